@@ -1,0 +1,75 @@
+#include "model/Timetable.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace sarvello {
+
+int decimalField(std::string_view text, std::size_t first, std::ptrdiff_t count) {
+    if (first >= text.size()) return 0;
+    std::string_view s = text.substr(first, count < 0 ? std::string_view::npos
+                                                       : static_cast<std::size_t>(count));
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    long long value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (s[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+void Timetable::setPeriod(std::string_view start, std::string_view end) {
+    periodStart = start;
+    periodEnd = end;
+}
+
+int Timetable::periodStartYear() const { return decimalField(periodStart, 0, 4); }
+int Timetable::periodStartMonth() const { return decimalField(periodStart, 4, 2); }
+int Timetable::periodStartDay() const { return decimalField(periodStart, 6, -1); }
+int Timetable::periodEndYear() const { return decimalField(periodEnd, 0, 4); }
+int Timetable::periodEndMonth() const { return decimalField(periodEnd, 4, 2); }
+int Timetable::periodEndDay() const { return decimalField(periodEnd, 6, -1); }
+
+Date Timetable::periodStartDate() const {
+    return Date::fromFields(periodStartYear(), periodStartMonth(), periodStartDay());
+}
+Date Timetable::periodEndDate() const {
+    return Date::fromFields(periodEndYear(), periodEndMonth(), periodEndDay());
+}
+
+TrainRecord& Timetable::addTrain(const TrainHeaderValues& values) {
+    trains.push_back(std::make_unique<TrainRecord>(values, *this));
+    TrainRecord& train = *trains.back();
+    auto known = std::find_if(presentCategories.begin(), presentCategories.end(),
+                              [&](const CategoryEntry& e) { return e.categoryText == train.category; });
+    if (known == presentCategories.end()) presentCategories.push_back({train.category});
+    return train;
+}
+
+void Timetable::sortTrains() {
+    trainIndex.clear();
+    trainIndex.reserve(trains.size());
+    for (auto& train : trains) trainIndex.push_back(train.get());
+    trainCount = static_cast<std::int32_t>(trainIndex.size());
+    std::sort(trainIndex.begin(), trainIndex.end(), [](const TrainRecord* a, const TrainRecord* b) {
+        return compareTrainKeys(a->key(), b->key()) < 0;
+    });
+}
+
+TrainRecord* Timetable::findTrain(const TrainKey& key) const {
+    auto end = trainIndex.begin() + trainCount;
+    auto it = std::lower_bound(trainIndex.begin(), end, key, [](const TrainRecord* t, const TrainKey& k) {
+        return compareTrainKeys(t->key(), k) < 0;
+    });
+    return it != end && compareTrainKeys((*it)->key(), key) == 0 ? *it : nullptr;
+}
+
+int Timetable::isPassengerCategory(std::string_view text) const {
+    for (const auto& entry : passengerCategories)
+        if (entry.categoryText == text) return 1;
+    return 0;
+}
+
+}  // namespace sarvello
