@@ -1,0 +1,25 @@
+#pragma once
+// The two drivers of a run: load the database into the Timetable, then write
+// the eight communication files. Both return 1 or 0 and report their failures
+// through the feedback, as every query and writer does.
+
+#include <chrono>
+#include <filesystem>
+
+#include "model/Timetable.h"
+#include "platform/Feedback.h"
+
+namespace sarvello {
+
+// Opens the database read-only, runs the five queries in order (each only when
+// all before returned 1) and closes it. 0 only when opening or closing failed.
+int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
+                  Feedback& feedback);
+
+// Writes the eight files into folder, stopping at the first writer that fails.
+// With numberChangeMode 1 it first shows the warning that the option is ignored.
+int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
+                          int numberChangeMode, int nonPassengerMode,
+                          std::chrono::year_month_day creationDate, Feedback& feedback);
+
+}  // namespace sarvello
