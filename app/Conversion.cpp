@@ -1,0 +1,49 @@
+#include "app/Conversion.h"
+
+#include "app/Messages.h"
+#include "db/DatabaseReader.h"
+#include "writers/CommunicationWriters.h"
+
+namespace sarvello {
+
+int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
+                  Feedback& feedback) {
+    feedback.beginProgress();
+    DatabaseReader reader(feedback);
+    if (!reader.openDatabase(databasePath)) {
+        feedback.endProgress();
+        return 0;
+    }
+    // A query that fails or finds no rows stops the later ones; the run goes
+    // on with what was loaded so far.
+    using Query = int (DatabaseReader::*)(Timetable&);
+    for (Query query : {&DatabaseReader::loadPeriod, &DatabaseReader::loadTrainHeaders,
+                        &DatabaseReader::loadContractParameters, &DatabaseReader::loadNumberChanges,
+                        &DatabaseReader::loadTransits}) {
+        if ((reader.*query)(timetable) != 1) break;
+    }
+    feedback.endProgress();
+    return reader.closeDatabase() ? 1 : 0;
+}
+
+int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
+                          int numberChangeMode, int nonPassengerMode,
+                          std::chrono::year_month_day creationDate, Feedback& feedback) {
+    if (numberChangeMode == 1)
+        feedback.showMessage(messages::NUMBER_CHANGES_IGNORED, MessageCaption::Application,
+                             MessageIcon::Warning);
+    feedback.beginProgress();
+    const WriterContext context{folder,           timetable,    numberChangeMode,
+                                nonPassengerMode, creationDate, feedback};
+    int result = 1;
+    for (CommunicationWriter write : COMMUNICATION_WRITERS) {
+        if (write(context) != 1) {
+            result = 0;
+            break;
+        }
+    }
+    feedback.endProgress();
+    return result;
+}
+
+}  // namespace sarvello
