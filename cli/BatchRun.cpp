@@ -1,0 +1,108 @@
+#include "cli/BatchRun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CategoryOrder.h"
+#include "app/Conversion.h"
+#include "app/Messages.h"
+#include "platform/Clock.h"
+#include "platform/Text1252.h"
+
+namespace sarvello::cli {
+namespace {
+
+bool isPresent(const Timetable& timetable, const std::string& category) {
+    return std::any_of(timetable.presentCategories.begin(), timetable.presentCategories.end(),
+                       [&](const CategoryEntry& e) { return e.categoryText == category; });
+}
+
+// The present category that equals text ignoring case, if any: what the user
+// probably meant.
+const CategoryEntry* likelyMeant(const Timetable& timetable, const std::string& text) {
+    const std::string key = foldCase1252(text);
+    for (const auto& entry : timetable.presentCategories)
+        if (foldCase1252(entry.categoryText) == key) return &entry;
+    return nullptr;
+}
+
+// The chosen categories as the parameters dialog leaves them: each once
+// (letter case ignored), sorted ignoring case.
+void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
+                               TerminalFeedback& feedback) {
+    std::vector<std::string> chosen;
+    for (const std::string& typed : options.passengerCategories) {
+        const std::string category = fromUtf8(typed);
+        if (!isPresent(timetable, category)) {
+            std::string warning = "sarvello-cli: attenzione: la categoria \"" + typed +
+                                  "\" non è presente nel database";
+            if (const CategoryEntry* meant = likelyMeant(timetable, category))
+                warning += " (forse \"" + toUtf8(meant->categoryText) + "\"?)";
+            feedback.note(warning);
+        }
+        const std::string key = foldCase1252(category);
+        const bool repeated = std::any_of(chosen.begin(), chosen.end(), [&](const std::string& c) {
+            return foldCase1252(c) == key;
+        });
+        if (!repeated) togglePassengerCategory(chosen, category);
+    }
+    timetable.clearPassengerCategories();
+    for (const std::string& category : chosen) timetable.addPassengerCategory(category);
+}
+
+int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+    Timetable timetable;
+    if (loadTimetable(options.database, timetable, feedback) != 1) return EXIT_FAILED;
+    for (const auto& entry : timetable.presentCategories)
+        std::fprintf(out, "%s\n", toUtf8(entry.categoryText).c_str());
+    return std::fflush(out) == 0 ? EXIT_CONVERTED : EXIT_FAILED;
+}
+
+int convert(const CliOptions& options, TerminalFeedback& feedback) {
+    const int nonPassengerMode = options.includeNonPassenger ? 0 : 1;
+    if (nonPassengerMode == 1 && options.passengerCategories.empty()) {
+        feedback.note(messages::EMPTY_COMMUNICATION_REFUSED);
+        return EXIT_USAGE;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.outputDir, error)) {
+        feedback.note("sarvello-cli: la cartella di uscita \"" + options.outputDir +
+                      "\" non esiste o non è una cartella");
+        return EXIT_FAILED;
+    }
+
+    Timetable timetable;
+    if (loadTimetable(options.database, timetable, feedback) != 1) return EXIT_FAILED;
+    choosePassengerCategories(options, timetable, feedback);
+
+    const int numberChangeMode = options.handleNumberChanges ? 1 : 0;
+    const auto creationDate = options.creationDate.value_or(localToday());
+    if (generateCommunication(timetable, options.outputDir, numberChangeMode, nonPassengerMode,
+                              creationDate, feedback) != 1)
+        return EXIT_FAILED;
+    feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
+                         MessageIcon::Information);
+    return EXIT_CONVERTED;
+}
+
+}  // namespace
+
+int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+    switch (options.mode) {
+        case Mode::Help:
+            std::fputs(HELP_TEXT, out);
+            return EXIT_CONVERTED;
+        case Mode::Version:
+            std::fprintf(out, "sarvello-cli %s\n", SARVELLO_VERSION);
+            return EXIT_CONVERTED;
+        case Mode::ListCategories:
+            return listCategories(options, feedback, out);
+        case Mode::Convert:
+            break;
+    }
+    return convert(options, feedback);
+}
+
+}  // namespace sarvello::cli

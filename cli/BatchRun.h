@@ -1,0 +1,19 @@
+#pragma once
+// One run of the batch program: the same load and generation as the desktop
+// program, with the parameters taken from the command line.
+
+#include <cstdio>
+
+#include "cli/CliOptions.h"
+#include "cli/TerminalFeedback.h"
+
+namespace sarvello::cli {
+
+inline constexpr int EXIT_CONVERTED = 0;
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// Converts, or lists the categories on out; returns the exit status.
+int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out);
+
+}  // namespace sarvello::cli

@@ -1,0 +1,38 @@
+#pragma once
+// Feedback on a terminal: messages go to stderr with their exact text; while
+// loading and writing, one updating line shows the caption and the
+// percentage, only when stderr is a terminal and not asked to be quiet.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/Feedback.h"
+
+namespace sarvello::cli {
+
+class TerminalFeedback : public Feedback {
+public:
+    TerminalFeedback(std::FILE* err, bool progressLine);
+    ~TerminalFeedback() override;
+
+    void showStatus(std::string_view caption) override;
+    void beginProgress() override {}
+    void setProgress(int position) override;
+    void endProgress() override { clearLine(); }
+    void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) override;
+
+    // A note of the batch program's own (a warning or a usage error).
+    void note(std::string_view text);
+
+private:
+    void drawLine();
+    void clearLine();
+
+    std::FILE* err_;
+    bool progressLine_;
+    bool lineShown_ = false;
+    std::string caption_;
+    int position_ = 0;
+};
+
+}  // namespace sarvello::cli
