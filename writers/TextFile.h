@@ -1,0 +1,49 @@
+#pragma once
+// An output file written through a large buffer with plain POSIX calls. Every
+// failed write is remembered, including the one of the last flush and of
+// close itself, so that a full disk is never taken for success.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+
+namespace sarvello {
+
+class TextFile {
+public:
+    static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 20;
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();  // closes a file still open, ignoring errors
+
+    // Creates the file, or empties it when it exists. False when it cannot.
+    bool create(const std::filesystem::path& path);
+
+    // At least size bytes of free buffer (flushing first when needed), to be
+    // filled and then handed back with commit; nullptr when size exceeds the
+    // buffer or the file has failed.
+    char* room(std::size_t size);
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+    // Appends bytes as they are, of any length.
+    void write(const char* data, std::size_t size);
+
+    bool good() const { return !failed_; }
+
+    // Writes what is buffered and closes. False when this or any earlier
+    // write failed.
+    bool close();
+
+private:
+    void flush();
+    void writeAll(const char* data, std::size_t size);
+
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace sarvello

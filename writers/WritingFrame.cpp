@@ -1,0 +1,47 @@
+#include "writers/WritingFrame.h"
+
+namespace sarvello {
+
+Progress::Progress(Feedback* feedback, std::int64_t units) : feedback_(feedback), units_(units) {
+    if (!feedback_) return;
+    feedback_->setProgress(0);
+    if (units_ > 0) nextChange_ = (units_ + 99) / 100;
+}
+
+void Progress::update() {
+    // In floating point and truncated, as the bar has always been driven.
+    const int position = static_cast<int>(static_cast<double>(done_) * 100.0 / static_cast<double>(units_));
+    if (position != position_) {
+        position_ = position;
+        feedback_->setProgress(position);
+    }
+    // The first unit count whose position is the next one up.
+    nextChange_ = (static_cast<std::int64_t>(position_ + 1) * units_ + 99) / 100;
+    if (nextChange_ <= done_) nextChange_ = done_ + 1;
+}
+
+int writeCommunicationFile(const WriterContext& context, std::string_view fileName,
+                           std::int64_t progressUnits,
+                           const std::function<void(RecordOutput&)>& produce) {
+    Feedback& feedback = context.feedback;
+    feedback.showStatus(std::string("Generazione ").append(fileName));
+    Progress progress(progressUnits == NO_PROGRESS ? nullptr : &feedback, progressUnits);
+
+    const std::filesystem::path path = context.folder / std::filesystem::path(fileName);
+    TextFile file;
+    if (!file.create(path)) {
+        feedback.showMessage("Impossibile creare\n\n" + path.string(), MessageCaption::Export,
+                             MessageIcon::Warning);
+        return 0;
+    }
+    RecordOutput output(file, progress);
+    produce(output);
+    if (!file.close()) {
+        feedback.showMessage("Errore scrittura\n\n" + path.string(), MessageCaption::Export,
+                             MessageIcon::Warning);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace sarvello
