@@ -1,0 +1,16 @@
+#pragma once
+// Page 0, the database definition page of a JET 4 file:
+//   0x00  00 01 00 00            0x04  "Standard Jet DB" and a zero byte
+//   0x14  format version, 1 = JET 4
+//   0x18  128 bytes scrambled with RC4 under the fixed key C7 DA 39 6B; in the
+//         clear they hold 0x3C code page (1252), 0x3E database key (0: pages
+//         not encrypted), 0x42 password (none), 0x6E sort order (0x0409, General),
+//         0x72 creation date.
+
+#include <cstdint>
+
+namespace jet {
+
+void writeHeaderPage(std::uint8_t* page);
+
+}  // namespace jet

@@ -1,0 +1,144 @@
+#include "tools/jet/JetWriter.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "tools/jet/Catalog.h"
+#include "tools/jet/HeaderPage.h"
+#include "tools/jet/PageFile.h"
+#include "tools/jet/RowEncoder.h"
+#include "tools/jet/Schema.h"
+#include "tools/jet/TableDefinition.h"
+
+// Page plan: 0 header, 1 usage maps, 2 the catalog's definition, then for each
+// table its definition page followed by its data pages (long-value pages in
+// between, where memos need them), then the catalog's data pages.
+
+namespace jet {
+
+namespace {
+
+struct WrittenTable {
+    TableLayout layout;
+    std::uint32_t definitionPage = 0;
+    std::vector<std::uint32_t> dataPages;
+    std::uint32_t liveRows = 0;
+};
+
+// A row that moved: its slot keeps a pointer to where the row now lives.
+struct MovedRow {
+    RowPlace pointerSlot;
+    Bytes row;
+};
+
+void writeRows(PageFile& file, LongValueStore& longValues, const nlohmann::json& rows,
+               const std::vector<bool>& deleted, const std::vector<bool>& overflow,
+               WrittenTable& table) {
+    RowStore data(file, table.definitionPage);
+    RowEncoder encoder(table.layout, longValues);
+    std::vector<MovedRow> moved;
+    Bytes row;
+    static const std::uint8_t placeholder[4] = {};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        encoder.encode(rows[r], r, row);
+        if (!deleted.empty() && deleted[r]) {
+            // The engine marks a deleted slot with both flags; readers skip it.
+            data.add(row, deletedFlag | pointerFlag);
+            continue;
+        }
+        ++table.liveRows;
+        if (!overflow.empty() && overflow[r]) {
+            moved.push_back({data.add(placeholder, sizeof placeholder, pointerFlag), row});
+        } else {
+            data.add(row);
+        }
+    }
+    data.flush();
+    // Moved rows live on pages after the table's others, as when an update
+    // finds no room on its page; they are flagged so that a scan that follows
+    // pointers does not read them twice.
+    std::vector<RowPlace> targets;
+    for (const auto& m : moved) targets.push_back(data.add(m.row, deletedFlag));
+    data.flush();
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        put32(file.page(moved[i].pointerSlot.page) + moved[i].pointerSlot.offset,
+              targets[i].pointer());
+    }
+    table.dataPages = data.pages();
+}
+
+void save(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& output) {
+    auto temporary = output;
+    temporary += ".partial";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) throw JetError("cannot create " + temporary.string());
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        std::filesystem::remove(temporary, ec);
+        throw JetError("cannot write " + output.string());
+    }
+    std::filesystem::rename(temporary, output, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        throw JetError("cannot write " + output.string() + ": " + ec.message());
+    }
+}
+
+std::vector<std::uint8_t> build(const nlohmann::json& description) {
+    const std::vector<TableSpec> specs = readSchema(description);
+
+    PageFile file;
+    writeHeaderPage(file.page(file.allocate()));
+    const std::uint32_t mapPage = file.allocate();
+    file.allocate();  // catalogPage
+    LongValueStore longValues(file);
+
+    std::vector<WrittenTable> tables;
+    std::vector<CatalogTable> entries;
+    for (const auto& spec : specs) {
+        WrittenTable table;
+        table.layout = spec.layout;
+        table.definitionPage = file.allocate();
+        writeRows(file, longValues, *spec.rows, spec.deleted, spec.overflow, table);
+        entries.push_back({table.layout.name, table.definitionPage});
+        tables.push_back(std::move(table));
+    }
+
+    WrittenTable catalog;
+    catalog.layout = catalogLayout();
+    catalog.definitionPage = catalogPage;
+    writeRows(file, longValues, catalogRows(entries), {}, {}, catalog);
+    longValues.flush();
+    tables.push_back(std::move(catalog));
+
+    RowStore maps(file, 0, mapPage);
+    for (auto& table : tables) {
+        TableStats stats;
+        stats.rowCount = table.liveRows;
+        stats.usedMap = maps.add(usageMap(table.dataPages)).pointer();
+        stats.freeMap = maps.add(usageMap({})).pointer();
+        table.layout.system = table.definitionPage == catalogPage;
+        writeTableDefinition(file, table.definitionPage, table.layout, stats);
+    }
+    maps.flush();
+    return file.bytes();
+}
+
+}  // namespace
+
+void writeDatabase(const nlohmann::json& description, const std::filesystem::path& output) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = build(description);
+    } catch (const JetError&) {
+        // A stale file of an earlier run must not pass for this one's result.
+        std::error_code ec;
+        std::filesystem::remove(output, ec);
+        throw;
+    }
+    save(bytes, output);
+}
+
+}  // namespace jet

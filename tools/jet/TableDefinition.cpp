@@ -1,0 +1,112 @@
+#include "tools/jet/TableDefinition.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/jet/JetWriter.h"
+
+namespace jet {
+
+namespace {
+
+constexpr std::size_t headerBytes = 63;
+constexpr std::size_t columnBytes = 25;
+constexpr std::size_t continuationHeader = 8;
+constexpr std::uint16_t generalSortOrder = 0x0409;
+// Typical map size of the engine, enough for the pages of a small table.
+constexpr std::size_t minimumMapBytes = 64;
+// Maps larger than this would not fit in one row.
+constexpr std::size_t maximumMapBytes = maxRowBytes;
+
+std::uint16_t columnLength(const Column& column) {
+    switch (column.type) {
+        case ColumnType::Text: return static_cast<std::uint16_t>(column.textSize * 2);
+        case ColumnType::Memo:
+        case ColumnType::Ole: return 0;
+        case ColumnType::Boolean: return 1;
+        default: return column.fixedSize;
+    }
+}
+
+}  // namespace
+
+Bytes usageMap(const std::vector<std::uint32_t>& pages) {
+    Bytes map(minimumMapBytes, 0);
+    if (pages.empty()) return map;
+    const std::uint32_t first = *std::min_element(pages.begin(), pages.end());
+    const std::uint32_t last = *std::max_element(pages.begin(), pages.end());
+    const std::size_t bytes = 5 + (last - first) / 8 + 1;
+    if (bytes > maximumMapBytes) {
+        throw JetError("a table's pages span more than one usage map can describe");
+    }
+    map.resize(std::max(bytes, minimumMapBytes), 0);
+    put32(&map[1], first);
+    for (std::uint32_t p : pages) map[5 + (p - first) / 8] |= std::uint8_t(1u << ((p - first) % 8));
+    return map;
+}
+
+void writeTableDefinition(PageFile& file, std::uint32_t firstPage, const TableLayout& layout,
+                          const TableStats& stats) {
+    const auto count = static_cast<std::uint16_t>(layout.columns.size());
+    Bytes def(headerBytes, 0);
+    def[0] = 0x02;
+    def[1] = 0x01;
+    put32(&def[16], stats.rowCount);
+    def[40] = layout.system ? 0x53 : 0x4E;
+    put16(&def[41], count);
+    put16(&def[43], layout.varCount);
+    put16(&def[45], count);
+    put32(&def[55], stats.usedMap);
+    put32(&def[59], stats.freeMap);
+
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const Column& column = layout.columns[i];
+        std::uint8_t entry[columnBytes] = {};
+        entry[0] = static_cast<std::uint8_t>(column.type);
+        put16(entry + 5, i);
+        put16(entry + 7, column.fixed ? 0 : column.varIndex);
+        put16(entry + 9, i);
+        const bool textual = column.type == ColumnType::Text || column.type == ColumnType::Memo;
+        if (textual) put16(entry + 11, generalSortOrder);
+        entry[15] = column.fixed ? 0x03 : 0x02;
+        entry[16] = textual ? 0x01 : 0x00;
+        put16(entry + 21, column.fixed ? column.fixedOffset : 0);
+        put16(entry + 23, columnLength(column));
+        def.insert(def.end(), entry, entry + columnBytes);
+    }
+    for (const Column& column : layout.columns) {
+        Bytes name;
+        encodeText(*utf8ToUtf16(column.name), false, name);
+        append16(def, static_cast<std::uint32_t>(name.size()));
+        def.insert(def.end(), name.begin(), name.end());
+    }
+    append16(def, 0xFFFF);
+    put32(&def[8], static_cast<std::uint32_t>(def.size()));
+
+    // Split over pages: the first takes pageSize bytes, each further page
+    // pageSize - 8 after its own header.
+    std::uint32_t page = firstPage;
+    std::size_t taken = 0;
+    bool first = true;
+    while (true) {
+        std::uint8_t* p = file.page(page);
+        const std::size_t start = first ? 0 : continuationHeader;
+        const std::size_t size = std::min(pageSize - start, def.size() - taken);
+        std::memcpy(p + start, def.data() + taken, size);
+        if (!first) {
+            p[0] = 0x02;
+            p[1] = 0x01;
+        }
+        taken += size;
+        // The engine keeps the free space less 8 here.
+        const std::size_t freeSpace = pageSize - (start + size);
+        put16(p + 2, static_cast<std::uint32_t>(freeSpace > 8 ? freeSpace - 8 : 0));
+        if (taken == def.size()) break;
+        const std::uint32_t next = file.allocate();
+        put32(file.page(page) + 4, next);
+        page = next;
+        first = false;
+    }
+}
+
+}  // namespace jet
