@@ -4,9 +4,11 @@
 // flag and a width, "%s" with an optional "-" flag and a width, "%c", "%%" and
 // fixed characters. The bytes are those of C's snprintf in the "C" locale:
 // zero fill after the sign within the width, texts and numbers longer than
-// their field written whole, a "%s" text ending at its first NUL byte. On top
-// of that each "\n", of the format or of a text, becomes CR LF, as a file
-// written in text mode stores it.
+// their field written whole, a "%s" text ending at its first NUL byte.
+//
+// A record (formatRecord) is stored as a file written in text mode stores it:
+// each "\n", of the format or of a text, becomes CR LF. A text (formatText,
+// ShortText), meant to become a field of a record, keeps its "\n" as it is.
 //
 // formatRecord writes into a buffer of recordBound bytes; it never writes more.
 
@@ -69,17 +71,21 @@ consteval std::size_t countConversions() {
     return count;
 }
 
-template <FormatText F>
+enum class LineEnds { Kept, CrLf };
+
+template <FormatText F, LineEnds Ends>
 consteval auto parse() {
     constexpr std::size_t conversions = countConversions<F>();
     ParsedFormat<conversions, 2 * F.size + 1> parsed{};
     std::size_t fixedEnd = 0;
     std::size_t item = 0;
     auto addFixed = [&](char c) {
-        if (c == '\n') parsed.fixed[fixedEnd++] = '\r';
+        if (Ends == LineEnds::CrLf && c == '\n') {
+            parsed.fixed[fixedEnd++] = '\r';
+            ++parsed.items[item].fixedSize;
+        }
         parsed.fixed[fixedEnd++] = c;
         ++parsed.items[item].fixedSize;
-        if (c == '\n') ++parsed.items[item].fixedSize;
     };
     for (std::size_t i = 0; i < F.size; ++i) {
         const char c = F.chars[i];
@@ -115,8 +121,8 @@ consteval auto parse() {
     return parsed;
 }
 
-template <FormatText F>
-inline constexpr auto PARSED = parse<F>();
+template <FormatText F, LineEnds Ends>
+inline constexpr auto PARSED = parse<F, Ends>();
 
 // A "%s" argument as C sees it: the bytes up to the first NUL.
 inline std::string_view cText(std::string_view text) {
@@ -126,7 +132,7 @@ inline std::string_view cText(std::string_view text) {
 }
 
 // Copies text, each '\n' as CR LF.
-inline char* copyTextMode(char* out, std::string_view text) {
+inline char* copyWithCrLf(char* out, std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -172,7 +178,7 @@ char* pad(char* out, std::size_t size, char fill) {
     return out;
 }
 
-template <Conversion C, typename T>
+template <Conversion C, LineEnds Ends, typename T>
 char* convert(char* out, const T& value) {
     if constexpr (C.type == 'd') {
         const auto v = static_cast<std::int64_t>(value);
@@ -199,23 +205,28 @@ char* convert(char* out, const T& value) {
     } else if constexpr (C.type == 's') {
         const std::string_view text = cText(std::string_view(value));
         if constexpr (!C.leftJustify) out = pad<C>(out, text.size(), ' ');
-        out = copyTextMode(out, text);
+        if constexpr (Ends == LineEnds::CrLf) {
+            out = copyWithCrLf(out, text);
+        } else {
+            std::memcpy(out, text.data(), text.size());
+            out += text.size();
+        }
         if constexpr (C.leftJustify) out = pad<C>(out, text.size(), ' ');
         return out;
     } else {
         if constexpr (!C.leftJustify) out = pad<C>(out, 1, ' ');
-        if (value == '\n') *out++ = '\r';
+        if (Ends == LineEnds::CrLf && value == '\n') *out++ = '\r';
         *out++ = value;
         if constexpr (C.leftJustify) out = pad<C>(out, 1, ' ');
         return out;
     }
 }
 
-template <FormatText F, std::size_t I>
+template <FormatText F, LineEnds Ends, std::size_t I>
 char* putFixed(char* out) {
-    constexpr Conversion c = PARSED<F>.items[I];
+    constexpr Conversion c = PARSED<F, Ends>.items[I];
     if constexpr (c.fixedSize > 0) {
-        std::memcpy(out, PARSED<F>.fixed.data() + c.fixedBegin, c.fixedSize);
+        std::memcpy(out, PARSED<F, Ends>.fixed.data() + c.fixedBegin, c.fixedSize);
         out += c.fixedSize;
     }
     return out;
@@ -223,33 +234,49 @@ char* putFixed(char* out) {
 
 }  // namespace record_format
 
+namespace record_format {
+
+template <FormatText F, LineEnds Ends, typename... Args>
+constexpr std::size_t bound(const Args&... args) {
+    static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
+    constexpr auto& parsed = PARSED<F, LineEnds::CrLf>;  // the larger of the two
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (parsed.items[sizeof...(Args)].fixedSize + ... +
+                (parsed.items[I].fixedSize + bound<parsed.items[I]>(args)));
+    }(std::index_sequence_for<Args...>{});
+}
+
+template <FormatText F, LineEnds Ends, typename... Args>
+char* format(char* out, const Args&... args) {
+    static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((out = putFixed<F, Ends, I>(out), out = convert<PARSED<F, Ends>.items[I], Ends>(out, args)),
+         ...);
+    }(std::index_sequence_for<Args...>{});
+    return putFixed<F, Ends, sizeof...(Args)>(out);
+}
+
+}  // namespace record_format
+
 // The most bytes formatRecord<F> writes for these arguments.
 template <FormatText F, typename... Args>
 constexpr std::size_t recordBound(const Args&... args) {
-    using namespace record_format;
-    static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (PARSED<F>.items[sizeof...(Args)].fixedSize + ... +
-                (PARSED<F>.items[I].fixedSize + bound<PARSED<F>.items[I]>(args)));
-    }(std::index_sequence_for<Args...>{});
+    return record_format::bound<F, record_format::LineEnds::CrLf>(args...);
 }
 
 // Formats the record at out (room for recordBound bytes) and returns its end.
 template <FormatText F, typename... Args>
 char* formatRecord(char* out, const Args&... args) {
-    using namespace record_format;
-    static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((out = putFixed<F, I>(out), out = convert<PARSED<F>.items[I]>(out, args)), ...);
-    }(std::index_sequence_for<Args...>{});
-    return putFixed<F, sizeof...(Args)>(out);
+    return record_format::format<F, record_format::LineEnds::CrLf>(out, args...);
 }
 
-// The record as a string, for texts that become fields of other records.
+// A text as snprintf makes it, to become a field of a record.
 template <FormatText F, typename... Args>
 std::string formatText(const Args&... args) {
-    std::string text(recordBound<F>(args...), '\0');
-    text.resize(static_cast<std::size_t>(formatRecord<F>(text.data(), args...) - text.data()));
+    using record_format::LineEnds;
+    std::string text(record_format::bound<F, LineEnds::Kept>(args...), '\0');
+    char* end = record_format::format<F, LineEnds::Kept>(text.data(), args...);
+    text.resize(static_cast<std::size_t>(end - text.data()));
     return text;
 }
 
@@ -264,12 +291,13 @@ public:
 
     template <FormatText F, typename... Args>
     std::string_view format(const Args&... args) {
-        if (recordBound<F>(args...) > Capacity) {
+        using record_format::LineEnds;
+        if (record_format::bound<F, LineEnds::Kept>(args...) > Capacity) {
             overflow_ = formatText<F>(args...);
             view_ = overflow_;
         } else {
-            view_ = std::string_view(
-                chars_, static_cast<std::size_t>(formatRecord<F>(chars_, args...) - chars_));
+            char* end = record_format::format<F, LineEnds::Kept>(chars_, args...);
+            view_ = std::string_view(chars_, static_cast<std::size_t>(end - chars_));
         }
         return view_;
     }

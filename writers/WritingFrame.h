@@ -55,8 +55,9 @@ public:
         }
         if (!file_.good()) return false;
         // Longer than the whole buffer: built on its own.
-        const std::string text = formatText<F>(args...);
-        file_.write(text.data(), text.size());
+        std::string text(bound, '\0');
+        const char* end = formatRecord<F>(text.data(), args...);
+        file_.write(text.data(), static_cast<std::size_t>(end - text.data()));
         return file_.good();
     }
 

@@ -1,0 +1,659 @@
+// The cases at the edges of each file's rules: left-out trains and the gaps
+// they leave, trains without transits or running days, number changes, the
+// contract stretch, relations, the month columns, overflowing fields and an
+// empty Timetable.
+
+#include <gtest/gtest.h>
+
+#include "WriterTestSupport.h"
+
+using namespace sarvello;
+using namespace sarvello::testing;
+
+namespace {
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+std::vector<std::string> linesOf(CommunicationWriter writer, std::string_view fileName,
+                                 const Timetable& timetable, int nonPassengerMode = 0) {
+    return crlfLines(writeAndRead(writer, fileName, timetable, nonPassengerMode));
+}
+
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+// The summary sheet's rows after the header, split at the tabs.
+std::vector<std::vector<std::string>> sheetRows(const Timetable& timetable, int nonPassengerMode = 0) {
+    const auto lines = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable, nonPassengerMode);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(tabFields(lines[i]));
+    return rows;
+}
+
+std::string sheetHeaderMonths(const Timetable& timetable) {
+    const auto lines = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable);
+    const std::string header = lines.at(0);
+    return header.substr(header.find("PERIODO") + 7);
+}
+
+// Train, transit and running-day lines name their train in columns 5-10.
+std::vector<std::string> sequenceNumbers(const std::vector<std::string>& lines) {
+    std::vector<std::string> numbers;
+    for (const auto& line : lines) numbers.push_back(line.substr(4, 6));
+    return numbers;
+}
+
+// Columns 140 to 158 of the extended detail lines.
+std::vector<std::string> extendedTails(const Timetable& timetable) {
+    std::vector<std::string> tails;
+    for (const auto& line : linesOf(writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", timetable))
+        tails.push_back(line.substr(139));
+    return tails;
+}
+
+// A train with one transit per station code, every arrival at h:00 + i and
+// departure a minute later.
+TrainRecord& addRouteTrain(Timetable& timetable, TrainSpec spec, int transits) {
+    TrainRecord& train = addTrain(timetable, spec);
+    for (int i = 0; i < transits; ++i) {
+        const std::string number = std::to_string(i + 1);
+        addTransit(train, i + 1, std::string("S").append(number),
+                   std::string("STAZIONE ").append(number), at(8, 10 * i), at(8, 10 * i + 1),
+                   1000 * i);
+    }
+    return train;
+}
+
+// Three trains: a passenger one, a freight one under contract, a passenger one.
+Timetable mixedTimetable() {
+    Timetable timetable;
+    setExamplePeriod(timetable);
+    timetable.addPassengerCategory("Regionale");
+    addRouteTrain(timetable, TrainSpec{}, 2);
+    TrainSpec freight;
+    freight.number = 50001;
+    freight.category = "Merci";
+    TrainRecord& merci = addRouteTrain(timetable, freight, 2);
+    ContractValues contract;
+    contract.metres = 12345;
+    contract.departureSeconds = at(8, 1);
+    contract.arrivalSeconds = at(8, 10);
+    contract.fromCode = "S1";
+    contract.toCode = "S2";
+    contract.fromName = "STAZIONE 1";
+    contract.toName = "STAZIONE 2";
+    merci.setContract(contract);
+    TrainSpec third;
+    third.number = 2347;
+    addRouteTrain(timetable, third, 2);
+    return timetable;
+}
+
+}  // namespace
+
+TEST(LeftOutTrains, LeaveGapsInTheSequenceNumbersOfEveryFile) {
+    const Timetable timetable = mixedTimetable();
+    using Numbers = std::vector<std::string>;
+    EXPECT_EQ(sequenceNumbers(linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable, 1)),
+              (Numbers{"000000", "000002"}));
+    EXPECT_EQ(sequenceNumbers(linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable, 1)),
+              (Numbers{"000000", "000000", "000002", "000002"}));
+    EXPECT_EQ(sequenceNumbers(linesOf(writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", timetable, 1)),
+              (Numbers{"000000", "000000", "000002", "000002"}));
+    EXPECT_EQ(sequenceNumbers(linesOf(writePeriodFile, "LV_PERIOD.TXT", timetable, 1)),
+              (Numbers{"000000", "000000", "000000", "000002", "000002", "000002"}));
+    const auto rows = sheetRows(timetable, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "0");
+    EXPECT_EQ(rows[1][0], "2");
+}
+
+TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
+    const Timetable timetable = mixedTimetable();
+    const auto header = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable, 0);
+    ASSERT_EQ(header.size(), 3u);
+    EXPECT_EQ(header[1].substr(4, 6), "000001");
+    EXPECT_EQ(header[1].substr(40, 4), "0000");          // flag, despite the contract
+    EXPECT_EQ(header[1].substr(60, 12), "000123450009");  // contract length and time still written
+    EXPECT_EQ(header[0].substr(40, 4), "0000");          // passenger train without contract
+
+    // The stretch marker looks at codes and minutes only.
+    const auto tails = extendedTails(timetable);
+    ASSERT_EQ(tails.size(), 6u);
+    EXPECT_EQ(tails[2].substr(0, 7), "Belvana");
+    EXPECT_EQ(tails[3].substr(0, 7), "Belvana");
+
+    const auto rows = sheetRows(timetable);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::string> freight = rows[1];
+    EXPECT_EQ(freight[5], "N.C.");
+    for (int column : {9, 10, 11, 12, 16, 19}) EXPECT_EQ(freight[column], "") << column;
+    EXPECT_EQ(freight[15], "0");
+    EXPECT_EQ(freight[18], "0");
+}
+
+TEST(LeftOutTrains, StillMoveTheProgressBar) {
+    const Timetable timetable = mixedTimetable();
+    for (CommunicationWriter writer : {writeTrainHeaderFile, writeTrainDetailFile,
+                                       writeExtendedDetailFile, writePeriodFile, writeSummarySheet}) {
+        TempFolder folder;
+        RecordingFeedback feedback;
+        ASSERT_EQ(runWriter(writer, folder.path(), timetable, feedback, 1), 1);
+        ASSERT_FALSE(feedback.positions.empty());
+        EXPECT_EQ(feedback.positions.front(), 0);
+        EXPECT_EQ(feedback.positions.back(), 100);
+        // Two of three trains (or units) come first: the bar has passed 66 before the last.
+        EXPECT_NE(std::find(feedback.positions.begin(), feedback.positions.end(), 66),
+                  feedback.positions.end());
+    }
+}
+
+TEST(ProgressBar, FollowsTheUnitsTruncatedToWholePercents) {
+    Timetable timetable;
+    timetable.setPeriod("20110101", "20110103");
+    TempFolder folder;
+    RecordingFeedback feedback;
+    ASSERT_EQ(runWriter(writeCalendarFile, folder.path(), timetable, feedback), 1);
+    EXPECT_EQ(feedback.positions, (std::vector<int>{0, 33, 66, 100}));
+
+    timetable.setPeriod("20110101", "20110105");
+    RecordingFeedback five;
+    ASSERT_EQ(runWriter(writeCalendarFile, folder.path(), timetable, five), 1);
+    EXPECT_EQ(five.positions, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+
+    // Many units: every whole percent once, in order.
+    timetable.setPeriod("20000101", "20101231");
+    RecordingFeedback many;
+    ASSERT_EQ(runWriter(writeCalendarFile, folder.path(), timetable, many), 1);
+    ASSERT_EQ(many.positions.size(), 101u);
+    for (int i = 0; i <= 100; ++i) EXPECT_EQ(many.positions[static_cast<std::size_t>(i)], i);
+}
+
+TEST(EmptyTrains, WithoutTransitsOrRunningDaysTheyKeepTheirSequenceNumber) {
+    Timetable timetable;
+    setExamplePeriod(timetable);
+    timetable.addPassengerCategory("Regionale");
+    TrainSpec bare;
+    bare.vector = "";
+    TrainRecord& contracted = addTrain(timetable, bare);
+    ContractValues contract;
+    contract.metres = 1000;
+    contract.departureSeconds = at(8, 0);
+    contract.arrivalSeconds = at(8, 30);
+    contracted.setContract(contract);
+    addRouteTrain(timetable, TrainSpec{}, 1);
+
+    EXPECT_EQ(sequenceNumbers(linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable)),
+              (std::vector<std::string>{"000001"}));
+    EXPECT_EQ(sequenceNumbers(linesOf(writePeriodFile, "LV_PERIOD.TXT", timetable)),
+              (std::vector<std::string>{"000001", "000001", "000001"}));
+    // A single transit has neither arrival nor departure, nor arriving or departing number.
+    const auto detail = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+    EXPECT_EQ(detail[0].substr(128, 8), "99999999");
+    EXPECT_EQ(extendedTails(timetable), (std::vector<std::string>{"--xxx--    --    --"}));
+
+    const auto rows = sheetRows(timetable);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][7], "");   // ORARIO_P
+    EXPECT_EQ(rows[0][8], "");   // ORARIO_A
+    EXPECT_EQ(rows[0][17], "0");  // GIORNI
+    EXPECT_EQ(rows[0][18], "0,000");
+    EXPECT_EQ(rows[0][19], "0m");
+    EXPECT_EQ(rows[0][20], "99/99/9999 - 00/00/0000");
+    for (std::size_t i = 21; i < rows[0].size(); ++i) EXPECT_EQ(rows[0][i], "0");
+    EXPECT_EQ(rows[0].size(), 21u + 13u);
+}
+
+TEST(NumberChanges, TrainNumberTextShowsTheFirstTwoNewNumbers) {
+    struct Case {
+        std::vector<std::int32_t> newNumbers;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{}, "02345"},
+        {{2346}, "02345*02346"},
+        {{2346, 2347}, "02345*02346*02347"},
+        {{2346, 2347, 2348}, "02345*02346*02347"},
+        {{0}, "02345*00000"},
+        {{-3}, "02345"},
+        {{-3, 7}, "02345*-0003*00007"},
+        {{1234567}, "02345*1234567"},
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        TrainRecord& train = addTrain(timetable, TrainSpec{});
+        for (std::size_t i = 0; i < c.newNumbers.size(); ++i)
+            train.addNumberChange(static_cast<std::int32_t>(i + 2), "X", c.newNumbers[i]);
+        const auto lines = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string field = c.text.size() < 20 ? c.text + blanks(20 - c.text.size()) : c.text;
+        EXPECT_EQ(lines[0].substr(10, 20), field);
+    }
+}
+
+TEST(NumberChanges, SheetListsEveryNewNumber) {
+    Timetable timetable;
+    TrainRecord& train = addTrain(timetable, TrainSpec{});
+    for (std::int32_t n : {2346, 2347, 2348, 0, -4}) train.addNumberChange(2, "X", n);
+    TrainRecord& one = addTrain(timetable, TrainSpec{});
+    one.addNumberChange(2, "X", 2346);
+    addTrain(timetable, TrainSpec{});
+    const auto rows = sheetRows(timetable);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1], "2345");
+    EXPECT_EQ(rows[0][2], "2346");
+    EXPECT_EQ(rows[0][3], "2347/2348/0/-4");
+    EXPECT_EQ(rows[1][2], "2346");
+    EXPECT_EQ(rows[1][3], "");
+    EXPECT_EQ(rows[2][2], "");
+    EXPECT_EQ(rows[2][3], "");
+}
+
+TEST(NumberChanges, ArrivingAndDepartingNumbersFollowTheTransits) {
+    struct Change {
+        std::int32_t progr;
+        std::int32_t newNumber;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+        std::vector<std::string> numbers;  // columns 147-158 of each of four transits
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"at the first transit", {{1, 2346}}, {"    --  2346", "  2346  2346", "  2346  2346", "  2346    --"}},
+        {"at the last transit", {{4, 2346}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"carried over", {{2, 2346}, {4, 2347}}, {"    --  2345", "  2345  2346", "  2346  2346", "  2346    --"}},
+        {"zero and below ignored", {{2, 0}, {3, -7}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"no matching transit", {{9, 2346}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"first of two at one transit", {{2, 2346}, {2, 2399}}, {"    --  2345", "  2345  2346", "  2346  2346", "  2346    --"}},
+        {"an ignored one does not hide a later one", {{2, 0}, {2, 2399}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"wider than the field", {{2, 12345678}}, {"    --  2345", "  234512345678", "1234567812345678", "12345678    --"}},
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        TrainRecord& train = addRouteTrain(timetable, TrainSpec{}, 4);
+        for (const Change& change : c.changes) train.addNumberChange(change.progr, "X", change.newNumber);
+        std::vector<std::string> numbers;
+        for (const auto& tail : extendedTails(timetable)) numbers.push_back(tail.substr(7));
+        EXPECT_EQ(numbers, c.numbers) << c.what;
+    }
+}
+
+TEST(NumberChanges, NumberStartsAgainWithEachTrain) {
+    Timetable timetable;
+    addRouteTrain(timetable, TrainSpec{}, 2).addNumberChange(1, "X", 9000);
+    TrainSpec second;
+    second.number = 3000;
+    addRouteTrain(timetable, second, 2);
+    const auto tails = extendedTails(timetable);
+    ASSERT_EQ(tails.size(), 4u);
+    EXPECT_EQ(tails[1].substr(7), "  9000    --");
+    EXPECT_EQ(tails[2].substr(7), "    --  3000");
+}
+
+TEST(ContractStretch, MarkerCases) {
+    // Four transits S1..S4; transit i arrives at 8:(10(i-1)) and leaves a minute later.
+    struct Case {
+        const char* what;
+        const char* fromCode;
+        int departure;  // minute of 8:mm
+        const char* toCode;
+        int arrival;
+        std::vector<bool> marked;
+    };
+    const std::vector<Case> cases = {
+        {"no contract codes", "", -1, "", -1, {false, false, false, false}},
+        {"stretch S2 to S3", "S2", 11, "S3", 20, {false, true, true, false}},
+        {"start minute off by one", "S2", 12, "S3", 20, {false, false, false, false}},
+        {"end never matches", "S2", 11, "S3", 21, {false, true, true, true}},
+        {"start and end at one transit", "S2", 11, "S2", 10, {false, true, false, false}},
+        {"whole route", "S1", 1, "S4", 30, {true, true, true, true}},
+        {"end before start does not end it", "S3", 21, "S2", 10, {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        TrainRecord& train = addRouteTrain(timetable, TrainSpec{}, 4);
+        if (c.departure >= 0) {
+            ContractValues contract;
+            contract.fromCode = c.fromCode;
+            contract.toCode = c.toCode;
+            contract.departureSeconds = at(8, c.departure);
+            contract.arrivalSeconds = at(8, c.arrival);
+            train.setContract(contract);
+        }
+        std::vector<bool> marked;
+        for (const auto& tail : extendedTails(timetable)) {
+            EXPECT_TRUE(tail.substr(0, 7) == "Belvana" || tail.substr(0, 7) == "--xxx--") << tail;
+            marked.push_back(tail.substr(0, 7) == "Belvana");
+        }
+        EXPECT_EQ(marked, c.marked) << c.what;
+    }
+}
+
+TEST(ContractStretch, CanStartAgainAfterItEnded) {
+    Timetable timetable;
+    TrainRecord& train = addTrain(timetable, TrainSpec{});
+    // A route that passes the contract's stations twice at the same times.
+    for (int i = 0; i < 5; ++i) addTransit(train, i + 1, i % 2 ? "B" : "A", "X", at(9, 0), at(9, 0), 0);
+    ContractValues contract;
+    contract.fromCode = "A";
+    contract.toCode = "B";
+    contract.departureSeconds = at(9, 0);
+    contract.arrivalSeconds = at(9, 0);
+    train.setContract(contract);
+    std::vector<std::string> markers;
+    for (const auto& tail : extendedTails(timetable)) markers.push_back(tail.substr(0, 7));
+    EXPECT_EQ(markers, (std::vector<std::string>{"Belvana", "Belvana", "Belvana", "Belvana", "Belvana"}));
+    // With B never ending it, A..A stays marked; here each B ends and the next A restarts.
+    contract.toCode = "C";
+    train.setContract(contract);
+    markers.clear();
+    for (const auto& tail : extendedTails(timetable)) markers.push_back(tail.substr(0, 7));
+    EXPECT_EQ(markers, (std::vector<std::string>(5, "Belvana")));
+}
+
+TEST(DetailFlags, CapitalNameStopTypeAndTimes) {
+    struct Case {
+        std::string name;
+        char stopType;
+        int arrival, departure;  // minutes of the day of the middle transit
+        std::string columns;     // 129-139
+    };
+    const std::vector<Case> cases = {
+        {"SAN LORENZO", 'T', 8 * 60 + 5, 8 * 60 + 6, "08050806101"},
+        {"San Lorenzo", 'T', 0, 23 * 60 + 59, "00002359001"},
+        {"123 - /.", 'F', 0, 0, "00000000100"},
+        {"", 't', 6 * 60 + 42, 6 * 60 + 42, "06420642100"},
+        {"CITT\xC0", 'F', 60, 60, "01000100100"},
+        {"\xE0\xE8\xEC", 'F', 60, 60, "01000100100"},  // accented lower case does not count
+        {"citt\xE0", 'F', 60, 60, "01000100000"},
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        TrainRecord& train = addTrain(timetable, TrainSpec{});
+        addTransit(train, 1, "A", "A", 0, 0, 0);
+        train.addTransit(2, "B", c.name, c.arrival * 60, c.departure * 60, 0, c.stopType);
+        addTransit(train, 3, "C", "C", 0, 0, 0);
+        const auto lines = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+        ASSERT_EQ(lines.size(), 3u);
+        const std::string& line = lines[1];
+        EXPECT_EQ(line.substr(line.size() - 11), c.columns) << c.name;
+        EXPECT_EQ(line.substr(40, std::max<std::size_t>(40, c.name.size())),
+                  c.name + blanks(c.name.size() < 40 ? 40 - c.name.size() : 0));
+    }
+}
+
+TEST(Relations, FirstWrittenDirectionNamesBothDirections) {
+    Timetable timetable;
+    timetable.addPassengerCategory("Regionale");
+    TrainSpec outward;
+    TrainSpec back;
+    back.originName = outward.destinationName;
+    back.destinationName = outward.originName;
+    TrainSpec freightBack = back;
+    freightBack.category = "Merci";
+    TrainSpec other;
+    other.destinationName = "BORGO NUOVO";
+    addTrain(timetable, freightBack);  // left out with option 1: adds no relation
+    addTrain(timetable, back);
+    addTrain(timetable, outward);
+    addTrain(timetable, other);
+    addTrain(timetable, back);
+
+    std::vector<std::string> relations;
+    for (const auto& row : sheetRows(timetable, 1)) relations.push_back(row[6]);
+    EXPECT_EQ(relations, (std::vector<std::string>{"SAN LORENZO / PORTO DI LEVANTE",
+                                                   "SAN LORENZO / PORTO DI LEVANTE",
+                                                   "PORTO DI LEVANTE / BORGO NUOVO",
+                                                   "SAN LORENZO / PORTO DI LEVANTE"}));
+    relations.clear();
+    for (const auto& row : sheetRows(timetable, 0)) relations.push_back(row[6]);
+    EXPECT_EQ(relations.front(), "SAN LORENZO / PORTO DI LEVANTE");
+    EXPECT_EQ(relations[2], "SAN LORENZO / PORTO DI LEVANTE");
+}
+
+TEST(MonthColumns, LabelsFollowThePeriod) {
+    struct Case {
+        const char* start;
+        const char* end;
+        std::string labels;
+    };
+    const std::vector<Case> cases = {
+        {"20091115", "20100210", "\tNov9\tDic9\tGen10\tFeb10"},
+        {"19991201", "20000131", "\tDic-1\tGen0"},
+        {"20110315", "20110320", "\tMar11"},
+        {"20110515", "20110310", "\tMag11"},  // end before start, same year
+        {"20111015", "20100310", "\tOtt11"},  // end in an earlier year
+        {"20111315", "20120210", "\t???11"},  // no thirteenth month to walk on from
+        {"", "", "\t??" "?-2000"},  // no month at all
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        timetable.setPeriod(c.start, c.end);
+        EXPECT_EQ(sheetHeaderMonths(timetable), c.labels) << c.start << "-" << c.end;
+    }
+}
+
+TEST(MonthColumns, CountRunningDaysPerMonthAndTheirSpan) {
+    struct Case {
+        int fromMonth, fromDay, toMonth, toDay;
+        std::string giorni, periodo, counts;
+    };
+    Timetable base;
+    base.setPeriod("20101212", "20110315");
+    const std::vector<Case> cases = {
+        {1, 5, 1, 5, "1", "05/01/2011", "\t0\t1\t0\t0"},
+        {1, 10, 1, 12, "3", "10/01/2011 - 12/01/2011", "\t0\t3\t0\t0"},
+        {1, 30, 3, 2, "32", "30/01/2011 - 02/03/2011", "\t0\t2\t28\t2"},
+        {6, 1, 6, 30, "0", "99/99/9999 - 00/00/0000", "\t0\t0\t0\t0"},
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        timetable.setPeriod("20101212", "20110315");
+        TrainSpec s;
+        s.fromMonth = c.fromMonth;
+        s.fromDay = c.fromDay;
+        s.toMonth = c.toMonth;
+        s.toDay = c.toDay;
+        addTrain(timetable, s);
+        const auto lines = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable);
+        ASSERT_EQ(lines.size(), 2u);
+        const auto fields = tabFields(lines[1]);
+        EXPECT_EQ(fields[17], c.giorni);
+        EXPECT_EQ(fields[20], c.periodo);
+        EXPECT_TRUE(lines[1].ends_with(c.periodo + c.counts)) << lines[1];
+    }
+}
+
+TEST(SheetValues, KilometresDurationsAndTimes) {
+    struct Case {
+        std::int32_t metres, departure, arrival;  // seconds
+        std::string km, duration, start, end;
+    };
+    const std::vector<Case> cases = {
+        {12345, at(6, 42), at(7, 27), "12,345", "45m", "6:42", "7:27"},
+        {500, at(0, 0), at(1, 0), "0,500", "60m", "0:00", "1:00"},
+        {0, at(10, 0), at(11, 1), "0,000", "1h 01m", "10:00", "11:01"},
+        {-500, at(0, 0), at(25, 0), "-0,500", "25h 00m", "0:00", "1:00"},
+        {2147483647, at(10, 5), at(10, 0), "2147483,647", "-5m", "10:05", "10:00"},
+    };
+    for (const Case& c : cases) {
+        Timetable timetable;
+        TrainSpec s;
+        s.metres = c.metres;
+        s.departureSeconds = c.departure;
+        s.arrivalSeconds = c.arrival;
+        TrainRecord& train = addTrain(timetable, s);
+        train.addTransit(1, "A", "A", 0, c.departure, 0, 'F');
+        train.addTransit(2, "B", "B", c.arrival, 0, 0, 'F');
+        const auto rows = sheetRows(timetable);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][13], c.km);
+        EXPECT_EQ(rows[0][14], c.duration);
+        EXPECT_EQ(rows[0][7], c.start);
+        EXPECT_EQ(rows[0][8], c.end);
+    }
+}
+
+TEST(SheetValues, ContractTotalsOverTheRunningDays) {
+    Timetable timetable;
+    setExamplePeriod(timetable);
+    timetable.addPassengerCategory("Regionale");
+    TrainSpec s;
+    s.fromMonth = 1;
+    s.fromDay = 1;
+    s.toMonth = 12;
+    s.toDay = 10;  // 344 days
+    TrainRecord& train = addTrain(timetable, s);
+    ContractValues contract;
+    contract.metres = 33333;
+    contract.departureSeconds = at(6, 0);
+    contract.arrivalSeconds = at(6, 59);
+    contract.fromName = "A";
+    contract.toName = "B";
+    train.setContract(contract);
+    const auto rows = sheetRows(timetable);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][5], "Regione Belvana");
+    EXPECT_EQ(rows[0][15], "33,333");
+    EXPECT_EQ(rows[0][16], "59m");
+    EXPECT_EQ(rows[0][17], "344");
+    EXPECT_EQ(rows[0][18], "11466,552");
+    EXPECT_EQ(rows[0][19], "338h 16m");
+    EXPECT_EQ(rows[0][11], "6:00");
+    EXPECT_EQ(rows[0][12], "6:59");
+}
+
+TEST(Overflow, NegativeAndWideValuesKeepEveryDigit) {
+    Timetable timetable;
+    timetable.addPassengerCategory("Regionale Veloce");  // the whole text decides, not the cut one
+    TrainSpec s;
+    s.number = 1234567;
+    s.metres = -78500;
+    s.departureSeconds = at(8, 5);
+    s.arrivalSeconds = at(8, 0);  // 5 minutes below zero
+    s.category = "Regionale Veloce";
+    TrainRecord& train = addTrain(timetable, s);
+    ContractValues contract;
+    contract.metres = 123456789;
+    contract.departureSeconds = at(0, 0);
+    contract.arrivalSeconds = 99999 * 60;
+    train.setContract(contract);
+    const auto lines = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expectedStart = "0163000000" "1234567" + blanks(13) + blanks(10) +
+                                      "0001" "0000" "-0078500" "-005" "123456789" "99999" +
+                                      "Regionale " + " " + blanks(20) + "000000";
+    EXPECT_EQ(lines[0].substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(lines[0].size(), 229u + 2);
+}
+
+TEST(Overflow, LongTextsAreWrittenWholeAndMoveTheFollowingFields) {
+    Timetable timetable;
+    TrainSpec s;
+    s.originName = std::string(70, 'O');
+    s.destinationName = std::string(70, 'D');
+    TrainRecord& train = addTrain(timetable, s);
+    const std::string longCode = "CODICE-LUNGHISSIMO";
+    const std::string longName(45, 'N');
+    addTransit(train, 1, longCode, longName, 0, 0, 123456789);
+    const auto header = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+    EXPECT_EQ(header[0].substr(109), s.originName + " / " + s.destinationName);
+    const auto detail = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+    EXPECT_EQ(detail[0], "016300000000" "00" + longCode + "000000" + blanks(10) + longName +
+                             blanks(40) + "123456789" "9999" "9999" "1" "0" "0");
+}
+
+TEST(Overflow, ARecordLargerThanTheOutputBuffer) {
+    Timetable timetable;
+    TrainRecord& train = addTrain(timetable, TrainSpec{});
+    const std::string huge(3 << 20, 'H');
+    addTransit(train, 1, "A", "prima", 0, 0, 0);
+    addTransit(train, 2, "B", huge, 0, 0, 0);
+    addTransit(train, 3, "C", "dopo", 0, 0, 0);
+    const auto lines = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].size(), 139u - 40 + huge.size());
+    EXPECT_EQ(lines[1].substr(40, huge.size()), huge);
+    EXPECT_EQ(lines[2].substr(40, 4), "dopo");
+}
+
+TEST(TextBytes, Windows1252BytesAreWrittenAsTheyAreAndLineFeedsAsCrLf) {
+    Timetable timetable;
+    TrainSpec s;
+    s.originName = "CITT\xC0 \x80";
+    s.destinationName = "S\xC9TE\nBIS";
+    addTrain(timetable, s);
+    const std::string bytes = writeAndRead(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+    EXPECT_NE(bytes.find("CITT\xC0 \x80 / S\xC9TE\r\nBIS"), std::string::npos);
+    EXPECT_EQ(bytes.find("E\nB"), std::string::npos);
+}
+
+TEST(EmptyTimetable, EveryFileHoldsWhatItMustAndNoMore) {
+    const Timetable timetable;
+    EXPECT_EQ(writeAndRead(writeProtocolFile, "LV_PROTO.TXT", timetable),
+              "016320101229000001" + blanks(16) + "Ferrovanta Brenvio" + blanks(22) + "\r\n");
+    EXPECT_EQ(writeAndRead(writeCadenceFile, "LV_CADEN.TXT", timetable),
+              "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
+    using Named = std::pair<CommunicationWriter, const char*>;
+    for (auto [writer, name] : {Named{writeCalendarFile, "LV_CALEN.TXT"},
+                                Named{writeTrainHeaderFile, "LV_HDORA.TXT"},
+                                Named{writeTrainDetailFile, "LV_DTORA.TXT"},
+                                Named{writeExtendedDetailFile, "LV_DTORA_DERVA.TXT"},
+                                Named{writePeriodFile, "LV_PERIOD.TXT"}}) {
+        TempFolder folder;
+        RecordingFeedback feedback;
+        EXPECT_EQ(runWriter(writer, folder.path(), timetable, feedback), 1) << name;
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+        EXPECT_EQ(std::filesystem::file_size(folder / name), 0u) << name;
+        EXPECT_EQ(feedback.positions, std::vector<int>{0}) << name;
+    }
+    const auto sheet = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable);
+    ASSERT_EQ(sheet.size(), 1u);
+    EXPECT_TRUE(sheet[0].starts_with("NRO\tTRENO1\t"));
+}
+
+TEST(ProtocolFile, ShortPeriodTextsAreRightJustified) {
+    Timetable timetable;
+    timetable.setPeriod("2010", "201112100");
+    EXPECT_EQ(writeAndRead(writeProtocolFile, "LV_PROTO.TXT", timetable),
+              "016320101229000001    2010201112100Ferrovanta Brenvio" + blanks(22) + "\r\n");
+}
+
+TEST(CalendarFile, PeriodShapes) {
+    struct Case {
+        const char* start;
+        const char* end;
+        std::size_t days;
+    };
+    const std::vector<Case> cases = {{"20110101", "20110101", 1},  {"20120225", "20120305", 10},
+                                     {"20110225", "20110305", 9},  {"20110102", "20110101", 0},
+                                     {"20110431", "20110501", 0},  {"nondata", "20110101", 0}};
+    for (const Case& c : cases) {
+        Timetable timetable;
+        timetable.setPeriod(c.start, c.end);
+        const auto lines = linesOf(writeCalendarFile, "LV_CALEN.TXT", timetable);
+        EXPECT_EQ(lines.size(), c.days) << c.start;
+        if (c.days == 10) {
+            EXPECT_EQ(lines[4].substr(4, 8), "20120229");
+        }
+    }
+}
+
+TEST(ExistingFiles, AreEmptiedAndRewritten) {
+    TempFolder folder;
+    writeBytes(folder / "LV_CADEN.TXT", std::string(10000, 'x'));
+    const Timetable timetable;
+    RecordingFeedback feedback;
+    ASSERT_EQ(runWriter(writeCadenceFile, folder.path(), timetable, feedback), 1);
+    EXPECT_EQ(readBytes(folder / "LV_CADEN.TXT"), "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
+}

@@ -1,0 +1,149 @@
+// The record formatter against the C library's snprintf, on the formats the
+// files use, with the values that break naive formatting: signs under zero
+// fill, numbers wider than their field, long texts, NUL and LF bytes,
+// Windows-1252 bytes above 127.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "writers/RecordFormat.h"
+
+using namespace sarvello;
+
+namespace {
+
+// snprintf's bytes with each LF stored as CR LF, as a text-mode file holds them.
+std::string cFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(static_cast<std::size_t>(size));
+    std::string stored;
+    for (char c : text) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
+
+// Formats into a buffer of exactly the promised bound followed by guard bytes.
+template <FormatText F, typename... Args>
+std::string guardedFormat(const Args&... args) {
+    const std::size_t bound = recordBound<F>(args...);
+    std::vector<char> buffer(bound + 64, '\x7f');
+    char* end = formatRecord<F>(buffer.data(), args...);
+    EXPECT_LE(static_cast<std::size_t>(end - buffer.data()), bound);
+    for (std::size_t i = bound; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\x7f') << "overrun at " << i;
+    return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
+const std::vector<long> NUMBERS = {0,      1,        -1,      -5,       7,        42,
+                                   -42,    999,      -999,    1000,     -1000,    9999,
+                                   10000,  -99999,   123456,  -123456,  12345678, 123456789,
+                                   INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
+
+std::vector<std::string> texts() {
+    std::vector<std::string> result = {"",
+                                       "A",
+                                       "UNICA",
+                                       "PORTO DI LEVANTE",
+                                       std::string(9, 'x'),
+                                       std::string(10, 'y'),
+                                       std::string(11, 'z'),
+                                       std::string(40, 'n'),
+                                       std::string(41, 'm'),
+                                       std::string(130, 'p'),
+                                       std::string(5000, 'q'),
+                                       "CITT\xC0 DI S\xC9 \xE0\x80\x9F\xFF",
+                                       "due\nrighe",
+                                       "\n",
+                                       "fine\n"};
+    result.push_back(std::string("prima\0dopo", 10));
+    result.push_back(std::string("\0tutto nascosto", 15));
+    return result;
+}
+
+}  // namespace
+
+TEST(RecordFormat, NumbersMatchPrintf) {
+    for (long n : NUMBERS) {
+        const int i = static_cast<int>(n);
+        EXPECT_EQ(guardedFormat<"%04d">(i), cFormat("%04d", i)) << n;
+        EXPECT_EQ(guardedFormat<"%06ld">(n), cFormat("%06ld", n)) << n;
+        EXPECT_EQ(guardedFormat<"%08ld">(n), cFormat("%08ld", n)) << n;
+        EXPECT_EQ(guardedFormat<"%05ld*%05ld*%05ld">(n, -n, n / 7), cFormat("%05ld*%05ld*%05ld", n, -n, n / 7))
+            << n;
+        EXPECT_EQ(guardedFormat<"%d">(i), cFormat("%d", i)) << n;
+        EXPECT_EQ(guardedFormat<"%ld">(n), cFormat("%ld", n)) << n;
+        EXPECT_EQ(guardedFormat<"%02d/%02d/%04d">(i, i % 100, i), cFormat("%02d/%02d/%04d", i, i % 100, i));
+        EXPECT_EQ(guardedFormat<"%d:%02d">(i / 60, i % 60), cFormat("%d:%02d", i / 60, i % 60)) << n;
+        EXPECT_EQ(guardedFormat<"%6d|%-6d|%-06d">(i, i, i), cFormat("%6d|%-6d|%-06d", i, i, i)) << n;
+    }
+    EXPECT_EQ(guardedFormat<"%04d">(-5), "-005");
+    EXPECT_EQ(guardedFormat<"%ld">(LLONG_MIN), cFormat("%lld", LLONG_MIN));
+}
+
+TEST(RecordFormat, TextsMatchPrintf) {
+    for (const std::string& t : texts()) {
+        const char* c = t.c_str();
+        EXPECT_EQ(guardedFormat<"%8s">(t), cFormat("%8s", c)) << t;
+        EXPECT_EQ(guardedFormat<"%-10s">(t), cFormat("%-10s", c)) << t;
+        EXPECT_EQ(guardedFormat<"%-120s">(t), cFormat("%-120s", c)) << t;
+        EXPECT_EQ(guardedFormat<"%7s%6s%6s\n">(t, t, "--"), cFormat("%7s%6s%6s\n", c, c, "--")) << t;
+        EXPECT_EQ(guardedFormat<"%s / %s">(t, t), cFormat("%s / %s", c, c)) << t;
+        EXPECT_EQ(guardedFormat<"%c%c">('0', '\n'), cFormat("%c%c", '0', '\n'));
+    }
+    EXPECT_EQ(guardedFormat<"100%% %s">("x"), "100% x");
+}
+
+// Each file's record format with random values, texts of every length among them.
+TEST(RecordFormat, FileRecordsMatchPrintf) {
+    std::mt19937 random(20101212);
+    const auto allTexts = texts();
+    auto number = [&] {
+        const long n = NUMBERS[random() % NUMBERS.size()];
+        return random() % 3 == 0 ? n : static_cast<long>(random() % 200000) - 100000;
+    };
+    auto text = [&]() -> const std::string& { return allTexts[random() % allTexts.size()]; };
+    for (int round = 0; round < 300; ++round) {
+        const int code = static_cast<int>(number());
+        const long seq = number(), a = number(), b = number();
+        const int x = static_cast<int>(number()), y = static_cast<int>(number()), z = static_cast<int>(number());
+        const std::string &s1 = text(), &s2 = text(), &s3 = text(), &s4 = text();
+        EXPECT_EQ((guardedFormat<"%04d%8s%06ld%8s%8s%-40s\n">(code, s1, seq, s2, s3, s4)),
+                  cFormat("%04d%8s%06ld%8s%8s%-40s\n", code, s1.c_str(), seq, s2.c_str(), s3.c_str(), s4.c_str()));
+        EXPECT_EQ((guardedFormat<"%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s"
+                                 "000000%-120s\n">(code, seq, s1, x, 0, a, y, b, z, s2, ' ', "", s3)),
+                  cFormat("%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s000000%-120s\n", code,
+                          seq, s1.c_str(), x, 0, a, y, b, z, s2.c_str(), ' ', "", s3.c_str()));
+        EXPECT_EQ((guardedFormat<"%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n">(
+                      code, seq, x, s1, s2, "", a, y, z, '1', '0', '0', s3, s4, s1)),
+                  cFormat("%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n", code,
+                          seq, x, s1.c_str(), s2.c_str(), "", a, y, z, '1', '0', '0', s3.c_str(), s4.c_str(),
+                          s1.c_str()));
+        EXPECT_EQ((guardedFormat<"%04d%06ld%-10s%8s%8s%c\n">(code, seq, s1, s2, s2, '0')),
+                  cFormat("%04d%06ld%-10s%8s%8s%c\n", code, seq, s1.c_str(), s2.c_str(), s2.c_str(), '0'));
+        EXPECT_EQ((guardedFormat<"%ld\t%s\t%s\t%d\t%s%s\n">(seq, s1, s2, x, s3, s4)),
+                  cFormat("%ld\t%s\t%s\t%d\t%s%s\n", seq, s1.c_str(), s2.c_str(), x, s3.c_str(), s4.c_str()));
+    }
+}
+
+TEST(RecordFormat, ShortTextSpillsLongResultsToTheHeap) {
+    ShortText<8> small;
+    EXPECT_EQ(small.format<"%d">(12), "12");
+    const std::string longText(300, 'w');
+    EXPECT_EQ(small.format<"[%s]">(longText), "[" + longText + "]");
+    EXPECT_EQ(small.format<"%05ld">(7L), "00007");
+}
