@@ -1,0 +1,35 @@
+#pragma once
+// A single-selection list that tells its owner whenever the user selects an
+// entry: a new selection by mouse or keyboard, or a click on the entry that
+// is already selected. Changes made by the program itself tell nothing.
+
+#include <QListWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sarvello::desktop {
+
+class CategoryListBox : public QListWidget {
+public:
+    explicit CategoryListBox(QWidget* parent);
+
+    std::function<void()> onUserSelection;
+
+    // Replaces the entries with these Windows-1252 texts, shown as given,
+    // with no entry selected; the scroll position stays.
+    void setCategories(const std::vector<std::string>& categories);
+    // The Windows-1252 text of the selected entry, if one is selected.
+    const std::string* selectedCategory() const;
+    // The entries' Windows-1252 texts, in the order shown.
+    const std::vector<std::string>& categories() const { return categories_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<std::string> categories_;
+    unsigned generation_ = 0;  // counts rebuilds
+};
+
+}  // namespace sarvello::desktop

@@ -1,0 +1,49 @@
+#include "app/desktop/DesktopRun.h"
+
+#include "app/Conversion.h"
+#include "app/Messages.h"
+#include "app/desktop/FileDialogs.h"
+#include "app/desktop/MainWindow.h"
+#include "app/desktop/ModalDialogs.h"
+#include "app/desktop/ParametersDialog.h"
+#include "platform/Clock.h"
+
+namespace sarvello::desktop {
+
+int generateCommunication(MainWindow& window, const Timetable& timetable, int numberChangeMode,
+                          int nonPassengerMode) {
+    const auto chosen = chooseOutputFile(&window);
+    if (!chosen) return 0;
+    const std::filesystem::path folder = outputFolderOf(*chosen);
+    window.redrawNow();
+    return sarvello::generateCommunication(timetable, folder, numberChangeMode, nonPassengerMode,
+                                           localToday(), window);
+}
+
+void runConversion(MainWindow& window) {
+    Timetable timetable;
+    const auto database = chooseDatabaseFile(&window);
+    if (!database) {
+        window.showMessage(messages::NO_DATABASE_CHOSEN, MessageCaption::Application,
+                           MessageIcon::Error);
+    } else {
+        window.redrawNow();
+        if (loadTimetable(*database, timetable, window) == 1) {
+            int numberChangeMode = 0, nonPassengerMode = 1;
+            bool confirmed = false;
+            {
+                ParametersDialog dialog(&window, timetable);
+                confirmed = execModal(dialog) == QDialog::Accepted;
+                numberChangeMode = dialog.numberChangeMode();
+                nonPassengerMode = dialog.nonPassengerMode();
+            }
+            if (confirmed &&
+                generateCommunication(window, timetable, numberChangeMode, nonPassengerMode) == 1)
+                window.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
+                                   MessageIcon::Information);
+        }
+    }
+    window.close();
+}
+
+}  // namespace sarvello::desktop

@@ -1,0 +1,129 @@
+#include "app/desktop/FileDialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+
+#include "app/desktop/ModalDialogs.h"
+
+namespace sarvello::desktop {
+namespace {
+
+std::filesystem::path toPath(const QString& name) {
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+// Italian labels, to match the rest of the program.
+void labelInItalian(QFileDialog& dialog, const QString& acceptText) {
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Cerca in:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nome file:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo file:"));
+    dialog.setLabelText(QFileDialog::Accept, acceptText);
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annulla"));
+}
+
+// Qt would take a filter's patterns from its description, split at blanks,
+// which reads "*.mdb;" for "(*.mdb; *.mde)" and lets "*.*" miss names without
+// a dot; the dialog's model gets the real patterns instead.
+void setFilters(QFileDialog& dialog, const std::vector<FileFilter>& filters) {
+    QStringList descriptions;
+    for (const FileFilter& filter : filters) descriptions << filter.description;
+    dialog.setNameFilters(descriptions);
+    auto usePatterns = [&dialog, filters](const QString& chosen) {
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        if (!model) return;
+        for (const FileFilter& filter : filters)
+            if (filter.description == chosen) model->setNameFilters(filter.patterns);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, usePatterns);
+    dialog.selectNameFilter(descriptions.value(0));
+    usePatterns(descriptions.value(0));
+}
+
+void setUp(QFileDialog& dialog, const char* title, const char* filters, const QString& accept) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QString::fromUtf8(title));
+    labelInItalian(dialog, accept);
+    setFilters(dialog, parseFilters(QString::fromUtf8(filters)));
+}
+
+// The save dialog that confirms its answer before it closes, as the user
+// expects of a "save as": replace an existing file, create a missing one,
+// and only in a folder that exists.
+class OutputFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString chosen = selectedFiles().value(0);
+        const QFileInfo info(chosen);
+        if (chosen.isEmpty() || info.isDir()) {
+            QFileDialog::accept();  // opens the folder
+            return;
+        }
+        const QString caption = windowTitle();
+        if (!info.absoluteDir().exists()) {
+            showMessageBox(this, caption,
+                           chosen + QStringLiteral("\nPercorso inesistente.\nVerificare che il "
+                                                   "percorso specificato sia corretto."),
+                           MessageIcon::Warning);
+            return;
+        }
+        const QString question =
+            info.exists()
+                ? info.fileName() + QStringLiteral(" esiste già.\nSostituirlo?")
+                : info.fileName() + QStringLiteral("\nIl file non esiste.\nCrearlo?");
+        if (askYesNo(this, caption, question)) QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
+std::vector<FileFilter> parseFilters(const QString& oneString) {
+    std::vector<FileFilter> filters;
+    const QStringList parts = oneString.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;  // the closing "||"
+        FileFilter filter{parts[i], {}};
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed();
+            filter.patterns << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
+        }
+        filters.push_back(filter);
+    }
+    return filters;
+}
+
+std::optional<std::filesystem::path> chooseDatabaseFile(QWidget* owner) {
+    QFileDialog dialog(owner);
+    setUp(dialog, DATABASE_DIALOG_TITLE, DATABASE_FILTERS, QStringLiteral("Apri"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (execModal(dialog) != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return toPath(files.front());
+}
+
+std::optional<std::filesystem::path> chooseOutputFile(QWidget* owner) {
+    OutputFileDialog dialog(owner);
+    setUp(dialog, OUTPUT_DIALOG_TITLE, OUTPUT_FILTERS, QStringLiteral("Salva"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The replace and create questions are ours (see OutputFileDialog).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(QStringLiteral("TXT"));
+    dialog.selectFile(QStringLiteral("LV_PROTO"));
+    if (execModal(dialog) != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return toPath(files.front());
+}
+
+std::filesystem::path outputFolderOf(const std::filesystem::path& chosenFile) {
+    const std::filesystem::path folder = chosenFile.parent_path();
+    return folder.empty() ? chosenFile : folder;
+}
+
+}  // namespace sarvello::desktop

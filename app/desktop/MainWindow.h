@@ -1,0 +1,58 @@
+#pragma once
+// The program's one window: the background picture, and while the run works
+// the caption band and the progress bar along the bottom. It is also the
+// feedback through which the core's queries and writers reach the user.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "platform/Feedback.h"
+
+class QProgressBar;
+
+namespace sarvello::desktop {
+
+inline constexpr const char* WINDOW_TITLE = "Sarvello - \"Estrazione Comunicazione Comvex da Vimo\"";
+// The client area that a 750 by 565 window with a fixed frame and a sunken
+// client edge leaves.
+inline constexpr int CLIENT_WIDTH = 740;
+inline constexpr int CLIENT_HEIGHT = 536;
+inline constexpr int PROGRESS_HEIGHT = 20;
+inline constexpr int BAND_GAP = 21;      // from the band's bottom to the client's bottom
+inline constexpr int BAND_PADDING = 10;  // the band's height beyond the text's
+inline constexpr int TEXT_INSET = 5;     // from the band's top to the text's top
+inline const QColor BAND_COLOUR(0, 0, 192);
+
+class MainWindow : public QWidget, public Feedback {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // Repaints the picture before returning; the caption band is gone after it.
+    void redrawNow();
+
+    // The progress bar while it exists (tests look at it).
+    QProgressBar* progressBar() const { return progress_; }
+
+    void showStatus(std::string_view caption) override;
+    void beginProgress() override;
+    void setProgress(int position) override;
+    void endProgress() override;
+    void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void paintBackground(QPainter& painter) const;
+    void paintBand(QPainter& painter) const;
+
+    QImage picture_;
+    std::optional<QString> caption_;  // painted until the next full redraw
+    QProgressBar* progress_ = nullptr;
+};
+
+}  // namespace sarvello::desktop

@@ -1,0 +1,45 @@
+// sarvello: one conversion of a VIMO timetable database into the Comvex
+// communication, run over the program's window; then the program ends.
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "app/Messages.h"
+#include "app/desktop/DesktopRun.h"
+#include "app/desktop/MainWindow.h"
+#include "app/desktop/ModalDialogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sarvello"));
+    QApplication::setApplicationVersion(QStringLiteral(SARVELLO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sarvello"));
+    QIcon icon;
+    for (int size : {32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/sarvello/sarvello-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    // Qt's own texts (file dialogs) in Italian, where the translations are installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    sarvello::desktop::MainWindow window;
+    window.winId();
+    if (!window.windowHandle()) {
+        const auto& text = sarvello::messages::MAIN_WINDOW_FAILED;
+        sarvello::desktop::showMessageBox(
+            nullptr, sarvello::desktop::applicationCaption(),
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+            sarvello::MessageIcon::Warning);
+        return 0;
+    }
+    window.show();
+    window.setWindowTitle(QString::fromUtf8(sarvello::desktop::WINDOW_TITLE));
+    // The run happens before any event loop of the program's own; its dialogs
+    // run theirs. It closes the window, and the program ends.
+    sarvello::desktop::runConversion(window);
+    return 0;
+}
