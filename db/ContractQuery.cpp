@@ -1,0 +1,47 @@
+#include "db/Queries.h"
+
+namespace sarvello {
+
+int runContractQuery(QueryRunner& runner, Timetable& timetable) {
+    return runner.run({
+        .caption = "Estrazione parametri contrattuali treni",
+        .sqlFragments =
+            {
+                "SELECT AssociazioniDr.Treno, AssociazioniDr.ValidoDa, AssociazioniDr.ValidoA, "
+                "AssociazioniDr.Origine,",
+                " AssociazioniDr.Destinazione, AssociazioniDr.Metri, AssociazioniDr.OraPartenza,",
+                " AssociazioniDr.OraArrivo, stazini.Nome, stazfin.Nome, AssociazioniDr.StazioneDa, "
+                "AssociazioniDr.StazioneA",
+                " FROM AssociazioniDr, Stazioni AS stazini, Stazioni AS stazfin",
+                " WHERE AssociazioniDr.dr = 'BV' AND AssociazioniDr.StazioneDa = stazini.Stazione",
+                " AND AssociazioniDr.StazioneA = stazfin.Stazione",
+            },
+        .fields =
+            {
+                {FieldKind::Long},     {FieldKind::Date},     {FieldKind::Date},
+                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
+                {FieldKind::Long},     {FieldKind::Long},     {FieldKind::Text, 64},
+                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Text, 64},
+            },
+        .onRow =
+            [&](const RowFields& row) {
+                const std::string from = validityText(row.dateField(1));
+                const std::string to = validityText(row.dateField(2));
+                TrainRecord* train = timetable.findTrain(
+                    {row.longField(0), row.textField(3), row.textField(4), from, to});
+                if (train == nullptr) return;
+                train->setContract({
+                    .metres = row.longField(5),
+                    .departureSeconds = row.longField(6),
+                    .arrivalSeconds = row.longField(7),
+                    .fromName = row.textField(8),
+                    .toName = row.textField(9),
+                    .fromCode = row.textField(10),
+                    .toCode = row.textField(11),
+                });
+            },
+        .afterLastRow = {},
+    });
+}
+
+}  // namespace sarvello

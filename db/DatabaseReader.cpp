@@ -1,0 +1,81 @@
+#include "db/DatabaseReader.h"
+
+#include "db/JetFile.h"
+#include "db/Queries.h"
+#include "db/SqlEngine.h"
+
+namespace sarvello {
+
+struct DatabaseReader::Impl {
+    explicit Impl(Feedback& f) : feedback(f) {}
+    Feedback& feedback;
+    JetFile file;
+    std::unique_ptr<SqlEngine> engine;
+
+    template <typename Query>
+    int run(Query query, Timetable& timetable) {
+        if (!engine) return 0;
+        QueryRunner runner(*engine, feedback);
+        return query(runner, timetable);
+    }
+};
+
+DatabaseReader::DatabaseReader(Feedback& feedback) : impl_(std::make_unique<Impl>(feedback)) {}
+
+DatabaseReader::~DatabaseReader() = default;
+
+bool DatabaseReader::openDatabase(const std::filesystem::path& path) {
+    std::string cause;
+    bool opened = impl_->file.open(path, cause);
+    if (opened) {
+        try {
+            impl_->engine = std::make_unique<SqlEngine>(impl_->file);
+        } catch (const EngineError& e) {
+            impl_->file.close();
+            cause = std::string("il motore SQL non si avvia: ") + e.what();
+            opened = false;
+        }
+    }
+    if (!opened) {
+        impl_->feedback.showMessage("Errore in fase di apertura del database\n\n" + cause,
+                                    MessageCaption::Application, MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseReader::closeDatabase() {
+    std::string cause;
+    const bool closed = !impl_->engine || impl_->engine->close(cause);
+    impl_->engine.reset();
+    impl_->file.close();
+    if (!closed) {
+        impl_->feedback.showMessage("Errore in fase di sconnessione del data base\n\n" + cause,
+                                    MessageCaption::Application, MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+int DatabaseReader::loadPeriod(Timetable& timetable) {
+    return impl_->run(runPeriodQuery, timetable);
+}
+
+int DatabaseReader::loadTrainHeaders(Timetable& timetable) {
+    return impl_->run(runTrainHeaderQuery, timetable);
+}
+
+int DatabaseReader::loadContractParameters(Timetable& timetable) {
+    return impl_->run(runContractQuery, timetable);
+}
+
+int DatabaseReader::loadNumberChanges(Timetable& timetable) {
+    return impl_->run(runNumberChangeQuery, timetable);
+}
+
+int DatabaseReader::loadTransits(Timetable& timetable) {
+    return impl_->run([](QueryRunner& r, Timetable& t) { return runTransitQuery(r, t); },
+                      timetable);
+}
+
+}  // namespace sarvello

@@ -1,0 +1,440 @@
+#include "db/JetFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <mdbtools.h>
+#include <system_error>
+
+#include "db/JetHeader.h"
+#include "db/JetText.h"
+
+namespace sarvello {
+namespace {
+
+constexpr int OFFSET_MASK = 0x1FFF;
+constexpr int DELETED_FLAG = 0x8000;   // deleted, or the moved copy of an overflow row
+constexpr int OVERFLOW_FLAG = 0x4000;  // the slot holds a pointer to the moved row
+constexpr int MAX_OVERFLOW_HOPS = 8;
+
+std::string upperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+JetType jetTypeOf(int colType) {
+    switch (colType) {
+        case MDB_BOOL: return JetType::Boolean;
+        case MDB_BYTE: return JetType::Byte;
+        case MDB_INT: return JetType::Integer;
+        case MDB_LONGINT: return JetType::Long;
+        case MDB_MONEY: return JetType::Currency;
+        case MDB_FLOAT: return JetType::Single;
+        case MDB_DOUBLE: return JetType::Double;
+        case MDB_DATETIME: return JetType::DateTime;
+        case MDB_BINARY: return JetType::Binary;
+        case MDB_TEXT: return JetType::Text;
+        case MDB_OLE: return JetType::Ole;
+        case MDB_MEMO: return JetType::Memo;
+        case MDB_REPID: return JetType::Guid;
+        case MDB_NUMERIC: return JetType::Decimal;
+        case MDB_COMPLEX: return JetType::Complex;
+        default: return JetType::Unknown;
+    }
+}
+
+// Reads the first bytes of the file and tells what is wrong with it, if anything.
+bool checkFile(const std::filesystem::path& path, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error = "il file indicato non esiste.";
+        return false;
+    }
+    if (ec) {
+        error = "il file indicato non è raggiungibile (" + ec.message() + ").";
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        error = "il percorso indicato è una cartella, non un file di database.";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "il percorso indicato non è un file ordinario.";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == EACCES || errno == EPERM
+                    ? "non si hanno i permessi per leggere il file."
+                    : "il file non può essere aperto in lettura (" +
+                          std::system_category().message(errno) + ").";
+        return false;
+    }
+    std::array<unsigned char, 4096> page0{};
+    std::size_t got = 0;
+    bool readFailed = false;
+    while (got < page0.size()) {
+        const ssize_t n = ::read(fd, page0.data() + got, page0.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readFailed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (readFailed || ec) {
+        error = "il file non può essere letto.";
+        return false;
+    }
+    if (fileSize == 0) {
+        error = "il file è vuoto.";
+        return false;
+    }
+    const std::span<const unsigned char> header(page0.data(), got);
+    if (!jetheader::hasSignature(header)) {
+        error = "il file non è un database Microsoft Access (formato JET).";
+        return false;
+    }
+    const std::size_t pageSize = jetheader::pageSize(header);
+    // A JET file is a whole number of pages, at least up to the catalog's page.
+    if (fileSize % pageSize != 0 || fileSize < 3 * pageSize) {
+        error = "il file è incompleto o danneggiato (dimensione non valida per un database JET).";
+        return false;
+    }
+    if (jetheader::hasDatabasePassword(header)) {
+        error = "il database è protetto da una password di database; aprirlo senza password non è "
+                "possibile.";
+        return false;
+    }
+    return true;
+}
+
+MdbHandle* handle(void* p) { return static_cast<MdbHandle*>(p); }
+MdbTableDef* tableDef(void* p) { return static_cast<MdbTableDef*>(p); }
+
+}  // namespace
+
+JetFile::~JetFile() { close(); }
+
+bool JetFile::open(const std::filesystem::path& path, std::string& error) {
+    close();
+    if (!checkFile(path, error)) return false;
+    mdb_ = mdb_open(path.c_str(), MDB_NOFLAGS);
+    if (mdb_ == nullptr) {
+        error = "il file non può essere aperto come database JET.";
+        return false;
+    }
+    if (mdb_read_catalog(handle(handle(mdb_)), MDB_TABLE) == nullptr) {
+        close();
+        error = "il catalogo delle tabelle non è leggibile: il file è danneggiato.";
+        return false;
+    }
+    return true;
+}
+
+void JetFile::close() {
+    tables_.clear();
+    if (mdb_ != nullptr) {
+        mdb_close(handle(mdb_));
+        mdb_ = nullptr;
+    }
+}
+
+JetTable* JetFile::findTable(std::string_view name) {
+    if (mdb_ == nullptr) return nullptr;
+    const std::string key = upperAscii(name);
+    if (auto it = tables_.find(key); it != tables_.end()) return it->second.get();
+    for (unsigned int i = 0; i < handle(handle(mdb_))->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(handle(handle(mdb_))->catalog, i));
+        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+        if (upperAscii(entry->object_name) != key) continue;
+        MdbTableDef* def = mdb_read_table(entry);
+        if (def == nullptr) throw EngineError("la definizione della tabella " + key + " non è leggibile");
+        if (mdb_read_columns(def) == nullptr) {
+            mdb_free_tabledef(def);
+            throw EngineError("le colonne della tabella " + key + " non sono leggibili");
+        }
+        auto table = std::make_unique<JetTable>(handle(handle(mdb_)), def);
+        JetTable* raw = table.get();
+        tables_.emplace(key, std::move(table));
+        return raw;
+    }
+    return nullptr;
+}
+
+JetTable::JetTable(void* mdb, void* def) : mdb_(mdb), def_(def), name_(tableDef(def)->name) {
+    for (unsigned int i = 0; i < tableDef(def)->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def)->columns, i));
+        columns_.push_back({col->name, jetTypeOf(col->col_type)});
+    }
+    fieldStore_.resize(sizeof(MdbField) * std::max<std::size_t>(1, columns_.size()));
+    values_.resize(columns_.size());
+    textStore_.resize(columns_.size());
+}
+
+JetTable::~JetTable() { mdb_free_tabledef(tableDef(def_)); }
+
+bool JetTable::readPage(unsigned long page) {
+    return mdb_read_pg(handle(handle(mdb_)), page) == static_cast<ssize_t>(handle(handle(mdb_))->fmt->pg_size);
+}
+
+void JetTable::beginScan() {
+    page_ = 0;
+    slot_ = 0;
+    slotCount_ = 0;
+    pageMapUsable_ = true;
+    std::error_code ec;
+    pageCount_ = 0;
+    // The brute-force fallback walks every page of the file.
+    struct stat st {};
+    if (handle(handle(mdb_))->f != nullptr && handle(handle(mdb_))->f->stream != nullptr && fstat(fileno(handle(handle(mdb_))->f->stream), &st) == 0)
+        pageCount_ = static_cast<unsigned long>(st.st_size) / handle(handle(mdb_))->fmt->pg_size;
+}
+
+bool JetTable::nextRow() {
+    const MdbFormatConstants* fmt = handle(handle(mdb_))->fmt;
+    for (;;) {
+        if (slot_ >= slotCount_) {
+            // Next data page of this table, in the order of its page map.
+            for (;;) {
+                unsigned long next = 0;
+                if (pageMapUsable_) {
+                    const gint32 found =
+                        mdb_map_find_next(handle(handle(mdb_)), tableDef(tableDef(def_))->usage_map, tableDef(tableDef(def_))->map_sz, page_);
+                    if (found < 0) {
+                        pageMapUsable_ = false;
+                        continue;
+                    }
+                    next = static_cast<unsigned long>(found);
+                    if (next == 0) return false;
+                } else {
+                    next = page_ + 1;
+                    if (next >= pageCount_) return false;
+                }
+                page_ = next;
+                if (!readPage(page_))
+                    throw EngineError("impossibile leggere la pagina " + std::to_string(page_) +
+                                      " della tabella " + name_ + ": il file è danneggiato");
+                if (handle(handle(mdb_))->pg_buf[0] == MDB_PAGE_DATA &&
+                    static_cast<unsigned long>(mdb_get_int32(handle(handle(mdb_))->pg_buf, 4)) ==
+                        tableDef(tableDef(def_))->entry->table_pg)
+                    break;
+            }
+            slot_ = 0;
+            slotCount_ = mdb_get_int16(handle(handle(mdb_))->pg_buf, fmt->row_count_offset);
+            continue;
+        }
+        const int slot = slot_++;
+        int start = 0;
+        std::size_t size = 0;
+        if (mdb_find_row(handle(handle(mdb_)), slot, &start, &size) != 0 || size == 0) continue;
+        if (start & DELETED_FLAG) continue;
+        if (!(start & OVERFLOW_FLAG)) {
+            if (!decodeRow(start & OFFSET_MASK, size)) continue;
+            return true;
+        }
+        // Follow the pointer, read the row where it now lies, then come back.
+        std::uint32_t pointer =
+            static_cast<std::uint32_t>(mdb_get_int32(handle(handle(mdb_))->pg_buf, start & OFFSET_MASK));
+        bool decoded = false;
+        for (int hop = 0; hop < MAX_OVERFLOW_HOPS; ++hop) {
+            if (!readPage(pointer >> 8) || handle(handle(mdb_))->pg_buf[0] != MDB_PAGE_DATA)
+                throw EngineError("puntatore di overflow non valido nella tabella " + name_);
+            int targetStart = 0;
+            std::size_t targetSize = 0;
+            if (mdb_find_row(handle(handle(mdb_)), static_cast<int>(pointer & 0xFF), &targetStart, &targetSize) != 0 ||
+                targetSize == 0)
+                throw EngineError("riga di overflow non trovata nella tabella " + name_);
+            if (targetStart & OVERFLOW_FLAG && !(targetStart & DELETED_FLAG)) {
+                pointer = static_cast<std::uint32_t>(
+                    mdb_get_int32(handle(handle(mdb_))->pg_buf, targetStart & OFFSET_MASK));
+                continue;
+            }
+            decoded = decodeRow(targetStart & OFFSET_MASK, targetSize);
+            break;
+        }
+        // The values are decoded into our own buffers, so the page can be read again.
+        if (!readPage(page_))
+            throw EngineError("impossibile rileggere la pagina " + std::to_string(page_) +
+                              " della tabella " + name_);
+        if (decoded) return true;
+    }
+}
+
+bool JetTable::decodeRow(int rowStart, std::size_t rowSize) {
+    auto* fields = reinterpret_cast<MdbField*>(fieldStore_.data());
+    if (columns_.empty()) return true;
+    if (mdb_crack_row(tableDef(tableDef(def_)), rowStart, rowSize, fields) < 0)
+        throw EngineError("riga danneggiata nella tabella " + name_);
+    for (std::size_t i = 0; i < columns_.size(); ++i) decodeField(i, &fields[i]);
+    return true;
+}
+
+void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
+    const auto& field = *static_cast<const MdbField*>(fieldPointer);
+    JetValue& value = values_[column];
+    const JetType type = columns_[column].type;
+    value = JetValue{};
+    if (type == JetType::Boolean) {
+        // A Boolean lives in the null mask: a set bit is true. It is never null.
+        value.kind = JetValue::Kind::Integer;
+        value.integer = field.is_null ? 0 : 1;
+        return;
+    }
+    if (field.is_null) return;
+    const auto* data = static_cast<const unsigned char*>(field.value);
+    const int size = field.siz;
+    auto fixed = [&](std::size_t bytes) { return data != nullptr && size >= static_cast<int>(bytes); };
+    switch (type) {
+        case JetType::Byte:
+            if (!fixed(1)) return;
+            value.kind = JetValue::Kind::Integer;
+            value.integer = data[0];
+            return;
+        case JetType::Integer: {
+            if (!fixed(2)) return;
+            std::int16_t v;
+            std::memcpy(&v, data, 2);
+            value.kind = JetValue::Kind::Integer;
+            value.integer = v;
+            return;
+        }
+        case JetType::Long:
+        case JetType::Complex: {
+            if (!fixed(4)) return;
+            std::int32_t v;
+            std::memcpy(&v, data, 4);
+            value.kind = JetValue::Kind::Integer;
+            value.integer = v;
+            return;
+        }
+        case JetType::Currency: {
+            if (!fixed(8)) return;
+            std::int64_t v;
+            std::memcpy(&v, data, 8);
+            value.kind = JetValue::Kind::Real;
+            value.real = static_cast<double>(v) / 10000.0;
+            return;
+        }
+        case JetType::Single: {
+            if (!fixed(4)) return;
+            float v;
+            std::memcpy(&v, data, 4);
+            value.kind = JetValue::Kind::Real;
+            value.real = v;
+            return;
+        }
+        case JetType::Double:
+        case JetType::DateTime: {
+            if (!fixed(8)) return;
+            double v;
+            std::memcpy(&v, data, 8);
+            value.kind = JetValue::Kind::Real;
+            value.real = v;
+            return;
+        }
+        case JetType::Text: {
+            std::string& text = textStore_[column];
+            if (data == nullptr || size <= 0) {
+                text.clear();
+            } else if (IS_JET3(handle(mdb_))) {
+                // JET 3 stores single-byte text in the database's code page,
+                // Windows-1252 for the databases this program reads.
+                text.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+            } else {
+                decodeUnicodeText(data, static_cast<std::size_t>(size), text);
+            }
+            value.kind = JetValue::Kind::Text;
+            value.bytes = text;
+            return;
+        }
+        case JetType::Memo:
+        case JetType::Ole:
+            readLongValue(column, data, size, type == JetType::Memo);
+            return;
+        case JetType::Guid: {
+            if (!fixed(16)) return;
+            char* s = mdb_uuid_to_string(data, 0);
+            textStore_[column] = s;
+            g_free(s);
+            value.kind = JetValue::Kind::Text;
+            value.bytes = textStore_[column];
+            return;
+        }
+        case JetType::Decimal: {
+            if (!fixed(17)) return;
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(tableDef(def_))->columns, column));
+            char* s = mdb_numeric_to_string(handle(handle(mdb_)), field.start, col->col_scale, col->col_prec);
+            value.kind = JetValue::Kind::Real;
+            value.real = std::strtod(s, nullptr);
+            g_free(s);
+            return;
+        }
+        case JetType::Binary:
+        case JetType::Unknown:
+        case JetType::Boolean:
+            textStore_[column].assign(reinterpret_cast<const char*>(data),
+                                      data == nullptr ? 0 : static_cast<std::size_t>(size));
+            value.kind = JetValue::Kind::Blob;
+            value.bytes = textStore_[column];
+            return;
+    }
+}
+
+// A memo or OLE value: a 12-byte header whose first word gives the length and
+// where the data lies (in the row, in one long-value row, or in a chain).
+void JetTable::readLongValue(std::size_t column, const unsigned char* header, int size, bool text) {
+    JetValue& value = values_[column];
+    if (header == nullptr || size < MDB_MEMO_OVERHEAD) return;
+    std::uint32_t word0;
+    std::memcpy(&word0, header, 4);
+    std::uint32_t pointer;
+    std::memcpy(&pointer, header + 4, 4);
+    const std::uint32_t length = word0 & 0x3FFFFFFF;
+    longValue_.clear();
+    if (word0 & 0x80000000) {
+        longValue_.assign(header + MDB_MEMO_OVERHEAD, header + size);
+    } else if (word0 & 0x40000000) {
+        void* buf = nullptr;
+        int start = 0;
+        std::size_t len = 0;
+        if (mdb_find_pg_row(handle(handle(mdb_)), static_cast<int>(pointer), &buf, &start, &len) != 0)
+            throw EngineError("valore lungo non leggibile nella tabella " + name_);
+        const auto* p = static_cast<const unsigned char*>(buf) + start;
+        longValue_.assign(p, p + std::min<std::size_t>(len, length));
+    } else if ((word0 & 0xC0000000) == 0) {
+        int hops = 0;
+        while (pointer != 0 && longValue_.size() < length) {
+            void* buf = nullptr;
+            int start = 0;
+            std::size_t len = 0;
+            if (++hops > 1 << 20 ||
+                mdb_find_pg_row(handle(handle(mdb_)), static_cast<int>(pointer), &buf, &start, &len) != 0 || len < 4)
+                throw EngineError("valore lungo non leggibile nella tabella " + name_);
+            const auto* p = static_cast<const unsigned char*>(buf) + start;
+            std::memcpy(&pointer, p, 4);
+            const std::size_t take = std::min<std::size_t>(len - 4, length - longValue_.size());
+            longValue_.insert(longValue_.end(), p + 4, p + 4 + take);
+        }
+    }
+    std::string& out = textStore_[column];
+    if (text) {
+        if (IS_JET3(handle(mdb_)))
+            out.assign(longValue_.begin(), longValue_.end());
+        else
+            decodeUnicodeText(longValue_.data(), longValue_.size(), out);
+        value.kind = JetValue::Kind::Text;
+    } else {
+        out.assign(longValue_.begin(), longValue_.end());
+        value.kind = JetValue::Kind::Blob;
+    }
+    value.bytes = out;
+}
+
+}  // namespace sarvello

@@ -1,0 +1,79 @@
+#include "db/JetText.h"
+
+#include <array>
+#include <memory>
+
+#include "platform/Text1252.h"
+
+namespace sarvello {
+namespace {
+
+// The Windows-1252 byte of every UCS-2 code unit, built once through the
+// platform's own conversion so that both agree.
+const std::array<char, 65536>& byteTable() {
+    static const std::unique_ptr<std::array<char, 65536>> table = [] {
+        auto t = std::make_unique<std::array<char, 65536>>();
+        std::string utf8;
+        for (char32_t cp = 0; cp < 65536; ++cp) {
+            if (cp < 0x80) {
+                (*t)[cp] = static_cast<char>(cp);
+                continue;
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                (*t)[cp] = '?';
+                continue;
+            }
+            utf8.clear();
+            if (cp < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (cp >> 6));
+            } else {
+                utf8 += static_cast<char>(0xE0 | (cp >> 12));
+                utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            }
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            const std::string byte = fromUtf8(utf8);
+            (*t)[cp] = byte.size() == 1 ? byte[0] : '?';
+        }
+        return t;
+    }();
+    return *table;
+}
+
+}  // namespace
+
+void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string& out) {
+    const auto& table = byteTable();
+    out.clear();
+    bool pendingHighSurrogate = false;
+    auto put = [&](unsigned unit) {
+        // A surrogate pair is one character outside the code page: one '?'.
+        if (pendingHighSurrogate && unit >= 0xDC00 && unit <= 0xDFFF) {
+            pendingHighSurrogate = false;
+            return;
+        }
+        pendingHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+        out += table[unit];
+    };
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        bool compressed = true;
+        std::size_t i = 2;
+        while (i < size) {
+            if (data[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                put(data[i]);
+                ++i;
+            } else if (i + 1 < size) {
+                put(data[i] | (data[i + 1] << 8));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < size; i += 2) put(data[i] | (data[i + 1] << 8));
+}
+
+}  // namespace sarvello

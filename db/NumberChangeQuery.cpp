@@ -1,0 +1,34 @@
+#include "db/Queries.h"
+
+namespace sarvello {
+
+int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
+    return runner.run({
+        .caption = "Estrazione cambi numero treno",
+        .sqlFragments =
+            {
+                "SELECT Treno, ValidoDa, ValidoA, Origine, Destinazione, Progr, DaStazione, "
+                "NuovoNumero",
+                " FROM CambiNumero",
+                " ORDER BY Treno, Origine, Destinazione, ValidoDa, ValidoA, Progr",
+            },
+        .fields =
+            {
+                {FieldKind::Long},     {FieldKind::Date}, {FieldKind::Date},
+                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
+                {FieldKind::Text, 64}, {FieldKind::Long},
+            },
+        .onRow =
+            [&](const RowFields& row) {
+                const std::string from = validityText(row.dateField(1));
+                const std::string to = validityText(row.dateField(2));
+                TrainRecord* train = timetable.findTrain(
+                    {row.longField(0), row.textField(3), row.textField(4), from, to});
+                if (train != nullptr)
+                    train->addNumberChange(row.longField(5), row.textField(6), row.longField(7));
+            },
+        .afterLastRow = {},
+    });
+}
+
+}  // namespace sarvello

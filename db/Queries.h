@@ -1,0 +1,25 @@
+#pragma once
+// The five queries of the load, each one member of the family on the frame
+// of QueryRunner: its caption, SQL fragments, field kinds and row work.
+
+#include <functional>
+#include <string>
+
+#include "db/QueryRunner.h"
+#include "model/Timetable.h"
+
+namespace sarvello {
+
+int runPeriodQuery(QueryRunner& runner, Timetable& timetable);
+int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable);
+int runContractQuery(QueryRunner& runner, Timetable& timetable);
+int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable);
+// lookup finds a row's train; by default the Timetable's findTrain.
+using TrainLookup = std::function<TrainRecord*(const TrainKey&)>;
+int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {});
+
+// "%04d%02d%02d" and "%04d/%02d/%02d" of a date field.
+std::string periodText(const DateFields& date);
+std::string validityText(const DateFields& date);
+
+}  // namespace sarvello

@@ -1,0 +1,142 @@
+#include "db/QueryRunner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "db/SqlEngine.h"
+
+namespace sarvello {
+namespace {
+
+// Day numbers of 1 January 100 and of 31 December 9999 (the last one whole).
+constexpr double FIRST_DAY = -657434.0;
+constexpr double AFTER_LAST_DAY = 2958466.0;
+// 30 December 1899 counted from 1 January 1970.
+constexpr int OLE_EPOCH = -25569;
+
+std::string kindMessage(std::size_t index, std::string_view word, std::string_view sql) {
+    return "Errore campo (#" + std::to_string(index) + ") " + std::string(word) + "\n\n" +
+           std::string(sql) + "\n\n";
+}
+
+}  // namespace
+
+bool splitOleDate(double value, DateFields& out) {
+    if (!(value >= FIRST_DAY && value < AFTER_LAST_DAY)) {
+        out = {-1, -1, -1};
+        return false;
+    }
+    // The whole part is the day, whatever the sign; the fraction is the time of day.
+    const auto day = static_cast<int>(std::trunc(value));
+    const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day + OLE_EPOCH}}};
+    out = {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+           static_cast<int>(static_cast<unsigned>(ymd.day()))};
+    return true;
+}
+
+int QueryRunner::run(const QueryDefinition& query) {
+    feedback_.showStatus(query.caption);
+    feedback_.setProgress(0);
+
+    std::string sql;
+    for (std::string_view fragment : query.sqlFragments) sql += fragment;
+
+    auto fail = [&](std::string text, MessageIcon icon) {
+        feedback_.showMessage(text, MessageCaption::Application, icon);
+        return 0;
+    };
+
+    std::unique_ptr<SqlStatement> statement;
+    try {
+        statement = engine_.define(sql);
+    } catch (const EngineError& e) {
+        return fail("Errore sintassi SQL\n\n" + sql + "\n\n" + e.what(), MessageIcon::Warning);
+    }
+    bool atRow = false;
+    try {
+        atRow = statement->open();
+    } catch (const EngineError& e) {
+        return fail("Errore estrazione Select SQL\n\n" + sql + "\n\n" + e.what(),
+                    MessageIcon::Warning);
+    }
+    if (!atRow) return 0;
+
+    // The snapshot is counted apart; the statement stays on its first row.
+    std::int64_t total = 0;
+    try {
+        total = statement->countRows();
+    } catch (const EngineError& e) {
+        return fail("Errore lettura riga successiva\n\n" + sql + "\n\n" + e.what(),
+                    MessageIcon::Error);
+    }
+    if (total < 1) total = 1;
+
+    // One set of buffers for every row of the query.
+    RowFields row;
+    const std::size_t count = query.fields.size();
+    row.longs_.assign(count, 0);
+    row.texts_.resize(count);
+    row.lengths_.assign(count, 0);
+    row.dates_.assign(count, DateFields{-1, -1, -1});
+    for (std::size_t i = 0; i < count; ++i)
+        if (query.fields[i].kind == FieldKind::Text)
+            row.texts_[i].assign(std::max<std::size_t>(query.fields[i].width, 1), '\0');
+
+    std::int64_t rowNumber = 0;
+    for (;;) {
+        ++rowNumber;
+        feedback_.setProgress(
+            static_cast<int>(std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
+        for (std::size_t i = 0; i < count; ++i) {
+            const int field = static_cast<int>(i);
+            const VariantType type = statement->type(field);
+            switch (query.fields[i].kind) {
+                case FieldKind::Long:
+                    if (type != VariantType::I4)
+                        return fail(kindMessage(i, "Non è un LONG", sql), MessageIcon::Error);
+                    row.longs_[i] = static_cast<std::int32_t>(statement->integer(field));
+                    break;
+                case FieldKind::Text: {
+                    if (type != VariantType::Bstr)
+                        return fail(kindMessage(i, "Non è un CHAR", sql), MessageIcon::Error);
+                    const std::string_view value = statement->bytes(field);
+                    if (value.data() == nullptr)
+                        return fail("Errore campo (#" + std::to_string(i) + ")\n\n" + sql + "\n\n" +
+                                        statement->lastError(),
+                                    MessageIcon::Error);
+                    // Up to the first zero byte, cut to the buffer less its terminator.
+                    std::vector<char>& buffer = row.texts_[i];
+                    std::size_t length = std::min(value.size(), buffer.size() - 1);
+                    if (const void* zero = std::memchr(value.data(), 0, length))
+                        length = static_cast<std::size_t>(static_cast<const char*>(zero) -
+                                                          value.data());
+                    std::memcpy(buffer.data(), value.data(), length);
+                    buffer[length] = '\0';
+                    row.lengths_[i] = length;
+                    break;
+                }
+                case FieldKind::Date:
+                    if (type != VariantType::Date)
+                        return fail(kindMessage(i, "Non è una data", sql), MessageIcon::Error);
+                    splitOleDate(statement->real(field), row.dates_[i]);
+                    break;
+            }
+        }
+        query.onRow(row);
+        bool more = false;
+        try {
+            more = statement->next();
+        } catch (const EngineError& e) {
+            return fail("Errore lettura riga successiva\n\n" + sql + "\n\n" + e.what(),
+                        MessageIcon::Error);
+        }
+        if (!more) break;
+    }
+    statement.reset();
+    if (query.afterLastRow) query.afterLastRow();
+    return 1;
+}
+
+}  // namespace sarvello

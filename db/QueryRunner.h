@@ -1,0 +1,74 @@
+#pragma once
+// The one frame every query follows: caption and progress, the SQL from its
+// fragments, the query definition, the snapshot counted and walked, each field
+// read with its kind checked, the failure messages, and the result 1 or 0.
+// A query is only its caption, fragments, field kinds and what it does with a
+// row (and after the last).
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Feedback.h"
+
+namespace sarvello {
+
+class SqlEngine;
+
+enum class FieldKind { Long, Text, Date };
+
+struct FieldSpec {
+    FieldKind kind;
+    std::size_t width = 0;  // Text: buffer bytes, terminating zero included
+};
+
+// Year, month and day of a date field; -1, -1, -1 when the date cannot be split.
+struct DateFields {
+    int year;
+    int month;
+    int day;
+};
+
+// Splits an OLE date (days from 30 December 1899, the time as fraction) as
+// the platform does; false outside the years 100 to 9999.
+bool splitOleDate(double value, DateFields& out);
+
+// The checked fields of the current row, in column order.
+class RowFields {
+public:
+    std::int32_t longField(std::size_t i) const { return longs_[i]; }
+    std::string_view textField(std::size_t i) const { return {texts_[i].data(), lengths_[i]}; }
+    DateFields dateField(std::size_t i) const { return dates_[i]; }
+
+private:
+    friend class QueryRunner;
+    std::vector<std::int32_t> longs_;
+    std::vector<std::vector<char>> texts_;  // one fixed buffer per text field
+    std::vector<std::size_t> lengths_;
+    std::vector<DateFields> dates_;
+};
+
+struct QueryDefinition {
+    std::string_view caption;
+    std::vector<std::string_view> sqlFragments;
+    std::vector<FieldSpec> fields;
+    std::function<void(const RowFields&)> onRow;
+    std::function<void()> afterLastRow;  // may be empty
+};
+
+class QueryRunner {
+public:
+    QueryRunner(SqlEngine& engine, Feedback& feedback) : engine_(engine), feedback_(feedback) {}
+    // 1 when every row has been read and the closing work done; 0 after a
+    // failure message, or without one when there are no rows.
+    int run(const QueryDefinition& query);
+
+private:
+    SqlEngine& engine_;
+    Feedback& feedback_;
+};
+
+}  // namespace sarvello

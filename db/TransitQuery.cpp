@@ -1,0 +1,48 @@
+#include "db/Queries.h"
+
+namespace sarvello {
+
+int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup) {
+    if (!lookup) lookup = [&](const TrainKey& key) { return timetable.findTrain(key); };
+    // The train of the previous row: consecutive rows of one train skip the search.
+    TrainRecord* remembered = nullptr;
+    std::string from;
+    std::string to;
+    return runner.run({
+        .caption = "Estrazione orari transito treni",
+        .sqlFragments =
+            {
+                "SELECT Transiti.Treno, Transiti.ValidoDa, Transiti.ValidoA, Transiti.Origine",
+                ", Transiti.Destinazione, Transiti.Progr, Transiti.Stazione, Stazioni.Nome",
+                ", Transiti.OraArrivo, Transiti.OraPartenza, Transiti.Metri, Transiti.TipoFermata",
+                " FROM Transiti, Stazioni",
+                " WHERE Stazioni.Stazione = Transiti.Stazione",
+                " ORDER BY Transiti.Treno, Transiti.Origine, Transiti.Destinazione, "
+                "Transiti.ValidoDa",
+                ", Transiti.ValidoA, Transiti.Progr",
+            },
+        .fields =
+            {
+                {FieldKind::Long},     {FieldKind::Date},     {FieldKind::Date},
+                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
+                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
+                {FieldKind::Long},     {FieldKind::Long},     {FieldKind::Text, 16},
+            },
+        .onRow =
+            [&](const RowFields& row) {
+                from = validityText(row.dateField(1));
+                to = validityText(row.dateField(2));
+                const TrainKey key{row.longField(0), row.textField(3), row.textField(4), from, to};
+                if (remembered == nullptr || !remembered->matchesKey(key))
+                    remembered = lookup(key);
+                if (remembered == nullptr) return;
+                const std::string_view stopType = row.textField(11);
+                remembered->addTransit(row.longField(5), row.textField(6), row.textField(7),
+                                       row.longField(8), row.longField(9), row.longField(10),
+                                       stopType.empty() ? '\0' : stopType.front());
+            },
+        .afterLastRow = {},
+    });
+}
+
+}  // namespace sarvello
