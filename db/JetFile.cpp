@@ -56,6 +56,10 @@ bool checkFile(const std::filesystem::path& path, std::string& error) {
         error = "il file indicato non esiste.";
         return false;
     }
+    if (ec == std::errc::permission_denied) {
+        error = "non si hanno i permessi per raggiungere il file.";
+        return false;
+    }
     if (ec) {
         error = "il file indicato non è raggiungibile (" + ec.message() + ").";
         return false;
