@@ -26,6 +26,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# --- JET writer cross-check: the pinned mdb-reader package (tests/jet/mdb-reader) ---
+if [ ! -d tests/jet/mdb-reader/node_modules/mdb-reader ]; then
+  echo "setup: installing mdb-reader for the JET writer's cross-check"
+  (cd tests/jet/mdb-reader && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "setup: npm ci failed; the mdb-reader cross-check tests will be skipped" >&2
+fi
+# --- end of the JET writer block ---
+
 build_type=${SARVELLO_BUILD_TYPE:-RelWithDebInfo}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${SARVELLO_CMAKE_ARGS:-}
 cmake --build build

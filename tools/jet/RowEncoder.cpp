@@ -73,8 +73,12 @@ void LongValueStore::store(const Bytes& value, std::uint8_t* reference) {
 
 void RowEncoder::fail(std::size_t rowIndex, const Column& column, const std::string& why,
                       const nlohmann::json& value) const {
-    std::string shown = value.dump();
-    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+    std::string shown = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (shown.size() > 40) {
+        std::size_t cut = 37;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown = shown.substr(0, cut) + "...";
+    }
     throw JetError("table '" + layout_.name + "', row " + std::to_string(rowIndex) +
                    ", column '" + column.name + "': " + why + ", got " + shown);
 }
