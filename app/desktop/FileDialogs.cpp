@@ -41,10 +41,15 @@ void setFilters(QFileDialog& dialog, const std::vector<FileFilter>& filters) {
     usePatterns(descriptions.value(0));
 }
 
-void setUp(QFileDialog& dialog, const char* title, const char* filters, const QString& accept) {
+// Our own dialog rather than the desktop's: the same on every desktop, and
+// the tests drive the widgets a person sees.
+void setUp(QFileDialog& dialog, const char* title, const char* filters,
+           QFileDialog::AcceptMode mode) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(QString::fromUtf8(title));
-    labelInItalian(dialog, accept);
+    dialog.setAcceptMode(mode);
+    labelInItalian(dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Apri")
+                                                           : QStringLiteral("Salva"));
     setFilters(dialog, parseFilters(QString::fromUtf8(filters)));
 }
 
@@ -70,11 +75,14 @@ public:
                            MessageIcon::Warning);
             return;
         }
-        const QString question =
+        // Replacing is the riskier answer, so it is not the default.
+        const bool confirmed =
             info.exists()
-                ? info.fileName() + QStringLiteral(" esiste già.\nSostituirlo?")
-                : info.fileName() + QStringLiteral("\nIl file non esiste.\nCrearlo?");
-        if (askYesNo(this, caption, question)) QFileDialog::accept();
+                ? askYesNo(this, caption, info.fileName() + QStringLiteral(" esiste già.\nSostituirlo?"),
+                           false)
+                : askYesNo(this, caption,
+                           info.fileName() + QStringLiteral("\nIl file non esiste.\nCrearlo?"), true);
+        if (confirmed) QFileDialog::accept();
     }
 };
 
@@ -97,8 +105,7 @@ std::vector<FileFilter> parseFilters(const QString& oneString) {
 
 std::optional<std::filesystem::path> chooseDatabaseFile(QWidget* owner) {
     QFileDialog dialog(owner);
-    setUp(dialog, DATABASE_DIALOG_TITLE, DATABASE_FILTERS, QStringLiteral("Apri"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    setUp(dialog, DATABASE_DIALOG_TITLE, DATABASE_FILTERS, QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (execModal(dialog) != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
@@ -108,8 +115,7 @@ std::optional<std::filesystem::path> chooseDatabaseFile(QWidget* owner) {
 
 std::optional<std::filesystem::path> chooseOutputFile(QWidget* owner) {
     OutputFileDialog dialog(owner);
-    setUp(dialog, OUTPUT_DIALOG_TITLE, OUTPUT_FILTERS, QStringLiteral("Salva"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    setUp(dialog, OUTPUT_DIALOG_TITLE, OUTPUT_FILTERS, QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The replace and create questions are ours (see OutputFileDialog).
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

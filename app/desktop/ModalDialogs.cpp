@@ -52,13 +52,13 @@ void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
     execModal(box);
 }
 
-bool askYesNo(QWidget* owner, const QString& caption, const QString& text) {
+bool askYesNo(QWidget* owner, const QString& caption, const QString& text, bool yesByDefault) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
     box.button(QMessageBox::No)->setText(QStringLiteral("No"));
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     // Escape and the close box answer "No".
     return execModal(box) == QMessageBox::Yes;
 }

@@ -29,6 +29,6 @@ void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
                     MessageIcon icon);
 
 // A modal question with "Sì" and "No"; true for "Sì".
-bool askYesNo(QWidget* owner, const QString& caption, const QString& text);
+bool askYesNo(QWidget* owner, const QString& caption, const QString& text, bool yesByDefault);
 
 }  // namespace sarvello::desktop

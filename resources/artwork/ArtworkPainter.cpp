@@ -395,7 +395,9 @@ void paintStationSign(QPainter& p) {
 }
 
 void paintCaption(QPainter& p) {
-    // Shade the lower left so that the white lettering reads well.
+    // Shade the lower left so that the white lettering reads well. The
+    // lettering stays clear of the bottom, where the window shows its
+    // caption band and progress bar.
     QRadialGradient shade(QPointF(0, PICTURE_HEIGHT), 430);
     shade.setColorAt(0, grey(0, 150));
     shade.setColorAt(0.6, grey(0, 70));
@@ -410,8 +412,8 @@ void paintCaption(QPainter& p) {
     QFont subtitle("DejaVu Sans", 11);
     subtitle.setPixelSize(17);
     const struct { const QFont& font; QPointF at; QString text; } lines[] = {
-        {title, {30, 470}, QStringLiteral("Sarvello")},
-        {subtitle, {33, 500}, QStringLiteral("Estrazione Comunicazione Comvex da Vimo")},
+        {title, {30, 414}, QStringLiteral("Sarvello")},
+        {subtitle, {33, 444}, QStringLiteral("Estrazione Comunicazione Comvex da Vimo")},
     };
     for (const auto& line : lines) {
         p.setFont(line.font);
@@ -421,7 +423,7 @@ void paintCaption(QPainter& p) {
         p.drawText(line.at, line.text);
     }
     p.setPen(QPen(grey(255), 2));
-    p.drawLine(QPointF(33, 481), QPointF(263, 481));
+    p.drawLine(QPointF(33, 425), QPointF(263, 425));
 }
 
 // A light, fixed grain, as film would leave; the white sky stays clean.
