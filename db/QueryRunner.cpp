@@ -24,12 +24,13 @@ std::string kindMessage(std::size_t index, std::string_view word, std::string_vi
 }  // namespace
 
 bool splitOleDate(double value, DateFields& out) {
-    if (!(value >= FIRST_DAY && value < AFTER_LAST_DAY)) {
+    // The whole part is the day, whatever the sign; the fraction is the time of day.
+    const double whole = std::trunc(value);
+    if (!(whole >= FIRST_DAY && whole < AFTER_LAST_DAY)) {
         out = {-1, -1, -1};
         return false;
     }
-    // The whole part is the day, whatever the sign; the fraction is the time of day.
-    const auto day = static_cast<int>(std::trunc(value));
+    const auto day = static_cast<int>(whole);
     const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day + OLE_EPOCH}}};
     out = {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
            static_cast<int>(static_cast<unsigned>(ymd.day()))};

@@ -1,1 +1,282 @@
+// The engine in place of the original: column kinds, values, text comparison,
+// row order, and the failures of defining and running a statement.
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "TimetableDatabase.h"
+#include "db/QueryRunner.h"
+#include "db/SqlEngine.h"
+#include "db/SqlRewrite.h"
+#include "support/RecordingFeedback.h"
+
+namespace sarvello {
+namespace {
+
+using nlohmann::json;
+using testing::column;
+using testing::RecordingFeedback;
+using testing::TempFolder;
+
+class EngineTest : public ::testing::Test {
+protected:
+    // Writes a database of the given tables and opens it.
+    void open(json tables) {
+        path = folder.path() / "engine.mdb";
+        jet::writeDatabase(json{{"tables", std::move(tables)}}, path);
+        reopen();
+    }
+    void reopen() {
+        engine.reset();
+        file.close();
+        std::string error;
+        ASSERT_TRUE(file.open(path, error)) << error;
+        engine = std::make_unique<SqlEngine>(file);
+    }
+    // The rows of a statement, each field as text ("NULL" for a null).
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        auto statement = engine->define(sql);
+        for (bool more = statement->open(); more; more = statement->next()) {
+            std::string row;
+            for (int i = 0; i < columnsOf(sql); ++i) {
+                if (i) row += ",";
+                switch (statement->type(i)) {
+                    case VariantType::Null: row += "NULL"; break;
+                    case VariantType::Bstr: row += statement->bytes(i); break;
+                    case VariantType::R4:
+                    case VariantType::R8:
+                    case VariantType::Date: row += std::to_string(statement->real(i)); break;
+                    default: row += std::to_string(statement->integer(i));
+                }
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+    static int columnsOf(const std::string& sql) {
+        const auto from = sql.find(" FROM ");
+        return static_cast<int>(std::count(sql.begin(), sql.begin() + from, ',')) + 1;
+    }
+
+    TempFolder folder;
+    std::filesystem::path path;
+    JetFile file;
+    std::unique_ptr<SqlEngine> engine;
+};
+
+json table(std::initializer_list<json> columns, json rows) {
+    json list = json::array();
+    for (const json& c : columns) list.push_back(c);
+    return json{{"columns", list}, {"rows", std::move(rows)}};
+}
+
+TEST_F(EngineTest, ResultFieldsCarryTheirJetColumnsKinds) {
+    open({{"K", table({column("b", "BYTE"), column("i", "INT"), column("l", "LONG"),
+                       column("f", "FLOAT"), column("d", "DOUBLE"), column("o", "BOOLEAN"),
+                       column("t", "DATETIME"), column("x", "TEXT", 20), column("m", "MEMO")},
+                      json::array({{200, -300, 70000, 1.5, 2.25, true, "2011-01-31T12:00:00",
+                                    "abc", "00123"},
+                                   {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+                                    "", nullptr}}))}});
+    auto s = engine->define("SELECT b, i, l, f, d, o, t, x, m FROM K");
+    ASSERT_TRUE(s->open());
+    const VariantType kinds[] = {VariantType::UI1, VariantType::I2,   VariantType::I4,
+                                 VariantType::R4,  VariantType::R8,   VariantType::Bool,
+                                 VariantType::Date, VariantType::Bstr, VariantType::Bstr};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(s->type(i), kinds[i]) << "field " << i;
+    EXPECT_EQ(s->integer(0), 200);
+    EXPECT_EQ(s->integer(1), -300);
+    EXPECT_EQ(s->integer(2), 70000);
+    EXPECT_EQ(s->real(3), 1.5);
+    EXPECT_EQ(s->integer(5), 1);
+    EXPECT_EQ(s->real(6), 40574.5);
+    // A memo of digits stays a text: leading zeros and all.
+    EXPECT_EQ(s->bytes(8), "00123");
+
+    ASSERT_TRUE(s->next());
+    for (int i : {0, 1, 2, 3, 4, 6, 8}) EXPECT_EQ(s->type(i), VariantType::Null) << "field " << i;
+    EXPECT_EQ(s->type(5), VariantType::Bool);  // a Boolean is never null
+    EXPECT_EQ(s->integer(5), 0);
+    // An empty text is a text, not a null.
+    EXPECT_EQ(s->type(7), VariantType::Bstr);
+    EXPECT_EQ(s->bytes(7), "");
+    EXPECT_FALSE(s->next());
+}
+
+TEST_F(EngineTest, MemosComeWholeAndTextsAsWindows1252) {
+    std::string longMemo;
+    for (int i = 0; i < 3000; ++i) longMemo += "è" + std::to_string(i % 10);
+    open({{"M", table({column("n", "LONG"), column("m", "MEMO"), column("t", "TEXT", 50)},
+                      json::array({{1, longMemo, "Perché € ‰ 日本"},
+                                   {2, std::string(9000, 'z'), "plain"}}))}});
+    auto s = engine->define("SELECT m, t FROM M");
+    ASSERT_TRUE(s->open());
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) expected += "\xE8" + std::to_string(i % 10);
+    EXPECT_EQ(s->bytes(0), expected);
+    EXPECT_EQ(s->bytes(1), "Perch\xE9 \x80 \x89 ??");
+    ASSERT_TRUE(s->next());
+    EXPECT_EQ(s->bytes(0), std::string(9000, 'z'));
+}
+
+TEST_F(EngineTest, TextComparisonIgnoresAsciiCaseAndNullEqualsNothing) {
+    open({{"A", table({column("k", "TEXT", 10), column("n", "LONG")},
+                      json::array({{"b", 1}, {"A", 2}, {"a", 3}, {"B", 4}, {nullptr, 5}}))},
+          {"B", table({column("k", "TEXT", 10), column("v", "TEXT", 10)},
+                      json::array({{"a", "x"}, {nullptr, "null"}, {"À", "grave"}}))}});
+    EXPECT_EQ(rows("SELECT n FROM A WHERE k = 'b'"), (std::vector<std::string>{"1", "4"}));
+    // Ties of the ORDER BY keep the storage order.
+    EXPECT_EQ(rows("SELECT k, n FROM A ORDER BY k"),
+              (std::vector<std::string>{"NULL,5", "A,2", "a,3", "b,1", "B,4"}));
+    EXPECT_EQ(rows("SELECT A.n, B.v FROM A, B WHERE A.k = B.k"),
+              (std::vector<std::string>{"2,x", "3,x"}));
+}
+
+TEST_F(EngineTest, RowsComeInNestedLoopOrderOverStorageOrder) {
+    open({{"Outer", table({column("o", "LONG")}, json::array({{3}, {1}, {2}}))},
+          {"Inner", table({column("i", "LONG"), column("g", "LONG")},
+                          json::array({{9, 1}, {7, 1}, {8, 2}}))}});
+    EXPECT_EQ(rows("SELECT o, i FROM Outer, Inner WHERE g = 1"),
+              (std::vector<std::string>{"3,9", "3,7", "1,9", "1,7", "2,9", "2,7"}));
+    EXPECT_EQ(rows("SELECT i, o FROM Inner, Outer WHERE o <> 1 ORDER BY g"),
+              (std::vector<std::string>{"9,3", "9,2", "7,3", "7,2", "8,3", "8,2"}));
+    // The same table twice under two names.
+    EXPECT_EQ(rows("SELECT a.o, b.o FROM Outer AS a, Outer b WHERE a.o = b.o"),
+              (std::vector<std::string>{"3,3", "1,1", "2,2"}));
+}
+
+TEST_F(EngineTest, DeletedRowsAreSkippedAndMovedRowsReadInTheirSlot) {
+    json t = table({column("n", "LONG"), column("t", "TEXT", 50)},
+                   json::array({{0, "r0"}, {1, "r1"}, {2, "r2"}, {3, "r3"}, {4, "r4"}, {5, "r5"}}));
+    t["deleted"] = {1, 4};
+    t["overflow"] = {2, 3};
+    open({{"T", t}});
+    EXPECT_EQ(rows("SELECT n, t FROM T"), (std::vector<std::string>{"0,r0", "2,r2", "3,r3", "5,r5"}));
+}
+
+TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
+    open({{"T", table({column("n", "LONG")}, json::array({{1}}))}});
+    RecordingFeedback feedback;
+    QueryRunner runner(*engine, feedback);
+    auto run = [&](std::string_view sql) {
+        feedback.messages.clear();
+        return runner.run({"Prova", {sql}, {{FieldKind::Long}}, [](const RowFields&) {}, {}});
+    };
+    EXPECT_EQ(run("SELECT n FROM Nessuna"), 0);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore sintassi SQL\n\nSELECT n FROM Nessuna\n\nno such table: Nessuna");
+    EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(feedback.messages[0].caption, MessageCaption::Application);
+
+    EXPECT_EQ(run("SELECT T.manca FROM T"), 0);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore sintassi SQL\n\nSELECT T.manca FROM T\n\nno such column: T.manca");
+
+    EXPECT_EQ(run("SELECT n FROM T WHERE"), 0);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_TRUE(feedback.messages[0].text.starts_with("Errore sintassi SQL\n\nSELECT n FROM T WHERE\n\n"));
+
+    // Table and column names compare ignoring case, as in JET.
+    EXPECT_EQ(run("SELECT N FROM t"), 1);
+}
+
+TEST_F(EngineTest, MirroringFailureIsAnExtractionFailureOfThatTableOnly) {
+    json big = table({column("n", "LONG"), column("t", "TEXT", 200)}, json::array());
+    for (int i = 0; i < 100; ++i) big["rows"].push_back({i, std::string(150, 'x')});
+    open({{"Big", big}, {"Small", table({column("n", "LONG")}, json::array({{1}}))}});
+    engine.reset();
+    file.close();
+
+    // Spoil the first row of Big's first data page: a column count no row can have.
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto at = [&](std::size_t offset) { return static_cast<unsigned char>(bytes[offset]); };
+    std::map<std::uint32_t, std::vector<std::size_t>> dataPages;  // owner -> pages
+    for (std::size_t page = 1; page < bytes.size() / 4096; ++page) {
+        const std::size_t base = page * 4096;
+        if (at(base) != 1) continue;
+        const std::uint32_t owner = at(base + 4) | at(base + 5) << 8 | at(base + 6) << 16;
+        dataPages[owner].push_back(base);
+    }
+    std::size_t bigPage = 0, most = 0;
+    for (const auto& [owner, pages] : dataPages)
+        if (owner > 2 && pages.size() > most) most = pages.size(), bigPage = pages.front();
+    ASSERT_GT(most, 1u);
+    const std::size_t rowStart = (at(bigPage + 14) | at(bigPage + 15) << 8) & 0x1FFF;
+    bytes[bigPage + rowStart] = '\xFF';
+    bytes[bigPage + rowStart + 1] = '\xFF';
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    reopen();
+
+    RecordingFeedback feedback;
+    QueryRunner runner(*engine, feedback);
+    int smallRows = 0;
+    EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Small"}, {{FieldKind::Long}},
+                          [&](const RowFields&) { ++smallRows; }, {}}),
+              1);
+    EXPECT_EQ(smallRows, 1);
+    EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Big"}, {{FieldKind::Long}},
+                          [](const RowFields&) {}, {}}),
+              0);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore estrazione Select SQL\n\nSELECT n FROM Big\n\nriga danneggiata nella tabella Big");
+    EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
+}
+
+TEST(SqlRewriteTest, CrossJoinsAndRowIdsInFromListOrder) {
+    const EngineSql s = rewriteForEngine(
+        "SELECT a.x, b.y FROM Alfa AS a, [Beta] b, Gamma WHERE a.k = b.k ORDER BY a.x DESC");
+    EXPECT_EQ(s.select,
+              "SELECT a.x, b.y FROM Alfa AS a CROSS JOIN [Beta] b CROSS JOIN Gamma WHERE a.k = b.k "
+              "ORDER BY a.x DESC, a._rowid_, b._rowid_, Gamma._rowid_");
+    EXPECT_EQ(s.count,
+              "SELECT count(*) FROM Alfa AS a CROSS JOIN [Beta] b CROSS JOIN Gamma WHERE a.k = b.k");
+    const EngineSql plain = rewriteForEngine("SELECT ValidoDa, ValidoA FROM orario");
+    EXPECT_EQ(plain.select, "SELECT ValidoDa, ValidoA FROM orario ORDER BY orario._rowid_");
+    // A keyword inside a string literal is only text.
+    EXPECT_EQ(rewriteForEngine("SELECT n FROM T WHERE c = 'x ORDER BY y'").select,
+              "SELECT n FROM T WHERE c = 'x ORDER BY y' ORDER BY T._rowid_");
+}
+
+TEST(SqlRewriteTest, OtherFormsPassUnchanged) {
+    for (const char* sql : {"SELECT DISTINCT a FROM T", "SELECT a FROM T INNER JOIN U ON T.k = U.k",
+                            "SELECT a FROM (SELECT a FROM T)", "SELECT count(*) FROM T GROUP BY a",
+                            "SELECT 1", "SELECT a FROM T WHERE b = 'open"}) {
+        const EngineSql s = rewriteForEngine(sql);
+        EXPECT_EQ(s.select, sql);
+        EXPECT_TRUE(s.count.empty()) << sql;
+    }
+}
+
+TEST(SplitOleDateTest, TakesTheDayAndFailsOutsideYears100To9999) {
+    struct Case {
+        double value;
+        DateFields expected;
+    } cases[] = {
+        {40524.0, {2010, 12, 12}},     {40524.999, {2010, 12, 12}}, {0.0, {1899, 12, 30}},
+        {-1.5, {1899, 12, 29}},        {-657434.0, {100, 1, 1}},    {2958465.9, {9999, 12, 31}},
+        {-657434.5, {100, 1, 1}},      {-657435.0, {-1, -1, -1}},   {2958466.0, {-1, -1, -1}},
+        {std::nan(""), {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        DateFields d{0, 0, 0};
+        const bool ok = splitOleDate(c.value, d);
+        EXPECT_EQ(ok, c.expected.year != -1) << c.value;
+        EXPECT_EQ(d.year, c.expected.year) << c.value;
+        EXPECT_EQ(d.month, c.expected.month) << c.value;
+        EXPECT_EQ(d.day, c.expected.day) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace sarvello
