@@ -471,7 +471,7 @@ QImage paintBackground() {
     }
     QImage picture = canvas.convertToFormat(QImage::Format_Grayscale8);
     addGrain(picture);
-    picture.setPixel(0, 0, 254);
+    picture.scanLine(0)[0] = 254;  // the fill colour around the picture
     return picture;
 }
 

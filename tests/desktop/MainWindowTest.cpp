@@ -1,0 +1,249 @@
+// The main window as a person sees it: the picture, the caption band, the
+// progress bar and the message boxes, read from grabbed images.
+
+#include <QProgressBar>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "QtTestSupport.h"
+#include "app/desktop/MainWindow.h"
+
+namespace sarvello::testing {
+namespace {
+
+using desktop::MainWindow;
+
+const QColor BLUE(0, 0, 192);
+const QColor FILL(254, 254, 254);
+
+QImage picture() { return QImage(QStringLiteral(":/sarvello/background.png")); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApplication();
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QImage grab() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    int textHeight() const { return QFontMetrics(window->font()).height(); }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+// The rows of column x that have colour c.
+std::vector<int> rowsOf(const QImage& image, int x, const QColor& c) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) == c) rows.push_back(y);
+    return rows;
+}
+
+// The leftmost and rightmost columns in rows [top, bottom) where the band
+// shows something other than its blue.
+std::pair<int, int> inkIn(const QImage& image, int top, int bottom) {
+    int left = image.width(), right = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != BLUE) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+TEST(ArtworkTest, PictureAndIconHaveTheirSizesAndTheFillColour) {
+    qtApplication();
+    const QImage background = picture();
+    ASSERT_FALSE(background.isNull());
+    EXPECT_EQ(background.size(), QSize(741, 538));
+    EXPECT_TRUE(background.isGrayscale());
+    EXPECT_EQ(background.pixelColor(0, 0), FILL);
+    const QImage icon(QStringLiteral(":/sarvello/sarvello-32.png"));
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+}
+
+TEST_F(MainWindowTest, HasItsTitleAndAFixedSize) {
+    window->setWindowTitle(QString::fromUtf8(desktop::WINDOW_TITLE));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Sarvello - \"Estrazione Comunicazione Comvex da Vimo\""));
+    EXPECT_EQ(window->size(), QSize(740, 536));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(MainWindowTest, PictureIsCentredUnscaledOnItsTopLeftColour) {
+    const QImage original = picture().convertToFormat(QImage::Format_RGB32);
+    const struct { QSize client; } cases[] = {{{900, 700}}, {{740, 536}}, {{600, 400}}};
+    for (const auto& c : cases) {
+        window->setFixedSize(c.client);
+        const QImage shot = grab();
+        ASSERT_EQ(shot.size(), c.client);
+        const int x0 = (c.client.width() - original.width()) / 2;
+        const int y0 = (c.client.height() - original.height()) / 2;
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QPoint inPicture(x - x0, y - y0);
+                const QColor expected = original.rect().contains(inPicture)
+                                            ? original.pixelColor(inPicture)
+                                            : FILL;
+                if (shot.pixelColor(x, y) != expected) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.client.width() << "x" << c.client.height();
+    }
+    // Cut evenly: to within a pixel as much on the left as on the right.
+    window->setFixedSize(600, 400);
+    const int cutLeft = -((600 - original.width()) / 2);
+    const int cutRight = original.width() - 600 - cutLeft;
+    EXPECT_LE(std::abs(cutLeft - cutRight), 1);
+}
+
+TEST_F(MainWindowTest, StatusDrawsTheBlueBandWithItsTextCentred) {
+    const QImage plain = grab();
+    window->showStatus("Generazione LV_PROTO.TXT");
+    const QImage shot = grab();
+    const int h = window->height(), w = window->width();
+    const int bottom = h - 21, top = bottom - textHeight() - 10;
+
+    // Full width, text height plus 10 high, ending 21 pixels above the bottom.
+    for (int x : {0, 1, w / 4, w - 2, w - 1}) {
+        const auto rows = rowsOf(shot, x, BLUE);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), top) << x;
+        EXPECT_EQ(rows.back(), bottom - 1) << x;
+        EXPECT_EQ(static_cast<int>(rows.size()), textHeight() + 10) << x;
+    }
+    // The row between the band and the bar's place is still the picture.
+    for (int x = 0; x < w; ++x) ASSERT_EQ(shot.pixelColor(x, bottom), plain.pixelColor(x, bottom));
+
+    const auto [left, right] = inkIn(shot, top, bottom);
+    const int width = QFontMetrics(window->font()).horizontalAdvance(QStringLiteral("Generazione LV_PROTO.TXT"));
+    EXPECT_NEAR(left, (w - width) / 2, 2);
+    EXPECT_NEAR(right, (w - width) / 2 + width, 3);
+    EXPECT_NEAR(left, w - 1 - right, 3) << "centred";
+    // The text is white, 5 pixels below the band's top.
+    bool white = false;
+    for (int y = top; y < top + 5; ++y)
+        for (int x = 0; x < w; ++x) EXPECT_EQ(shot.pixelColor(x, y), BLUE) << x << "," << y;
+    for (int y = top + 5; y < bottom; ++y)
+        for (int x = left; x <= right; ++x) white = white || shot.pixelColor(x, y) == Qt::white;
+    EXPECT_TRUE(white);
+}
+
+TEST_F(MainWindowTest, CaptionsTooWideStartAtTheLeftEdgeAndEmptyOnesDrawOnlyTheBand) {
+    window->showStatus(std::string(300, 'W'));
+    const int bottom = window->height() - 21, top = bottom - textHeight() - 10;
+    auto [left, right] = inkIn(grab(), top, bottom);
+    EXPECT_LE(left, 2);
+    EXPECT_EQ(right, window->width() - 1) << "cut off at the right edge";
+
+    window->showStatus("");
+    std::tie(left, right) = inkIn(grab(), top, bottom);
+    EXPECT_EQ(right, -1) << "nothing but blue";
+}
+
+TEST_F(MainWindowTest, ANewCaptionOrARedrawLeavesNoTraceOfTheOldOne) {
+    const QImage plain = grab();
+    window->showStatus("Estrazione intestazione treni");
+    window->showStatus("x");
+    const QImage second = grab();
+
+    MainWindow fresh;
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.showStatus("x");
+    EXPECT_EQ(second, fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    window->redrawNow();
+    EXPECT_EQ(grab(), plain);
+}
+
+TEST_F(MainWindowTest, StatusReachesTheScreenWithoutAnEventLoop) {
+    // Read what has been flushed to the screen, not a fresh rendering.
+    window->showStatus("Estrazione orari transito treni");
+    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const int bottom = window->height() - 21;
+    EXPECT_EQ(onScreen.pixelColor(0, bottom - 1), BLUE);
+    EXPECT_EQ(onScreen.pixelColor(window->width() - 1, bottom - textHeight() - 10), BLUE);
+}
+
+TEST_F(MainWindowTest, ProgressBarCoversTheBottom20PixelsFromBeginToEnd) {
+    const QImage plain = grab();
+    EXPECT_EQ(window->progressBar(), nullptr);
+    window->beginProgress();
+    QProgressBar* bar = window->progressBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry(), QRect(0, window->height() - 20, window->width(), 20));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    window->setProgress(40);
+    EXPECT_EQ(bar->value(), 40);
+
+    // In the image: the bottom 20 rows are the bar's, the rest is the picture.
+    window->showStatus("Generazione LV_CALEN.TXT");
+    const QImage shot = grab();
+    const int h = window->height();
+    int changed = 0;
+    for (int y = h - 20; y < h; ++y)
+        for (int x = 0; x < window->width(); ++x) changed += shot.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_GT(changed, window->width() * 10);
+    for (int x = 0; x < window->width(); ++x) {
+        ASSERT_EQ(shot.pixel(x, h - 21), plain.pixel(x, h - 21)) << x;
+        ASSERT_EQ(shot.pixelColor(x, h - 22), BLUE) << x;
+    }
+    // Further along, more of the bar is filled.
+    window->setProgress(90);
+    const QImage later = grab();
+    int moved = 0;
+    for (int x = 0; x < window->width(); ++x) moved += later.pixel(x, h - 10) != shot.pixel(x, h - 10);
+    EXPECT_GT(moved, window->width() / 3);
+
+    window->endProgress();
+    EXPECT_EQ(window->progressBar(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    window->redrawNow();
+    EXPECT_EQ(grab(), plain);
+}
+
+TEST_F(MainWindowTest, MessagesAreModalBoxesWithOneOkAndTheirCaptionAndIcon) {
+    const struct {
+        MessageCaption caption;
+        MessageIcon icon;
+        QString title;
+        QMessageBox::Icon shown;
+    } cases[] = {
+        {MessageCaption::Application, MessageIcon::Error, "Sarvello", QMessageBox::Critical},
+        {MessageCaption::Application, MessageIcon::Warning, "Sarvello", QMessageBox::Warning},
+        {MessageCaption::Export, MessageIcon::Information, "Esportazione comunicazione Comvex",
+         QMessageBox::Information},
+        {MessageCaption::Export, MessageIcon::Error, "Esportazione comunicazione Comvex",
+         QMessageBox::Critical},
+    };
+    for (const auto& c : cases) {
+        SeenMessage seen;
+        bool modal = false;
+        {
+            ModalScript script;
+            script.then([&](QDialog& box) {
+                modal = box.isModal() && QApplication::activeModalWidget() == &box;
+                acknowledge(seen)(box);
+            });
+            window->showMessage("Errore di scrittura\n\nsul file è vuoto", c.caption, c.icon);
+        }
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.text, QStringLiteral("Errore di scrittura\n\nsul file è vuoto"));
+        EXPECT_EQ(seen.icon, c.shown);
+        EXPECT_EQ(seen.buttons, 1);
+    }
+}
+
+}  // namespace
+}  // namespace sarvello::testing

@@ -1,0 +1,112 @@
+#pragma once
+// What the desktop tests share: the one QApplication (offscreen), and a script
+// of answers for the modal dialogs a test expects, in order.
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+#include "app/desktop/ModalDialogs.h"
+
+namespace sarvello::testing {
+
+// Created on first use, so that listing the tests needs no display.
+inline QApplication& qtApplication() {
+    static int argc = 1;
+    static char name[] = "sarvello-desktop-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* created = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Sarvello"));
+        return created;
+    }();
+    return *app;
+}
+
+inline QString qs(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Answers the modal dialogs of one test in the order they come. A dialog
+// that comes when no answer is left fails the test and is rejected.
+class ModalScript {
+public:
+    using Answer = std::function<void(QDialog&)>;
+
+    ModalScript() {
+        qtApplication();
+        desktop::setModalHook([this](QDialog& dialog) { answerNext(dialog); });
+    }
+    ~ModalScript() {
+        desktop::setModalHook(nullptr);
+        EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected dialog(s) never came";
+    }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    ModalScript& then(Answer answer) {
+        answers_.push_back(std::move(answer));
+        return *this;
+    }
+    int shown() const { return shown_; }
+    const std::vector<QString>& titles() const { return titles_; }
+
+private:
+    void answerNext(QDialog& dialog) {
+        ++shown_;
+        titles_.push_back(dialog.windowTitle());
+        if (answers_.empty()) {
+            ADD_FAILURE() << "unexpected dialog \"" << dialog.windowTitle().toStdString() << "\"";
+            dialog.reject();
+            return;
+        }
+        Answer answer = std::move(answers_.front());
+        answers_.pop_front();
+        answer(dialog);
+    }
+
+    std::deque<Answer> answers_;
+    int shown_ = 0;
+    std::vector<QString> titles_;
+};
+
+// What a message box showed.
+struct SeenMessage {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// An answer that records a message box and presses its only button.
+inline ModalScript::Answer acknowledge(SeenMessage& seen) {
+    return [&seen](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr) << "expected a message box, got \""
+                                << dialog.windowTitle().toStdString() << "\"";
+        seen = {box->windowTitle(), box->text(), box->icon(),
+                static_cast<int>(box->buttons().size())};
+        box->buttons().front()->click();
+    };
+}
+
+// An answer that clicks the button of a yes/no question whose text is text.
+inline ModalScript::Answer answerQuestion(QMessageBox::StandardButton button, QString* text = nullptr) {
+    return [button, text](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        if (text) *text = box->text();
+        ASSERT_NE(box->button(button), nullptr);
+        box->button(button)->click();
+    };
+}
+
+}  // namespace sarvello::testing
