@@ -1,0 +1,32 @@
+#pragma once
+// Generates timetable databases in the layout of the timetable system's
+// export (tables orario, Treni, Classifica, VettoriCircola, Stazioni,
+// AssociazioniDr, CambiNumero, Transiti), as descriptions for the JET writer.
+// The same seed always gives the same timetable.
+//
+// Times are whole seconds from midnight of the day the train sets out (86400
+// and more fall on the next day); running vectors have one character per day
+// of the period.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sarvello::generator {
+
+// The bundled sample: the regional timetable of Belvana, a few hundred trains
+// on twenty-odd stations, with the oddities real exports have (a train whose
+// running vector is missing, a transit at a station missing from Stazioni, a
+// contract one day off its train's validity).
+nlohmann::json sampleTimetable(std::uint64_t seed = 1);
+
+// A national-scale timetable of about `trains` train headers with about 25
+// transits each over a 364-day period.
+nlohmann::json nationalTimetable(int trains, std::uint64_t seed = 1);
+
+// The category descriptions (Classifica.Descrizione) of trains that carry passengers.
+std::vector<std::string> passengerCategories();
+
+}  // namespace sarvello::generator
