@@ -10,7 +10,6 @@ namespace sarvello {
 int writePeriodFile(const WriterContext& context) {
     return writeCommunicationFile(
         context, "LV_PERIOD.TXT", countRunningDays(context.timetable), [&](RecordOutput& out) {
-            DateText date;
             std::int64_t sequence = -1;
             for (const auto& train : context.timetable.trains) {
                 ++sequence;
@@ -18,10 +17,11 @@ int writePeriodFile(const WriterContext& context) {
                 for (const RunningDay& day : train->runningDays) {
                     out.advance();
                     if (!included) continue;
-                    formatRecordDate(date, day.year, day.month, day.day);
-                    if (!out.record<"%04d%06ld%-10s%8s%8s%c\n">(COMMUNICATION_CODE, sequence,
-                                                                  CADENCE_CODE, date.view(),
-                                                                  date.view(), '0'))
+                    // "%04d%06ld%-10s%8s%8s%c\n" with each "%8s" a record date, formatted
+                    // in place (see RECORD_DATE).
+                    if (!out.record<"%04d%06ld%-10s" RECORD_DATE RECORD_DATE "%c\n">(
+                            COMMUNICATION_CODE, sequence, CADENCE_CODE, day.year, day.month, day.day,
+                            day.year, day.month, day.day, '0'))
                         return;
                 }
             }

@@ -15,13 +15,11 @@ constexpr std::string_view CADENCE_DESCRIPTION = "Cadenza Unificata";
 int writeProtocolFile(const WriterContext& context) {
     return writeCommunicationFile(context, "LV_PROTO.TXT", NO_PROGRESS, [&](RecordOutput& out) {
         const auto& created = context.creationDate;
-        DateText date;
-        formatRecordDate(date, static_cast<int>(created.year()),
-                         static_cast<int>(static_cast<unsigned>(created.month())),
-                         static_cast<int>(static_cast<unsigned>(created.day())));
-        out.record<"%04d%8s%06ld%8s%8s%-40s\n">(COMMUNICATION_CODE, date.view(), 1,
-                                                context.timetable.periodStart,
-                                                context.timetable.periodEnd, SENDER);
+        // "%04d%8s%06ld%8s%8s%-40s\n", the first "%8s" the creation date in place.
+        out.record<"%04d" RECORD_DATE "%06ld%8s%8s%-40s\n">(
+            COMMUNICATION_CODE, static_cast<int>(created.year()),
+            static_cast<unsigned>(created.month()), static_cast<unsigned>(created.day()), 1,
+            context.timetable.periodStart, context.timetable.periodEnd, SENDER);
     });
 }
 
@@ -36,12 +34,11 @@ int writeCalendarFile(const WriterContext& context) {
     const Date end = context.timetable.periodEndDate();
     return writeCommunicationFile(
         context, "LV_CALEN.TXT", countDays(start, end), [&](RecordOutput& out) {
-            DateText date;
             for (Date d = start; d.isValid() && (d.before(end) || d.sameDay(end)); d = d.nextDay()) {
                 out.advance();
-                formatRecordDate(date, d.year(), d.month(), d.day());
-                if (!out.record<"%04d%8s%-20s%-10s\n">(COMMUNICATION_CODE, date.view(), "",
-                                                       CADENCE_CODE))
+                // "%04d%8s%-20s%-10s\n", the "%8s" a record date formatted in place.
+                if (!out.record<"%04d" RECORD_DATE "%-20s%-10s\n">(
+                        COMMUNICATION_CODE, d.year(), d.month(), d.day(), "", CADENCE_CODE))
                     return;
             }
         });

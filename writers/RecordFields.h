@@ -17,12 +17,10 @@ inline constexpr int COMMUNICATION_CODE = 163;
 // The single cadence of the communication, declared in LV_CADEN.TXT.
 inline constexpr std::string_view CADENCE_CODE = "UNICA";
 
-// YYYYMMDD, "%04d%02d%02d".
-using DateText = ShortText<64>;
-
-inline std::string_view formatRecordDate(DateText& text, int year, int month, int day) {
-    return text.format<"%04d%02d%02d">(year, month, day);
-}
+// A record date, YYYYMMDD: "%04d%02d%02d" of year, month and day. The records
+// write it under "%8s"; being never shorter than 8 characters, it needs no
+// padding there, so it is formatted in place of the "%8s".
+#define RECORD_DATE "%04d%02d%02d"
 
 // The number of days from start to end, both included; 0 when either is
 // invalid or start lies after end.

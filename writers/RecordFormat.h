@@ -13,7 +13,6 @@
 // formatRecord writes into a buffer of recordBound bytes; it never writes more.
 
 #include <array>
-#include <charconv>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -124,28 +123,105 @@ consteval auto parse() {
 template <FormatText F, LineEnds Ends>
 inline constexpr auto PARSED = parse<F, Ends>();
 
-// A "%s" argument as C sees it: the bytes up to the first NUL.
-inline std::string_view cText(std::string_view text) {
-    const void* nul = std::memchr(text.data(), '\0', text.size());
-    return nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()))
-               : text;
+#define SARVELLO_INLINE [[gnu::always_inline]] inline
+
+// Eight bytes at a time: texts are short, and rarely hold a NUL or a line feed.
+inline constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+SARVELLO_INLINE bool hasZeroByte(std::uint64_t x) { return ((x - ONES) & ~x & (ONES << 7)) != 0; }
+SARVELLO_INLINE bool hasNulOrLf(std::uint64_t x) {
+    return hasZeroByte(x) || hasZeroByte(x ^ (ONES * '\n'));
 }
 
-// Copies text, each '\n' as CR LF.
-inline char* copyWithCrLf(char* out, std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* stop = lf ? static_cast<const char*>(lf) : end;
-        std::memcpy(out, p, static_cast<std::size_t>(stop - p));
-        out += stop - p;
-        if (!lf) break;
-        *out++ = '\r';
-        *out++ = '\n';
-        p = stop + 1;
+// A "%s" argument as C sees it: the bytes up to the first NUL.
+SARVELLO_INLINE std::string_view cText(std::string_view text) {
+    if (text.size() > 64) {
+        const void* nul = std::memchr(text.data(), '\0', text.size());
+        return nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()))
+                   : text;
     }
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text.data() + i, 8);
+        if (hasZeroByte(chunk)) break;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == '\0') return text.substr(0, i);
+    return text;
+}
+
+// Copies text up to its first NUL, each '\n' as CR LF when asked; returns the
+// end of the copy and sets consumed to the bytes taken from text. A text free
+// of both bytes (the rule) is copied in word-sized pieces.
+template <bool CrLf>
+SARVELLO_INLINE char* copyText(char* out, std::string_view text, std::size_t& consumed) {
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    auto special = [](std::uint64_t x) { return CrLf ? hasNulOrLf(x) : hasZeroByte(x); };
+    std::size_t done = 0;
+    if (size >= 8) {
+        std::uint64_t chunk;
+        for (; done + 8 <= size; done += 8) {
+            std::memcpy(&chunk, p + done, 8);
+            if (special(chunk)) break;
+            std::memcpy(out + done, &chunk, 8);
+        }
+        if (done + 8 > size) {
+            // The last bytes as one word that overlaps what is already copied.
+            std::memcpy(&chunk, p + size - 8, 8);
+            if (!special(chunk)) {
+                std::memcpy(out + size - 8, &chunk, 8);
+                consumed = size;
+                return out + size;
+            }
+        }
+    } else if (size >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + size - 4, 4);
+        if (!special(head | (std::uint64_t{tail} << 32))) {
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + size - 4, &tail, 4);
+            consumed = size;
+            return out + size;
+        }
+    }
+    out += done;
+    for (; done < size; ++done) {
+        const char c = p[done];
+        if (c == '\0') break;
+        if (CrLf && c == '\n') *out++ = '\r';
+        *out++ = c;
+    }
+    consumed = done;
     return out;
+}
+
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+SARVELLO_INLINE int digitCount(std::uint64_t v) {
+    int count = 1;
+    for (std::uint64_t limit = 10; count < 20 && v >= limit; limit *= 10) ++count;
+    return count;
+}
+
+// Writes the last count digits of v (leading zeros included) ending at end.
+SARVELLO_INLINE void writeDigits(char* end, std::uint64_t v, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count == 1) *--end = static_cast<char>('0' + v % 10);
+}
+
+inline constexpr std::uint64_t powerOfTen(std::size_t n) {
+    std::uint64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
 }
 
 template <typename T>
@@ -154,41 +230,50 @@ concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T,
 template <typename T>
 concept Text = std::convertible_to<const T&, std::string_view>;
 
-// Upper bound of the bytes one conversion writes.
+// Upper bound of the bytes one conversion writes, with room for its padding
+// to be written whole wherever it starts (see pad).
 template <Conversion C, typename T>
-constexpr std::size_t bound(const T& value) {
+SARVELLO_INLINE constexpr std::size_t bound(const T& value) {
     if constexpr (C.type == 'd') {
         static_assert(Integer<T>, "%d takes an integer");
-        return C.width > 20 ? C.width : 20;
+        return C.width + 21;
     } else if constexpr (C.type == 's') {
         static_assert(Text<T>, "%s takes a text");
         return C.width + 2 * std::string_view(value).size();
     } else {
         static_assert(std::same_as<T, char>, "%c takes a char");
-        return 2;
+        return C.width + 2;
     }
 }
 
+// Fills the field up to its width after size bytes. The fill is written
+// with its full width, a store of known size; what lies beyond the field is
+// overwritten by the next one or never counted, and stays within the bound.
 template <Conversion C>
-char* pad(char* out, std::size_t size, char fill) {
-    if (size < C.width) {
-        std::memset(out, fill, C.width - size);
-        out += C.width - size;
+SARVELLO_INLINE char* pad(char* out, std::size_t size, char fill) {
+    if constexpr (C.width > 0) {
+        std::memset(out, fill, C.width);
+        if (size < C.width) out += C.width - size;
     }
     return out;
 }
 
 template <Conversion C, LineEnds Ends, typename T>
-char* convert(char* out, const T& value) {
+SARVELLO_INLINE char* convert(char* out, const T& value) {
     if constexpr (C.type == 'd') {
         const auto v = static_cast<std::int64_t>(value);
+        if constexpr (C.zeroFill && C.width > 0 && C.width < 20) {
+            // The usual case: a non-negative value that fits its field, all digits.
+            if (v >= 0 && static_cast<std::uint64_t>(v) < powerOfTen(C.width)) {
+                writeDigits(out + C.width, static_cast<std::uint64_t>(v), static_cast<int>(C.width));
+                return out + C.width;
+            }
+        }
         const bool negative = v < 0;
         const std::uint64_t magnitude =
             negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        char digits[20];
-        const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-        const auto count = static_cast<std::size_t>(digitsEnd - digits);
-        const std::size_t size = count + (negative ? 1 : 0);
+        const int count = digitCount(magnitude);
+        const std::size_t size = static_cast<std::size_t>(count) + (negative ? 1 : 0);
         if constexpr (C.zeroFill) {
             if (negative) *out++ = '-';
             out = pad<C>(out, size, '0');
@@ -198,21 +283,23 @@ char* convert(char* out, const T& value) {
         } else {
             if (negative) *out++ = '-';
         }
-        std::memcpy(out, digits, count);
+        writeDigits(out + count, magnitude, count);
         out += count;
         if constexpr (C.leftJustify) out = pad<C>(out, size, ' ');
         return out;
     } else if constexpr (C.type == 's') {
-        const std::string_view text = cText(std::string_view(value));
-        if constexpr (!C.leftJustify) out = pad<C>(out, text.size(), ' ');
-        if constexpr (Ends == LineEnds::CrLf) {
-            out = copyWithCrLf(out, text);
+        constexpr bool crLf = Ends == LineEnds::CrLf;
+        std::size_t consumed = 0;
+        if constexpr (C.leftJustify) {
+            out = copyText<crLf>(out, std::string_view(value), consumed);
+            return pad<C>(out, consumed, ' ');
+        } else if constexpr (C.width > 0) {
+            const std::string_view text = cText(std::string_view(value));
+            out = pad<C>(out, text.size(), ' ');
+            return copyText<crLf>(out, text, consumed);
         } else {
-            std::memcpy(out, text.data(), text.size());
-            out += text.size();
+            return copyText<crLf>(out, std::string_view(value), consumed);
         }
-        if constexpr (C.leftJustify) out = pad<C>(out, text.size(), ' ');
-        return out;
     } else {
         if constexpr (!C.leftJustify) out = pad<C>(out, 1, ' ');
         if (Ends == LineEnds::CrLf && value == '\n') *out++ = '\r';
@@ -223,7 +310,7 @@ char* convert(char* out, const T& value) {
 }
 
 template <FormatText F, LineEnds Ends, std::size_t I>
-char* putFixed(char* out) {
+SARVELLO_INLINE char* putFixed(char* out) {
     constexpr Conversion c = PARSED<F, Ends>.items[I];
     if constexpr (c.fixedSize > 0) {
         std::memcpy(out, PARSED<F, Ends>.fixed.data() + c.fixedBegin, c.fixedSize);
@@ -237,19 +324,19 @@ char* putFixed(char* out) {
 namespace record_format {
 
 template <FormatText F, LineEnds Ends, typename... Args>
-constexpr std::size_t bound(const Args&... args) {
+SARVELLO_INLINE constexpr std::size_t bound(const Args&... args) {
     static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
     constexpr auto& parsed = PARSED<F, LineEnds::CrLf>;  // the larger of the two
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
         return (parsed.items[sizeof...(Args)].fixedSize + ... +
                 (parsed.items[I].fixedSize + bound<parsed.items[I]>(args)));
     }(std::index_sequence_for<Args...>{});
 }
 
 template <FormatText F, LineEnds Ends, typename... Args>
-char* format(char* out, const Args&... args) {
+SARVELLO_INLINE char* format(char* out, const Args&... args) {
     static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
         ((out = putFixed<F, Ends, I>(out), out = convert<PARSED<F, Ends>.items[I], Ends>(out, args)),
          ...);
     }(std::index_sequence_for<Args...>{});
@@ -260,13 +347,13 @@ char* format(char* out, const Args&... args) {
 
 // The most bytes formatRecord<F> writes for these arguments.
 template <FormatText F, typename... Args>
-constexpr std::size_t recordBound(const Args&... args) {
+SARVELLO_INLINE constexpr std::size_t recordBound(const Args&... args) {
     return record_format::bound<F, record_format::LineEnds::CrLf>(args...);
 }
 
 // Formats the record at out (room for recordBound bytes) and returns its end.
 template <FormatText F, typename... Args>
-char* formatRecord(char* out, const Args&... args) {
+SARVELLO_INLINE char* formatRecord(char* out, const Args&... args) {
     return record_format::format<F, record_format::LineEnds::CrLf>(out, args...);
 }
 
@@ -311,3 +398,5 @@ private:
 };
 
 }  // namespace sarvello
+
+#undef SARVELLO_INLINE

@@ -21,13 +21,10 @@ bool TextFile::create(const std::filesystem::path& path) {
     return true;
 }
 
-char* TextFile::room(std::size_t size) {
+char* TextFile::roomAfterFlush(std::size_t size) {
     if (failed_ || size > BUFFER_SIZE) return nullptr;
-    if (BUFFER_SIZE - used_ < size) {
-        flush();
-        if (failed_) return nullptr;
-    }
-    return buffer_.get() + used_;
+    flush();
+    return failed_ ? nullptr : buffer_.get();
 }
 
 void TextFile::write(const char* data, std::size_t size) {

@@ -24,7 +24,10 @@ public:
     // At least size bytes of free buffer (flushing first when needed), to be
     // filled and then handed back with commit; nullptr when size exceeds the
     // buffer or the file has failed.
-    char* room(std::size_t size);
+    char* room(std::size_t size) {
+        if (BUFFER_SIZE - used_ >= size && !failed_) return buffer_.get() + used_;
+        return roomAfterFlush(size);
+    }
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     // Appends bytes as they are, of any length.
@@ -37,6 +40,7 @@ public:
     bool close();
 
 private:
+    char* roomAfterFlush(std::size_t size);
     void flush();
     void writeAll(const char* data, std::size_t size);
 

@@ -42,6 +42,17 @@ bool writeDetailFields(RecordOutput& out, const TransitRecord& transit, const Tr
         hasNoLowerCaseLetter(transit.stationName) ? '1' : '0', '0', transit.stopTypeIsT == 1 ? '1' : '0');
 }
 
+// The tail "%7s%6s%6s\n": the marker, then the arriving and the departing
+// number as "%d" texts, or "--" at the first and at the last transit. "%6s" of
+// a "%d" text is "%6d" of the number, which is how the numbers are written.
+bool writeStretchAndNumbers(RecordOutput& out, std::string_view marker, const TransitPlace& place,
+                            std::int32_t arriving, std::int32_t departing) {
+    if (place.first && place.last) return out.record<"%7s%6s%6s\n">(marker, "--", "--");
+    if (place.first) return out.record<"%7s%6s%6d\n">(marker, "--", departing);
+    if (place.last) return out.record<"%7s%6d%6s\n">(marker, arriving, "--");
+    return out.record<"%7s%6d%6d\n">(marker, arriving, departing);
+}
+
 // Walks every transit of every train in list order, one progress unit each,
 // and calls line for those of included trains until it returns false.
 template <typename Line>
@@ -78,34 +89,26 @@ int writeExtendedDetailFile(const WriterContext& context) {
         context, "LV_DTORA_DERVA.TXT", countTransits(context.timetable), [&](RecordOutput& out) {
             std::int32_t number = 0;
             bool onStretch = false;
-            ShortText<32> arriving;
-            ShortText<32> departing;
             forEachDetail(context, out, [&](const TrainRecord& train, const TransitRecord& transit,
                                             const TransitPlace& place) {
                 if (place.first) {
                     number = train.trainNumber;
                     onStretch = false;
                 }
-                if (place.first)
-                    arriving.format<"--">();
-                else
-                    arriving.format<"%d">(number);
+                const std::int32_t arriving = number;
                 for (const NumberChangeRecord& change : train.numberChanges) {
                     if (change.progr != transit.progr) continue;
                     if (change.newNumber > 0) number = change.newNumber;
                     break;
                 }
-                if (place.last)
-                    departing.format<"--">();
-                else
-                    departing.format<"%d">(number);
+                const std::int32_t departing = number;
 
                 if (!onStretch && transit.stationCode == train.contractFromCode &&
                     transit.departureMinute == train.contractDepartureMinute)
                     onStretch = true;
                 const std::string_view marker = onStretch ? "Belvana" : "--xxx--";
                 if (!writeDetailFields(out, transit, place) ||
-                    !out.record<"%7s%6s%6s\n">(marker, arriving.view(), departing.view()))
+                    !writeStretchAndNumbers(out, marker, place, arriving, departing))
                     return false;
                 if (onStretch && transit.stationCode == train.contractToCode &&
                     transit.arrivalMinute == train.contractArrivalMinute)

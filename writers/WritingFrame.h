@@ -47,7 +47,7 @@ public:
     // Formats and appends one record; false once the file has failed, after
     // which the writer stops.
     template <FormatText F, typename... Args>
-    bool record(const Args&... args) {
+    [[gnu::always_inline]] bool record(const Args&... args) {
         const std::size_t bound = recordBound<F>(args...);
         if (char* room = file_.room(bound)) {
             file_.commit(formatRecord<F>(room, args...));
