@@ -8,12 +8,16 @@
 #include <QPushButton>
 #include <QString>
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 
 #include "app/desktop/ModalDialogs.h"
+
+// Readable failures: texts as text, not as bytes.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace sarvello::testing {
 

@@ -1,0 +1,348 @@
+// Whole runs of the desktop program over its real window and dialogs, on a
+// database made with the project's JET writer; a script plays the user.
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QRadioButton>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "QtTestSupport.h"
+#include "app/Messages.h"
+#include "app/desktop/CategoryListBox.h"
+#include "app/desktop/DesktopRun.h"
+#include "app/desktop/FileDialogs.h"
+#include "app/desktop/MainWindow.h"
+#include "app/desktop/ParametersDialog.h"
+#include "tools/jet/JetWriter.h"
+
+namespace sarvello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::ParametersDialog;
+
+const std::set<std::string> EIGHT_FILES = {
+    "LV_PROTO.TXT",   "LV_CADEN.TXT",       "LV_CALEN.TXT",  "LV_HDORA.TXT",
+    "LV_DTORA.TXT",   "LV_DTORA_DERVA.TXT", "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+QFileDialog& fileDialog(QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files) throw std::runtime_error("expected a file dialog, got " + dialog.windowTitle().toStdString());
+    return *files;
+}
+
+// Presses "Apri" or "Salva", as a person would.
+void pressAccept(QFileDialog& files) {
+    auto* buttons = files.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            ASSERT_TRUE(button->isEnabled());
+            button->click();
+            return;
+        }
+    FAIL() << "no accept button";
+}
+
+ModalScript::Answer chooseFile(const fs::path& path, QString* title = nullptr) {
+    return [path, title](QDialog& dialog) {
+        QFileDialog& files = fileDialog(dialog);
+        if (title) *title = files.windowTitle();
+        files.selectFile(qpath(path));
+        pressAccept(files);
+    };
+}
+
+ModalScript::Answer cancelDialog() {
+    return [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); };
+}
+
+// Picks the categories in the left list (by their shown text), sets the
+// options as asked, and presses OK.
+ModalScript::Answer parameters(QStringList categories, bool handleNumberChanges = false,
+                               bool includeNonPassenger = false) {
+    return [=](QDialog& dialog) {
+        auto* params = dynamic_cast<ParametersDialog*>(&dialog);
+        ASSERT_NE(params, nullptr) << dialog.windowTitle().toStdString();
+        for (const QString& category : categories) {
+            auto* list = params->presentList();
+            const auto found = list->findItems(category, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << category.toStdString();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(found.front()).center());
+        }
+        if (handleNumberChanges) params->handleNumberChanges()->click();
+        if (includeNonPassenger) params->includeNonPassenger()->click();
+        params->okButton()->click();
+    };
+}
+
+class DesktopRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApplication();
+        folder = fs::temp_directory_path() /
+                 ("sarvello-desktop-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "out");
+        database = folder / "vimo.mdb";
+        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/desktop/timetable.json");
+        jet::writeDatabase(nlohmann::json::parse(in), database);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void run() {
+        desktop::runConversion(window);
+        EXPECT_FALSE(window.isVisible()) << "the run closes the window";
+    }
+
+    struct ApplicationFirst {
+        ApplicationFirst() { qtApplication(); }
+    } application_;
+    fs::path folder, database;
+    desktop::MainWindow window;
+};
+
+TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
+    QString openTitle, question;
+    SeenMessage success;
+    bool saveDialogAsExpected = false;
+    {
+        ModalScript script;
+        script.then(chooseFile(database, &openTitle))
+            .then(parameters({"Regionale", "Diretto"}))
+            .then([&](QDialog& dialog) {
+                QFileDialog& files = fileDialog(dialog);
+                EXPECT_EQ(files.windowTitle(),
+                          QStringLiteral("Cartella di generazione della comunicazione Comvex"));
+                EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+                EXPECT_EQ(files.defaultSuffix(), QStringLiteral("TXT"));
+                EXPECT_EQ(files.findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("LV_PROTO"));
+                EXPECT_EQ(files.nameFilters(), (QStringList{"File di testo (*.txt)", "Tutti i files (*.*)"}));
+                saveDialogAsExpected = true;
+                files.selectFile(qpath(folder / "out" / "LV_PROTO"));
+                pressAccept(files);  // asks whether to create the file
+            })
+            .then(answerQuestion(QMessageBox::Yes, &question))
+            .then(acknowledge(success));
+        run();
+        EXPECT_EQ(script.shown(), 5);
+    }
+    EXPECT_EQ(openTitle, QStringLiteral("Selezione del Database VIMO di origine"));
+    EXPECT_TRUE(saveDialogAsExpected);
+    EXPECT_TRUE(question.contains("LV_PROTO.TXT")) << question.toStdString();
+    EXPECT_TRUE(question.contains("Crearlo?"));
+    EXPECT_EQ(success.title, QStringLiteral("Sarvello"));
+    EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
+    EXPECT_EQ(success.icon, QMessageBox::Information);
+
+    EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
+    for (const auto& name : EIGHT_FILES) EXPECT_GT(fs::file_size(folder / "out" / name), 0u) << name;
+    // Only the two chosen categories' trains are in the communication.
+    const std::string headers = readFile(folder / "out" / "LV_HDORA.TXT");
+    EXPECT_NE(headers.find("Regionale"), std::string::npos);
+    EXPECT_NE(headers.find("Diretto"), std::string::npos);
+    EXPECT_EQ(headers.find("Merci"), std::string::npos);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"out", "vimo.mdb"}));
+}
+
+TEST_F(DesktopRunTest, HandlingNumberChangesWarnsAfterTheFolderAndWritesTheSameFiles) {
+    fs::create_directories(folder / "again");
+    std::ofstream(folder / "again" / "LV_PROTO.TXT") << "old";
+    SeenMessage warning, success;
+    QString question;
+    {
+        ModalScript script;
+        script.then(chooseFile(database))
+            .then(parameters({"Regionale", "Diretto"}, true))
+            .then(chooseFile(folder / "again" / "LV_PROTO.TXT"))
+            .then(answerQuestion(QMessageBox::Yes, &question))
+            .then(acknowledge(warning))
+            .then(acknowledge(success));
+        run();
+    }
+    EXPECT_TRUE(question.contains("esiste già")) << question.toStdString();
+    EXPECT_EQ(warning.text, qs(messages::NUMBER_CHANGES_IGNORED));
+    EXPECT_EQ(warning.icon, QMessageBox::Warning);
+    EXPECT_EQ(warning.title, QStringLiteral("Sarvello"));
+    EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
+
+    // The same communication as without the option.
+    desktop::MainWindow second;
+    second.show();
+    {
+        ModalScript script;
+        script.then(chooseFile(database))
+            .then(parameters({"Regionale", "Diretto"}))
+            .then(chooseFile(folder / "out" / "LV_PROTO.TXT"))
+            .then(answerQuestion(QMessageBox::Yes))
+            .then(acknowledge(success));
+        desktop::runConversion(second);
+    }
+    ASSERT_EQ(namesIn(folder / "again"), EIGHT_FILES);
+    for (const auto& name : EIGHT_FILES)
+        EXPECT_EQ(readFile(folder / "again" / name), readFile(folder / "out" / name)) << name;
+}
+
+TEST_F(DesktopRunTest, CancellingTheDatabaseDialogSaysSoAndEnds) {
+    SeenMessage seen;
+    {
+        ModalScript script;
+        script.then(cancelDialog()).then(acknowledge(seen));
+        run();
+    }
+    EXPECT_EQ(seen.title, QStringLiteral("Sarvello"));
+    EXPECT_EQ(seen.text, qs(messages::NO_DATABASE_CHOSEN));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(namesIn(folder / "out").empty());
+}
+
+TEST_F(DesktopRunTest, CancellingTheParametersDialogEndsSilently) {
+    {
+        ModalScript script;
+        script.then(chooseFile(database)).then(cancelDialog());
+        run();
+    }
+    EXPECT_TRUE(namesIn(folder / "out").empty());
+}
+
+TEST_F(DesktopRunTest, CancellingTheFolderDialogEndsSilently) {
+    {
+        ModalScript script;
+        script.then(chooseFile(database))
+            .then(parameters({}, false, true))
+            .then([](QDialog& dialog) { fileDialog(dialog).reject(); });
+        run();
+    }
+    EXPECT_TRUE(namesIn(folder / "out").empty());
+}
+
+TEST_F(DesktopRunTest, TheFolderDialogStaysOpenUntilItsAnswerIsConfirmed) {
+    QString missing, refusedCreate;
+    SeenMessage success;
+    {
+        ModalScript script;
+        script.then(chooseFile(database))
+            .then(parameters({}, false, true))
+            // A folder that does not exist: told so, the dialog stays.
+            .then(chooseFile(folder / "nowhere" / "LV_PROTO.TXT"))
+            .then([&](QDialog& dialog) {
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                ASSERT_NE(box, nullptr);
+                missing = box->text();
+                box->buttons().front()->click();
+                // Still open: now a name of the user's own, refused at the question.
+                QFileDialog& files = fileDialog(*qobject_cast<QDialog*>(box->parentWidget()));
+                EXPECT_TRUE(files.isVisible());
+                files.selectFile(qpath(folder / "out" / "altro.txt"));
+                pressAccept(files);
+            })
+            .then([&](QDialog& dialog) {
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                ASSERT_NE(box, nullptr);
+                refusedCreate = box->text();
+                box->button(QMessageBox::No)->click();
+                QFileDialog& files = fileDialog(*qobject_cast<QDialog*>(box->parentWidget()));
+                EXPECT_TRUE(files.isVisible());
+                pressAccept(files);  // the same name again
+            })
+            .then(answerQuestion(QMessageBox::Yes))
+            .then(acknowledge(success));
+        run();
+    }
+    EXPECT_TRUE(missing.contains("Percorso inesistente")) << missing.toStdString();
+    EXPECT_TRUE(refusedCreate.contains("altro.txt")) << refusedCreate.toStdString();
+    EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
+    // Only the folder of the typed name is used.
+    EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+}
+
+TEST_F(DesktopRunTest, ADatabaseThatCannotBeOpenedEndsTheRunAfterItsMessage) {
+    const fs::path garbage = folder / "broken.mdb";
+    std::ofstream(garbage) << std::string(4096, 'x');
+    SeenMessage seen;
+    {
+        ModalScript script;
+        script.then(chooseFile(garbage)).then(acknowledge(seen));
+        run();
+    }
+    EXPECT_TRUE(seen.text.startsWith("Errore in fase di apertura del database\n\n"))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(window.progressBar(), nullptr);
+    EXPECT_TRUE(namesIn(folder / "out").empty());
+}
+
+TEST_F(DesktopRunTest, TheDatabaseDialogOffersJetFilesAndThenEverything) {
+    ModalScript script;
+    script.then([](QDialog& dialog) {
+        QFileDialog& files = fileDialog(dialog);
+        EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(files.nameFilters(),
+                  (QStringList{"Database JET (*.mdb; *.mde)", "Tutti i files (*.*)"}));
+        auto* model = files.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->nameFilters(), (QStringList{"*.mdb", "*.mde"}));
+        auto* types = files.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        EXPECT_EQ(model->nameFilters(), QStringList{"*"});
+        files.reject();
+    });
+    EXPECT_EQ(desktop::chooseDatabaseFile(&window), std::nullopt);
+}
+
+TEST(FileDialogTextsTest, OneStringFiltersSplitIntoDescriptionsAndPatterns) {
+    const auto filters = desktop::parseFilters(QString::fromUtf8(desktop::DATABASE_FILTERS));
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].description, QStringLiteral("Database JET (*.mdb; *.mde)"));
+    EXPECT_EQ(filters[0].patterns, (QStringList{"*.mdb", "*.mde"}));
+    EXPECT_EQ(filters[1].description, QStringLiteral("Tutti i files (*.*)"));
+    EXPECT_EQ(filters[1].patterns, QStringList{"*"});
+    const auto text = desktop::parseFilters(QString::fromUtf8(desktop::OUTPUT_FILTERS));
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0].patterns, QStringList{"*.txt"});
+}
+
+TEST(FileDialogTextsTest, OnlyTheFolderOfTheChosenFileIsKept) {
+    const struct { const char* chosen; const char* folder; } cases[] = {
+        {"/home/anna/out/LV_PROTO.TXT", "/home/anna/out"},
+        {"/home/anna/out/altro nome.txt", "/home/anna/out"},
+        {"/LV_PROTO.TXT", "/"},
+        {"LV_PROTO.TXT", "LV_PROTO.TXT"},  // no folder at all: kept whole
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktop::outputFolderOf(c.chosen), fs::path(c.folder)) << c.chosen;
+}
+
+}  // namespace
+}  // namespace sarvello::testing
