@@ -1,6 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, then converts the bundled sample database.
+# Sets up, makes the bundled sample database and converts it into out/demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
-echo "demo: built into build/; the batch converter is not there yet."
+
+database=build/sample/orario-belvana.mdb
+output=out/demo
+mkdir -p "$output"
+
+categories=()
+while IFS= read -r category; do
+  [ -n "$category" ] && categories+=(--passenger-category "$category")
+done < build/sample/passenger-categories.txt
+
+echo
+echo "demo: converting $database (passenger categories: $(paste -sd, build/sample/passenger-categories.txt))"
+build/cli/sarvello-cli "$database" "$output" "${categories[@]}"
+
+echo
+echo "demo: the eight files are in $(pwd)/$output:"
+for file in LV_PROTO.TXT LV_CADEN.TXT LV_CALEN.TXT LV_HDORA.TXT LV_DTORA.TXT \
+            LV_DTORA_DERVA.TXT LV_PERIOD.TXT FoglioRiepilogo.TXT; do
+  printf '  %-20s %6d lines\n' "$file" "$(wc -l < "$output/$file")"
+done
