@@ -1,0 +1,58 @@
+# Installs the build into a scratch root and builds the Debian package, then
+# checks that both hold the two programs, the desktop entry and the icons.
+# cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -P PackagingCheck.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+set(expected
+  usr/bin/sarvello
+  usr/bin/sarvello-cli
+  usr/share/applications/sarvello.desktop
+  usr/share/icons/hicolor/32x32/apps/sarvello.png
+  usr/share/icons/hicolor/256x256/apps/sarvello.png)
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK_DIR}/root
+          ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+foreach(path ${expected})
+  if(NOT EXISTS ${WORK_DIR}/root/${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+file(READ ${WORK_DIR}/root/usr/share/applications/sarvello.desktop entry)
+foreach(line "Type=Application" "Exec=sarvello" "Icon=sarvello" "Terminal=false")
+  string(FIND "${entry}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the desktop entry lacks ${line}")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack failed: ${output}")
+endif()
+file(GLOB debs ${WORK_DIR}/package/sarvello_*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one package, found: ${debs}")
+endif()
+execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE contents RESULT_VARIABLE status)
+foreach(path ${expected})
+  string(FIND "${contents}" "./${path}" at)
+  if(NOT status EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "the package lacks ${path}:\n${contents}")
+  endif()
+endforeach()
+execute_process(COMMAND dpkg-deb -f ${debs} Package Depends OUTPUT_VARIABLE fields)
+string(FIND "${fields}" "libqt6widgets6" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the package's dependencies lack Qt:\n${fields}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
+message(STATUS "install and package: ok")
