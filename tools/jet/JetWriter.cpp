@@ -117,8 +117,8 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
     for (auto& table : tables) {
         TableStats stats;
         stats.rowCount = table.liveRows;
-        stats.usedMap = maps.add(usageMap(table.dataPages)).pointer();
-        stats.freeMap = maps.add(usageMap({})).pointer();
+        stats.usedMap = maps.add(usageMap(file, table.dataPages)).pointer();
+        stats.freeMap = maps.add(usageMap(file, {})).pointer();
         table.layout.system = table.definitionPage == catalogPage;
         writeTableDefinition(file, table.definitionPage, table.layout, stats);
     }

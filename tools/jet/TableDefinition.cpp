@@ -13,10 +13,8 @@ constexpr std::size_t headerBytes = 63;
 constexpr std::size_t columnBytes = 25;
 constexpr std::size_t continuationHeader = 8;
 constexpr std::uint16_t generalSortOrder = 0x0409;
-// Typical map size of the engine, enough for the pages of a small table.
-constexpr std::size_t minimumMapBytes = 64;
-// Maps larger than this would not fit in one row.
-constexpr std::size_t maximumMapBytes = maxRowBytes;
+// The engine's map size: 59 bytes of bitmap in the row, or 15 bitmap pages.
+constexpr std::size_t mapBytes = 64;
 
 std::uint16_t columnLength(const Column& column) {
     switch (column.type) {
@@ -30,18 +28,39 @@ std::uint16_t columnLength(const Column& column) {
 
 }  // namespace
 
-Bytes usageMap(const std::vector<std::uint32_t>& pages) {
-    Bytes map(minimumMapBytes, 0);
+Bytes usageMap(PageFile& file, const std::vector<std::uint32_t>& pages) {
+    Bytes map(mapBytes, 0);
     if (pages.empty()) return map;
     const std::uint32_t first = *std::min_element(pages.begin(), pages.end());
     const std::uint32_t last = *std::max_element(pages.begin(), pages.end());
-    const std::size_t bytes = 5 + (last - first) / 8 + 1;
-    if (bytes > maximumMapBytes) {
-        throw JetError("a table's pages span more than one usage map can describe");
+    if ((last - first) / 8 < mapBytes - 5) {
+        // Type 0: the bitmap is in the row, from the first page on.
+        put32(&map[1], first);
+        for (std::uint32_t p : pages) {
+            map[5 + (p - first) / 8] |= static_cast<std::uint8_t>(1u << ((p - first) % 8));
+        }
+        return map;
     }
-    map.resize(std::max(bytes, minimumMapBytes), 0);
-    put32(&map[1], first);
-    for (std::uint32_t p : pages) map[5 + (p - first) / 8] |= std::uint8_t(1u << ((p - first) % 8));
+    // Type 1: the row lists bitmap pages (type 0x05), each for a fixed range
+    // of pageSize - 4 bytes' worth of pages.
+    constexpr std::uint32_t pagesPerBitmap = (pageSize - 4) * 8;
+    const std::size_t bitmapCount = last / pagesPerBitmap + 1;
+    if (bitmapCount > (mapBytes - 1) / 4) {
+        throw JetError("the database is larger than a table's usage map can describe");
+    }
+    map[0] = 0x01;
+    std::vector<std::uint32_t> bitmaps(bitmapCount, 0);
+    for (std::uint32_t p : pages) {
+        auto& bitmap = bitmaps[p / pagesPerBitmap];
+        if (bitmap == 0) {
+            bitmap = file.allocate();
+            file.page(bitmap)[0] = 0x05;
+            file.page(bitmap)[1] = 0x01;
+            put32(&map[1 + 4 * (p / pagesPerBitmap)], bitmap);
+        }
+        const std::uint32_t bit = p % pagesPerBitmap;
+        file.page(bitmap)[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    }
     return map;
 }
 

@@ -32,7 +32,10 @@ struct TableStats {
 void writeTableDefinition(PageFile& file, std::uint32_t firstPage, const TableLayout& layout,
                           const TableStats& stats);
 
-// A type-0 usage map: 0x00, first page (4), then one bit per page from it.
-Bytes usageMap(const std::vector<std::uint32_t>& pages);
+// A table's usage map, a 64-byte row. Type 0 when its pages lie close
+// together: 0x00, first page (4), then one bit per page from it. Type 1
+// otherwise: 0x01, then the numbers of bitmap pages (allocated here), the
+// n-th covering pages n * 32736 onwards from its byte 4.
+Bytes usageMap(PageFile& file, const std::vector<std::uint32_t>& pages);
 
 }  // namespace jet
