@@ -19,33 +19,31 @@ std::string chainedMemo() {
 json allTypesDescription() {
     const std::string onePageMemo(2000, '1');
     const std::string longText = std::string(254, 'a') + "€";
-    return {{"tables",
-             {{"Tipi",
-               {{"columns",
-                 json::array({{{"name", "Byte"}, {"type", "BYTE"}},
-                              {{"name", "Intero"}, {"type", "INT"}},
-                              {{"name", "Lungo"}, {"type", "LONG"}},
-                              {{"name", "Singolo"}, {"type", "FLOAT"}},
-                              {{"name", "Doppio"}, {"type", "DOUBLE"}},
-                              {{"name", "Vero"}, {"type", "BOOLEAN"}},
-                              {{"name", "Quando"}, {"type", "DATETIME"}},
-                              {{"name", "Codice"}, {"type", "TEXT"}, {"size", 10}},
-                              {{"name", "Nome"}, {"type", "TEXT"}},
-                              {{"name", "Note"}, {"type", "MEMO"}}})},
-                {"rows",
-                 json::array({
-                     {1, -2, 300000, 1.5, 2.25, true, "2010-12-12T08:30:00", "S01", "Città",
-                      "breve"},
-                     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr},
-                     {0, 0, 0, 0, 0, false, "1899-12-30T00:00:00", "", "", ""},
-                     {255, 32767, 2147483647, 3.4e38, 1e300, true, "2011-12-10T23:59:59",
-                      "È à ò €", "SAN DONÀ di Piave", "Lunedì: È à ò € ù"},
-                     {7, -32768, -2147483647 - 1, -0.125, -1234567.890123, false,
-                      "2038-01-19T03:14:08", "0123456789", longText, onePageMemo},
-                     {9, 1, 86400, 1e-3, 0.1, true, "1999-02-28T12:00:00", "a", "b",
-                      chainedMemo()},
-                 })}}}}}};
+    return {
+        {"tables",
+         {{"Tipi",
+           {{"columns", json::array({{{"name", "Byte"}, {"type", "BYTE"}},
+                                     {{"name", "Intero"}, {"type", "INT"}},
+                                     {{"name", "Lungo"}, {"type", "LONG"}},
+                                     {{"name", "Singolo"}, {"type", "FLOAT"}},
+                                     {{"name", "Doppio"}, {"type", "DOUBLE"}},
+                                     {{"name", "Vero"}, {"type", "BOOLEAN"}},
+                                     {{"name", "Quando"}, {"type", "DATETIME"}},
+                                     {{"name", "Codice"}, {"type", "TEXT"}, {"size", 10}},
+                                     {{"name", "Nome"}, {"type", "TEXT"}},
+                                     {{"name", "Note"}, {"type", "MEMO"}}})},
+            {"rows",
+             json::array({
+                 {1, -2, 300000, 1.5, 2.25, true, "2010-12-12T08:30:00", "S01", "Città", "breve"},
+                 {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr},
+                 {0, 0, 0, 0, 0, false, "1899-12-30T00:00:00", "", "", ""},
+                 {255, 32767, 2147483647, 3.4e38, 1e300, true, "2011-12-10T23:59:59", "È à ò €",
+                  "SAN DONÀ di Piave", "Lunedì: È à ò € ù"},
+                 {7, -32768, -2147483647 - 1, -0.125, -1234567.890123, false, "2038-01-19T03:14:08",
+                  "0123456789", longText, onePageMemo},
+                 {9, 1, 86400, 1e-3, 0.1, true, "1999-02-28T12:00:00", "a", "b", chainedMemo()},
+             })}}}}}};
 }
 
 json countingTable(int count) {
@@ -113,8 +111,7 @@ void expectLibmdbRows(const LibmdbTable& read, const json& table,
         for (std::size_t c = 0; c < columns.size(); ++c) {
             SCOPED_TRACE("row " + std::to_string(r) + ", column " +
                          columns[c]["name"].get<std::string>());
-            expectLibmdbCell(read.rows[r][c], columns[c]["type"].get<std::string>(),
-                             expected[c]);
+            expectLibmdbCell(read.rows[r][c], columns[c]["type"].get<std::string>(), expected[c]);
             if (::testing::Test::HasFailure()) return;
         }
     }

@@ -25,16 +25,18 @@ const std::string columns =
                    {"name": "Ok", "type": "BOOLEAN"}, {"name": "M", "type": "MEMO"}])";
 
 std::string table(const std::string& rows, const std::string& extra = "") {
-    return R"({"tables": {"Treni": {)" + columns + R"(, "rows": [[1, "R", null, 0, 0, 0, true, ""], )" +
-           rows + "]" + extra + "}}}";
+    return R"({"tables": {"Treni": {)" + columns +
+           R"(, "rows": [[1, "R", null, 0, 0, 0, true, ""], )" + rows + "]" + extra + "}}}";
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& cases() {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> all = {
-        {table(R"(["x", "R", null, 0, 0, 0, true, ""])"), {"table 'Treni'", "row 1", "column 'Treno'"}},
+        {table(R"(["x", "R", null, 0, 0, 0, true, ""])"),
+         {"table 'Treni'", "row 1", "column 'Treno'"}},
         {table(R"([2147483648, "R", null, 0, 0, 0, true, ""])"), {"row 1", "column 'Treno'"}},
         {table(R"([1.5, "R", null, 0, 0, 0, true, ""])"), {"row 1", "column 'Treno'"}},
-        {table(R"([1, "RV€X", null, 0, 0, 0, true, ""])"), {"row 1", "column 'Cat'", "3 characters"}},
+        {table(R"([1, "RV€X", null, 0, 0, 0, true, ""])"),
+         {"row 1", "column 'Cat'", "3 characters"}},
         {table(R"([1, 7, null, 0, 0, 0, true, ""])"), {"row 1", "column 'Cat'"}},
         {table(R"([1, "R", "2010-02-30T00:00:00", 0, 0, 0, true, ""])"), {"row 1", "column 'Da'"}},
         {table(R"([1, "R", "2010-01-01", 0, 0, 0, true, ""])"), {"row 1", "column 'Da'"}},
@@ -46,22 +48,29 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& cases() {
         {table(R"([1, "R", null, 0, 0, 0, 1, ""])"), {"row 1", "column 'Ok'"}},
         {table(R"([1, "R", null, 0, 0, 0, true, 5])"), {"row 1", "column 'M'"}},
         {table(R"([1, "R", null])"), {"table 'Treni'", "row 1", "8 values"}},
-        {table(R"([1, "R", null, 0, 0, 0, true, ""])", R"(, "deleted": [2])"), {"table 'Treni'", "\"deleted\""}},
-        {table(R"([1, "R", null, 0, 0, 0, true, ""])", R"(, "overflow": ["a"])"), {"table 'Treni'", "\"overflow\""}},
-        {table(R"([1, "R", null, 0, 0, 0, true, ""])", R"(, "deleted": [1], "overflow": [1])"), {"row 1"}},
-        {R"({"tables": {"T": {"columns": [{"name": "X", "type": "CURRENCY"}], "rows": []}}})", {"table 'T'", "column 'X'", "CURRENCY"}},
-        {R"({"tables": {"T": {"columns": [{"name": "X", "type": "TEXT", "size": 256}]}}})", {"table 'T'", "column 'X'", "size"}},
-        {R"({"tables": {"T": {"columns": [{"name": "X", "type": "LONG"}, {"name": "X", "type": "LONG"}]}}})", {"table 'T'", "column 'X'", "twice"}},
+        {table(R"([1, "R", null, 0, 0, 0, true, ""])", R"(, "deleted": [2])"),
+         {"table 'Treni'", "\"deleted\""}},
+        {table(R"([1, "R", null, 0, 0, 0, true, ""])", R"(, "overflow": ["a"])"),
+         {"table 'Treni'", "\"overflow\""}},
+        {table(R"([1, "R", null, 0, 0, 0, true, ""])", R"(, "deleted": [1], "overflow": [1])"),
+         {"row 1"}},
+        {R"({"tables": {"T": {"columns": [{"name": "X", "type": "CURRENCY"}], "rows": []}}})",
+         {"table 'T'", "column 'X'", "CURRENCY"}},
+        {R"({"tables": {"T": {"columns": [{"name": "X", "type": "TEXT", "size": 256}]}}})",
+         {"table 'T'", "column 'X'", "size"}},
+        {R"({"tables": {"T": {"columns": [{"name": "X", "type": "LONG"}, {"name": "X", "type": "LONG"}]}}})",
+         {"table 'T'", "column 'X'", "twice"}},
         {R"({"tables": {"T": {"columns": [{"type": "LONG"}]}}})", {"table 'T'", "column 0"}},
         {R"({"tables": {"T": {"columns": []}}})", {"table 'T'", "columns"}},
-        {R"({"tables": {"MSysObjects": {"columns": [{"name": "X", "type": "LONG"}]}}})", {"MSysObjects"}},
+        {R"({"tables": {"MSysObjects": {"columns": [{"name": "X", "type": "LONG"}]}}})",
+         {"MSysObjects"}},
         {R"({"tabelle": {}})", {"\"tables\""}},
     };
     return all;
 }
 
 class JetInputErrorTest : public ::testing::TestWithParam<std::size_t> {
-protected:
+  protected:
     jettest::TempDir dir_;
 };
 
@@ -73,25 +82,31 @@ TEST_P(JetInputErrorTest, NamesThePlaceAndLeavesNoFile) {
         jet::writeDatabase(json::parse(text), output);
         FAIL() << "accepted: " << text;
     } catch (const jet::JetError& e) {
-        for (const auto& m : mentions) EXPECT_NE(std::string(e.what()).find(m), std::string::npos) << e.what() << "\nshould mention: " << m;
+        for (const auto& m : mentions)
+            EXPECT_NE(std::string(e.what()).find(m), std::string::npos)
+                << e.what() << "\nshould mention: " << m;
     }
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JetInputErrorTest, ::testing::Range<std::size_t>(0, cases().size()));
+INSTANTIATE_TEST_SUITE_P(Cases, JetInputErrorTest,
+                         ::testing::Range<std::size_t>(0, cases().size()));
 
 TEST(JetInputError, InvalidUtf8InAStringIsRejected) {
     jettest::TempDir dir;
-    json description = {{"tables",
-                         {{"T", {{"columns", json::array({{{"name", "Nome"}, {"type", "TEXT"}}})},
-                                 {"rows", json::array({json::array({"ok"}), json::array({"\xC3"})})}}}}}};
+    json description = {
+        {"tables",
+         {{"T",
+           {{"columns", json::array({{{"name", "Nome"}, {"type", "TEXT"}}})},
+            {"rows", json::array({json::array({"ok"}), json::array({"\xC3"})})}}}}}};
     try {
         jet::writeDatabase(description, dir / "out.mdb");
         FAIL();
     } catch (const jet::JetError& e) {
-        EXPECT_STREQ(e.what(), "table 'T', row 1, column 'Nome': the string is not valid UTF-8, got "
-                               "\"\xEF\xBF\xBD\"");
+        EXPECT_STREQ(e.what(),
+                     "table 'T', row 1, column 'Nome': the string is not valid UTF-8, got "
+                     "\"\xEF\xBF\xBD\"");
     }
 }
 
@@ -109,7 +124,8 @@ TEST(JetInputError, RowTooLargeForAPage) {
         jet::writeDatabase(description, dir / "out.mdb");
         FAIL();
     } catch (const jet::JetError& e) {
-        EXPECT_NE(std::string(e.what()).find("table 'Larga', row 0"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("table 'Larga', row 0"), std::string::npos)
+            << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.mdb"));
 }

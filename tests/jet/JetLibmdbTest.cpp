@@ -16,7 +16,7 @@ using jettest::allRows;
 using nlohmann::json;
 
 class JetLibmdbTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path write(const json& description) {
         const auto file = dir_ / "test.mdb";
         jet::writeDatabase(description, file);
@@ -31,9 +31,9 @@ TEST_F(JetLibmdbTest, EveryTypeRoundTrips) {
     const json& table = description["tables"]["Tipi"];
     const auto read = jettest::readWithLibmdb(file, "Tipi");
     jettest::expectLibmdbRows(read, table, allRows(table["rows"].size()));
-    EXPECT_EQ(read.columnTypes, (std::vector<int>{MDB_BYTE, MDB_INT, MDB_LONGINT, MDB_FLOAT,
-                                                   MDB_DOUBLE, MDB_BOOL, MDB_DATETIME, MDB_TEXT,
-                                                   MDB_TEXT, MDB_MEMO}));
+    EXPECT_EQ(read.columnTypes,
+              (std::vector<int>{MDB_BYTE, MDB_INT, MDB_LONGINT, MDB_FLOAT, MDB_DOUBLE, MDB_BOOL,
+                                MDB_DATETIME, MDB_TEXT, MDB_TEXT, MDB_MEMO}));
 }
 
 TEST_F(JetLibmdbTest, EmptyTextIsNotNull) {
@@ -126,7 +126,8 @@ TEST_F(JetLibmdbTest, DeletedRowsAreSkippedAndMovedRowsRead) {
     }
     mdb_close(mdb);
     std::vector<std::int32_t> expected;
-    for (std::size_t r : jettest::editedLiveRows()) expected.push_back(static_cast<std::int32_t>(r));
+    for (std::size_t r : jettest::editedLiveRows())
+        expected.push_back(static_cast<std::int32_t>(r));
     EXPECT_EQ(scanFollowingPointers(file, definitionPage), expected);
 }
 
@@ -136,8 +137,8 @@ TEST_F(JetLibmdbTest, SameDescriptionGivesTheSameFile) {
     jet::writeDatabase(jettest::allTypesDescription(), first);
     jet::writeDatabase(jettest::allTypesDescription(), second);
     std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
-    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {},
-                           std::istreambuf_iterator<char>(b)));
+    EXPECT_TRUE(
+        std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b)));
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ TempDir::~TempDir() {
 namespace {
 
 struct Handle {
-    explicit Handle(const std::filesystem::path& file)
-        : mdb(mdb_open(file.c_str(), MDB_NOFLAGS)) {
+    explicit Handle(const std::filesystem::path& file) : mdb(mdb_open(file.c_str(), MDB_NOFLAGS)) {
         if (!mdb) throw std::runtime_error("libmdb cannot open " + file.string());
         mdb_set_bind_size(mdb, 1 << 20);
         mdb_set_date_fmt(mdb, "%Y-%m-%dT%H:%M:%S");

@@ -13,7 +13,7 @@ using jettest::allRows;
 using nlohmann::json;
 
 class MdbReaderCrossCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const auto why = jettest::mdbReaderUnavailable()) GTEST_SKIP() << *why;
     }
@@ -34,15 +34,14 @@ TEST_F(MdbReaderCrossCheck, EveryTypeRoundTrips) {
 
 TEST_F(MdbReaderCrossCheck, SeveralTablesOverManyPages) {
     // 100,000 rows take more pages (about 700) than a usage map in the row covers.
-    json description = {{"tables",
-                         {{"Transiti", jettest::countingTable(100000)},
-                          {"Stazioni", jettest::countingTable(5)}}}};
+    json description = {
+        {"tables",
+         {{"Transiti", jettest::countingTable(100000)}, {"Stazioni", jettest::countingTable(5)}}}};
     const json read = writeAndRead(description);
     EXPECT_EQ(read.size(), 2u);
     jettest::expectMdbReaderRows(read["Transiti"], description["tables"]["Transiti"],
                                  allRows(100000));
-    jettest::expectMdbReaderRows(read["Stazioni"], description["tables"]["Stazioni"],
-                                 allRows(5));
+    jettest::expectMdbReaderRows(read["Stazioni"], description["tables"]["Stazioni"], allRows(5));
 }
 
 TEST_F(MdbReaderCrossCheck, DeletedRowsAreSkippedAndMovedRowsRead) {

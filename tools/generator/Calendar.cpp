@@ -9,7 +9,9 @@ namespace sarvello::generator {
 
 namespace {
 
-std::int64_t dayNumber(const Period& p) { return jet::daysSinceEpoch(p.year, p.month, p.day); }
+std::int64_t dayNumber(const Period& p) {
+    return jet::daysSinceEpoch(p.year, p.month, p.day);
+}
 
 // Calendar fields of a day number (inverse of daysSinceEpoch).
 void civil(std::int64_t days, int& year, int& month, int& day) {
@@ -62,13 +64,27 @@ std::string runningVector(const Period& period, Pattern pattern) {
         civil(days, y, m, d);
         bool runs = false;
         switch (pattern) {
-            case Pattern::Daily: runs = true; break;
-            case Pattern::Weekdays: runs = !festive; break;
-            case Pattern::Workdays: runs = !festive && weekday != 6; break;
-            case Pattern::Holidays: runs = festive; break;
-            case Pattern::SchoolDays: runs = !festive && !schoolBreak(days); break;
-            case Pattern::Summer: runs = m * 100 + d >= 612 && m * 100 + d <= 911; break;
-            case Pattern::FridayHoliday: runs = festive || weekday == 5; break;
+            case Pattern::Daily:
+                runs = true;
+                break;
+            case Pattern::Weekdays:
+                runs = !festive;
+                break;
+            case Pattern::Workdays:
+                runs = !festive && weekday != 6;
+                break;
+            case Pattern::Holidays:
+                runs = festive;
+                break;
+            case Pattern::SchoolDays:
+                runs = !festive && !schoolBreak(days);
+                break;
+            case Pattern::Summer:
+                runs = m * 100 + d >= 612 && m * 100 + d <= 911;
+                break;
+            case Pattern::FridayHoliday:
+                runs = festive || weekday == 5;
+                break;
         }
         if (runs) vector[static_cast<std::size_t>(i)] = '1';
     }

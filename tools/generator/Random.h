@@ -8,7 +8,7 @@
 namespace sarvello::generator {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
     // splitmix64
@@ -29,7 +29,7 @@ public:
         return items[next() % items.size()];
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 

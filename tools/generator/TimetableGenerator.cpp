@@ -17,15 +17,20 @@ struct Category {
     const char* code;
     const char* description;
     bool passengers;
-    int weight;          // share of trains, in percent
-    double speed;        // average running speed, metres per second
-    double stopChance;   // at an intermediate station
+    int weight;         // share of trains, in percent
+    double speed;       // average running speed, metres per second
+    double stopChance;  // at an intermediate station
     std::vector<Pattern> patterns;
 };
 
 const std::vector<Category>& categories() {
     static const std::vector<Category> all = {
-        {"REG", "Regionale", true, 45, 17.0, 0.95,
+        {"REG",
+         "Regionale",
+         true,
+         45,
+         17.0,
+         0.95,
          {Pattern::Weekdays, Pattern::Daily, Pattern::SchoolDays, Pattern::Workdays}},
         {"RV", "Regionale Veloce", true, 15, 24.0, 0.45, {Pattern::Daily, Pattern::Weekdays}},
         {"D", "Diretto", true, 10, 21.0, 0.6, {Pattern::FridayHoliday, Pattern::Holidays}},
@@ -65,18 +70,15 @@ json emptyTables() {
                column("Destinazione", "TEXT", 10), column("Metri", "LONG"),
                column("OraPartenza", "LONG"), column("OraArrivo", "LONG"),
                column("StazioneDa", "TEXT", 10), column("StazioneA", "TEXT", 10)});
-    t["CambiNumero"] =
-        table({column("Treno", "LONG"), column("ValidoDa", "DATETIME"),
-               column("ValidoA", "DATETIME"), column("Origine", "TEXT", 10),
-               column("Destinazione", "TEXT", 10), column("Progr", "LONG"),
-               column("DaStazione", "TEXT", 10), column("NuovoNumero", "LONG")});
-    t["Transiti"] =
-        table({column("Treno", "LONG"), column("ValidoDa", "DATETIME"),
-               column("ValidoA", "DATETIME"), column("Origine", "TEXT", 10),
-               column("Destinazione", "TEXT", 10), column("Progr", "LONG"),
-               column("Stazione", "TEXT", 10), column("OraArrivo", "LONG"),
-               column("OraPartenza", "LONG"), column("Metri", "LONG"),
-               column("TipoFermata", "TEXT", 10)});
+    t["CambiNumero"] = table({column("Treno", "LONG"), column("ValidoDa", "DATETIME"),
+                              column("ValidoA", "DATETIME"), column("Origine", "TEXT", 10),
+                              column("Destinazione", "TEXT", 10), column("Progr", "LONG"),
+                              column("DaStazione", "TEXT", 10), column("NuovoNumero", "LONG")});
+    t["Transiti"] = table(
+        {column("Treno", "LONG"), column("ValidoDa", "DATETIME"), column("ValidoA", "DATETIME"),
+         column("Origine", "TEXT", 10), column("Destinazione", "TEXT", 10), column("Progr", "LONG"),
+         column("Stazione", "TEXT", 10), column("OraArrivo", "LONG"), column("OraPartenza", "LONG"),
+         column("Metri", "LONG"), column("TipoFermata", "TEXT", 10)});
     return t;
 }
 
@@ -98,7 +100,7 @@ struct TrainHeader {
 };
 
 class Generator {
-public:
+  public:
     Generator(Network network, Period period, std::uint64_t seed)
         : network_(std::move(network)), period_(period), random_(seed), tables_(emptyTables()) {}
 
@@ -190,7 +192,7 @@ public:
         return {{"tables", std::move(tables_)}};
     }
 
-private:
+  private:
     std::size_t pickCategory() {
         int roll = random_.between(1, 100);
         for (std::size_t c = 0; c < categories().size(); ++c) {
@@ -261,7 +263,9 @@ private:
         return found->second;
     }
 
-    const std::string& code(int station) const { return network_.stations[static_cast<std::size_t>(station)].code; }
+    const std::string& code(int station) const {
+        return network_.stations[static_cast<std::size_t>(station)].code;
+    }
 
     void addValidity(TrainHeader train, Pattern pattern, int from, int to) {
         train.validFrom = periodDate(period_, from);
@@ -271,10 +275,9 @@ private:
         const std::string& origin = code(route.front().station);
         const std::string& destination = code(route.back().station);
         const json key = {train.number, train.validFrom, train.validTo, origin, destination};
-        tables_["Treni"]["rows"].push_back({train.number, train.validFrom, train.validTo, origin,
-                                            destination, route.back().metres,
-                                            route.front().departure, route.back().arrival,
-                                            train.category->code, train.circola});
+        tables_["Treni"]["rows"].push_back(
+            {train.number, train.validFrom, train.validTo, origin, destination, route.back().metres,
+             route.front().departure, route.back().arrival, train.category->code, train.circola});
         auto& transits = tables_["Transiti"]["rows"];
         for (std::size_t k = 0; k < route.size(); ++k) {
             const Passage& p = route[k];
@@ -296,9 +299,11 @@ private:
         const auto& route = train.route;
         std::size_t start = 0;
         for (std::size_t k = 1; k <= route.size(); ++k) {
-            const auto& region = network_.stations[static_cast<std::size_t>(route[start].station)].directorate;
+            const auto& region =
+                network_.stations[static_cast<std::size_t>(route[start].station)].directorate;
             if (k < route.size() &&
-                network_.stations[static_cast<std::size_t>(route[k].station)].directorate == region) {
+                network_.stations[static_cast<std::size_t>(route[k].station)].directorate ==
+                    region) {
                 continue;
             }
             const std::size_t end = k - 1;

@@ -27,13 +27,13 @@ constexpr std::uint16_t pointerFlag = 0x4000;
 constexpr std::uint32_t lvalOwner = 0x4C41564C;  // "LVAL" read as little-endian
 
 class PageFile {
-public:
+  public:
     std::uint32_t allocate();
     std::uint8_t* page(std::uint32_t number) { return bytes_.data() + number * pageSize; }
     std::uint32_t pageCount() const { return static_cast<std::uint32_t>(bytes_.size() / pageSize); }
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -50,7 +50,7 @@ struct RowPlace {
 // Fills pages owned by one owner with rows, in the order given, opening a
 // new page when a row does not fit.
 class RowStore {
-public:
+  public:
     RowStore(PageFile& file, std::uint32_t owner) : file_(file), owner_(owner) {}
     // A store whose first page is `reserved`, a page allocated earlier.
     RowStore(PageFile& file, std::uint32_t owner, std::uint32_t reserved)
@@ -64,7 +64,7 @@ public:
     // Every page that this store has opened, in order.
     const std::vector<std::uint32_t>& pages() const { return pages_; }
 
-private:
+  private:
     void open();
 
     PageFile& file_;

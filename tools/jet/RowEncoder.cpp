@@ -79,8 +79,8 @@ void RowEncoder::fail(std::size_t rowIndex, const Column& column, const std::str
         while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
         shown = shown.substr(0, cut) + "...";
     }
-    throw JetError("table '" + layout_.name + "', row " + std::to_string(rowIndex) +
-                   ", column '" + column.name + "': " + why + ", got " + shown);
+    throw JetError("table '" + layout_.name + "', row " + std::to_string(rowIndex) + ", column '" +
+                   column.name + "': " + why + ", got " + shown);
 }
 
 void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& out) {
@@ -94,8 +94,9 @@ void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& 
     for (std::size_t c = 0; c < columnCount; ++c) {
         const Column& column = layout_.columns[c];
         const nlohmann::json& v = row[c];
-        if (!column.fixed) varOffsets_[column.varIndex] =
-            static_cast<std::uint16_t>(std::min<std::size_t>(varBase + var_.size(), 0xFFFF));
+        if (!column.fixed)
+            varOffsets_[column.varIndex] =
+                static_cast<std::uint16_t>(std::min<std::size_t>(varBase + var_.size(), 0xFFFF));
         if (v.is_null()) continue;  // null: mask bit stays 0, Boolean reads as false
         bool present = true;
         std::uint8_t* slot = fixed_.data() + column.fixedOffset;
@@ -119,8 +120,8 @@ void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& 
                 break;
             case ColumnType::Long:
                 if (!wholeNumber(v, n) || n < INT32_MIN || n > INT32_MAX) {
-                    fail(rowIndex, column,
-                         "expected a whole number from -2147483648 to 2147483647", v);
+                    fail(rowIndex, column, "expected a whole number from -2147483648 to 2147483647",
+                         v);
                 }
                 put32(slot, static_cast<std::uint32_t>(n));
                 break;
@@ -141,8 +142,8 @@ void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& 
                 break;
             }
             case ColumnType::DateTime: {
-                const auto when = v.is_string() ? parseDateTime(v.get_ref<const std::string&>())
-                                                : std::nullopt;
+                const auto when =
+                    v.is_string() ? parseDateTime(v.get_ref<const std::string&>()) : std::nullopt;
                 if (!when) {
                     fail(rowIndex, column, "expected a date \"YYYY-MM-DDTHH:MM:SS\"", v);
                 }
@@ -196,9 +197,8 @@ void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& 
     out.insert(out.end(), nullMask_.begin(), nullMask_.end());
     if (out.size() > maxRowBytes) {
         throw JetError("table '" + layout_.name + "', row " + std::to_string(rowIndex) +
-                       ": the row takes " + std::to_string(out.size()) +
-                       " bytes, more than the " + std::to_string(maxRowBytes) +
-                       " a page can hold");
+                       ": the row takes " + std::to_string(out.size()) + " bytes, more than the " +
+                       std::to_string(maxRowBytes) + " a page can hold");
     }
 }
 

@@ -23,25 +23,25 @@ namespace jet {
 
 // Long-value pages shared by every memo column of the database.
 class LongValueStore {
-public:
+  public:
     explicit LongValueStore(PageFile& file) : file_(file), singles_(file, lvalOwner) {}
     // Stores the value and fills `reference` with its 12-byte memo header.
     void store(const Bytes& value, std::uint8_t* reference);
     void flush() { singles_.flush(); }
 
-private:
+  private:
     PageFile& file_;
     RowStore singles_;
 };
 
 class RowEncoder {
-public:
+  public:
     RowEncoder(const TableLayout& layout, LongValueStore& longValues)
         : layout_(layout), longValues_(longValues) {}
     // Encodes `row` into `out`; throws JetError naming table, row and column.
     void encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& out);
 
-private:
+  private:
     [[noreturn]] void fail(std::size_t rowIndex, const Column& column, const std::string& why,
                            const nlohmann::json& value) const;
 

@@ -17,16 +17,20 @@ struct TypeName {
     ColumnType type;
 };
 constexpr TypeName typeNames[] = {
-    {"BYTE", ColumnType::Byte},       {"INT", ColumnType::Int},
-    {"LONG", ColumnType::Long},       {"FLOAT", ColumnType::Float},
-    {"DOUBLE", ColumnType::Double},   {"BOOLEAN", ColumnType::Boolean},
+    {"BYTE", ColumnType::Byte},         {"INT", ColumnType::Int},
+    {"LONG", ColumnType::Long},         {"FLOAT", ColumnType::Float},
+    {"DOUBLE", ColumnType::Double},     {"BOOLEAN", ColumnType::Boolean},
     {"DATETIME", ColumnType::DateTime}, {"TEXT", ColumnType::Text},
     {"MEMO", ColumnType::Memo},
 };
 
-[[noreturn]] void fail(const std::string& message) { throw JetError(message); }
+[[noreturn]] void fail(const std::string& message) {
+    throw JetError(message);
+}
 
-std::string tableRef(const std::string& table) { return "table '" + table + "'"; }
+std::string tableRef(const std::string& table) {
+    return "table '" + table + "'";
+}
 
 void checkName(const std::string& name, const std::string& what) {
     if (name.empty()) fail(what + ": the name is empty");
@@ -93,14 +97,20 @@ std::vector<bool> readRowList(const nlohmann::json& table, const char* key,
 
 std::uint16_t fixedSizeOf(ColumnType type) {
     switch (type) {
-        case ColumnType::Boolean: return 0;
-        case ColumnType::Byte: return 1;
-        case ColumnType::Int: return 2;
+        case ColumnType::Boolean:
+            return 0;
+        case ColumnType::Byte:
+            return 1;
+        case ColumnType::Int:
+            return 2;
         case ColumnType::Long:
-        case ColumnType::Float: return 4;
+        case ColumnType::Float:
+            return 4;
         case ColumnType::Double:
-        case ColumnType::DateTime: return 8;
-        default: return 0;
+        case ColumnType::DateTime:
+            return 8;
+        default:
+            return 0;
     }
 }
 

@@ -27,8 +27,8 @@ enum class ColumnType : std::uint8_t {
 struct Column {
     std::string name;
     ColumnType type = ColumnType::Long;
-    int textSize = 0;           // characters, TEXT only
-    bool fixed = false;         // stored in the fixed part of the row
+    int textSize = 0;    // characters, TEXT only
+    bool fixed = false;  // stored in the fixed part of the row
     std::uint16_t fixedOffset = 0;
     std::uint16_t fixedSize = 0;
     std::uint16_t varIndex = 0;  // position among the variable columns

@@ -18,11 +18,15 @@ constexpr std::size_t mapBytes = 64;
 
 std::uint16_t columnLength(const Column& column) {
     switch (column.type) {
-        case ColumnType::Text: return static_cast<std::uint16_t>(column.textSize * 2);
+        case ColumnType::Text:
+            return static_cast<std::uint16_t>(column.textSize * 2);
         case ColumnType::Memo:
-        case ColumnType::Ole: return 0;
-        case ColumnType::Boolean: return 1;
-        default: return column.fixedSize;
+        case ColumnType::Ole:
+            return 0;
+        case ColumnType::Boolean:
+            return 1;
+        default:
+            return column.fixedSize;
     }
 }
 
