@@ -1,10 +1,13 @@
 #include "app/desktop/ModalDialogs.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace sarvello::desktop {
 namespace {
@@ -21,6 +24,24 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
         case MessageIcon::Information: return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
+}
+
+// The messages break their own lines; Qt would wrap the longer ones again,
+// mid-sentence, past about 500 pixels. A label at least as wide as the
+// widest line keeps them as written; lines too long for the screen still wrap.
+void keepLinesAsWritten(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QScreen* screen = box.screen() ? box.screen() : QApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    // The widest box Qt allows, less its icon and margins.
+    const int widestBox = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int room = widestBox - 120;
+    if (widest <= room) label->setMinimumWidth(widest + metrics.averageCharWidth());
 }
 
 }  // namespace
@@ -49,6 +70,7 @@ void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
                     MessageIcon icon) {
     QMessageBox box(qtIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    keepLinesAsWritten(box, text);
     execModal(box);
 }
 
@@ -56,6 +78,7 @@ bool askYesNo(QWidget* owner, const QString& caption, const QString& text, bool 
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.setTextFormat(Qt::PlainText);
+    keepLinesAsWritten(box, text);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
     box.button(QMessageBox::No)->setText(QStringLiteral("No"));
     box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);

@@ -161,6 +161,7 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
     EXPECT_EQ(success.title, QStringLiteral("Sarvello"));
     EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
     EXPECT_EQ(success.icon, QMessageBox::Information);
+    EXPECT_TRUE(success.linesKept);
 
     EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
     for (const auto& name : EIGHT_FILES) EXPECT_GT(fs::file_size(folder / "out" / name), 0u) << name;

@@ -238,6 +238,7 @@ TEST_F(ParametersDialogTest, OkWithNothingToCommunicateIsRefusedWithItsMessage) 
     EXPECT_EQ(seen.text, qs(messages::EMPTY_COMMUNICATION_REFUSED));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.linesKept) << "its lines are broken where the text breaks them";
     // The dialog stays as it was, and the refused OK has emptied the list.
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), 0);

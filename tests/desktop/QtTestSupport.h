@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <algorithm>
 #include <deque>
 #include <ostream>
 #include <functional>
@@ -88,7 +90,19 @@ struct SeenMessage {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    bool linesKept = false;  // every line shown whole, none wrapped
 };
+
+// Whether the box's text label is wide enough for its longest line.
+inline bool keepsLines(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return false;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return label->width() >= widest;
+}
 
 // An answer that records a message box and presses its only button.
 inline ModalScript::Answer acknowledge(SeenMessage& seen) {
@@ -97,7 +111,7 @@ inline ModalScript::Answer acknowledge(SeenMessage& seen) {
         ASSERT_NE(box, nullptr) << "expected a message box, got \""
                                 << dialog.windowTitle().toStdString() << "\"";
         seen = {box->windowTitle(), box->text(), box->icon(),
-                static_cast<int>(box->buttons().size())};
+                static_cast<int>(box->buttons().size()), keepsLines(*box)};
         box->buttons().front()->click();
     };
 }
