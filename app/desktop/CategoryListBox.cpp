@@ -24,7 +24,8 @@ void CategoryListBox::setCategories(const std::vector<std::string>& categories) 
     categories_ = categories;
     ++generation_;
     clear();
-    for (const std::string& category : categories_) addItem(QString::fromStdString(toUtf8(category)));
+    for (const std::string& category : categories_)
+        addItem(QString::fromStdString(toUtf8(category)));
     clearSelection();
     setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     verticalScrollBar()->setValue(scrolled);

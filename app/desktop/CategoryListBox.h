@@ -11,7 +11,7 @@
 namespace sarvello::desktop {
 
 class CategoryListBox : public QListWidget {
-public:
+  public:
     explicit CategoryListBox(QWidget* parent);
 
     std::function<void()> onUserSelection;
@@ -24,10 +24,10 @@ public:
     // The entries' Windows-1252 texts, in the order shown.
     const std::vector<std::string>& categories() const { return categories_; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::vector<std::string> categories_;
     unsigned generation_ = 0;  // counts rebuilds
 };

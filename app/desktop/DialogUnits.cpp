@@ -23,8 +23,12 @@ DialogUnits::DialogUnits(const QFont& font) {
     baseHeight_ = metrics.height();
 }
 
-int DialogUnits::toPixelsX(int units) const { return scale(units, baseWidth_, 4); }
-int DialogUnits::toPixelsY(int units) const { return scale(units, baseHeight_, 8); }
+int DialogUnits::toPixelsX(int units) const {
+    return scale(units, baseWidth_, 4);
+}
+int DialogUnits::toPixelsY(int units) const {
+    return scale(units, baseHeight_, 8);
+}
 
 QRect DialogUnits::toPixels(int x, int y, int width, int height) const {
     return QRect(toPixelsX(x), toPixelsY(y), toPixelsX(width), toPixelsY(height));

@@ -9,7 +9,7 @@
 namespace sarvello::desktop {
 
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font);
     DialogUnits(int baseWidth, int baseHeight) : baseWidth_(baseWidth), baseHeight_(baseHeight) {}
 
@@ -20,7 +20,7 @@ public:
     int baseWidth() const { return baseWidth_; }
     int baseHeight() const { return baseHeight_; }
 
-private:
+  private:
     int baseWidth_;
     int baseHeight_;
 };

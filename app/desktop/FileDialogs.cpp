@@ -48,8 +48,8 @@ void setUp(QFileDialog& dialog, const char* title, const char* filters,
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(QString::fromUtf8(title));
     dialog.setAcceptMode(mode);
-    labelInItalian(dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Apri")
-                                                           : QStringLiteral("Salva"));
+    labelInItalian(
+        dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Apri") : QStringLiteral("Salva"));
     setFilters(dialog, parseFilters(QString::fromUtf8(filters)));
 }
 
@@ -57,7 +57,7 @@ void setUp(QFileDialog& dialog, const char* title, const char* filters,
 // expects of a "save as": replace an existing file, create a missing one,
 // and only in a folder that exists.
 class OutputFileDialog : public QFileDialog {
-public:
+  public:
     using QFileDialog::QFileDialog;
 
     void accept() override {
@@ -78,10 +78,11 @@ public:
         // Replacing is the riskier answer, so it is not the default.
         const bool confirmed =
             info.exists()
-                ? askYesNo(this, caption, info.fileName() + QStringLiteral(" esiste già.\nSostituirlo?"),
-                           false)
+                ? askYesNo(this, caption,
+                           info.fileName() + QStringLiteral(" esiste già.\nSostituirlo?"), false)
                 : askYesNo(this, caption,
-                           info.fileName() + QStringLiteral("\nIl file non esiste.\nCrearlo?"), true);
+                           info.fileName() + QStringLiteral("\nIl file non esiste.\nCrearlo?"),
+                           true);
         if (confirmed) QFileDialog::accept();
     }
 };

@@ -112,8 +112,8 @@ void MainWindow::showMessage(std::string_view text, MessageCaption caption, Mess
                               ? QString::fromUtf8(EXPORT_CAPTION.data(),
                                                   static_cast<qsizetype>(EXPORT_CAPTION.size()))
                               : applicationCaption();
-    showMessageBox(this, title,
-                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), icon);
+    showMessageBox(this, title, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                   icon);
 }
 
 }  // namespace sarvello::desktop

@@ -14,7 +14,8 @@ class QProgressBar;
 
 namespace sarvello::desktop {
 
-inline constexpr const char* WINDOW_TITLE = "Sarvello - \"Estrazione Comunicazione Comvex da Vimo\"";
+inline constexpr const char* WINDOW_TITLE =
+    "Sarvello - \"Estrazione Comunicazione Comvex da Vimo\"";
 // The client area that a 750 by 565 window with a fixed frame and a sunken
 // client edge leaves.
 inline constexpr int CLIENT_WIDTH = 740;
@@ -26,7 +27,7 @@ inline constexpr int TEXT_INSET = 5;     // from the band's top to the text's to
 inline const QColor BAND_COLOUR(0, 0, 192);
 
 class MainWindow : public QWidget, public Feedback {
-public:
+  public:
     MainWindow();
     ~MainWindow() override;
 
@@ -42,11 +43,11 @@ public:
     void endProgress() override;
     void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void paintBackground(QPainter& painter) const;
     void paintBand(QPainter& painter) const;
 

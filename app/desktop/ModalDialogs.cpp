@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
@@ -19,9 +19,12 @@ ModalHook& modalHook() {
 
 QMessageBox::Icon qtIcon(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Error: return QMessageBox::Critical;
-        case MessageIcon::Warning: return QMessageBox::Warning;
-        case MessageIcon::Information: return QMessageBox::Information;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
 }
@@ -46,7 +49,9 @@ void keepLinesAsWritten(QMessageBox& box, const QString& text) {
 
 }  // namespace
 
-void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
+void setModalHook(ModalHook hook) {
+    modalHook() = std::move(hook);
+}
 
 int execModal(QDialog& dialog) {
     if (modalHook()) {
@@ -64,10 +69,11 @@ int execModal(QDialog& dialog) {
     return result;
 }
 
-QString applicationCaption() { return QApplication::applicationName(); }
+QString applicationCaption() {
+    return QApplication::applicationName();
+}
 
-void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                    MessageIcon icon) {
+void showMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) {
     QMessageBox box(qtIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     keepLinesAsWritten(box, text);
@@ -75,8 +81,7 @@ void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
 }
 
 bool askYesNo(QWidget* owner, const QString& caption, const QString& text, bool yesByDefault) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    owner);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setTextFormat(Qt::PlainText);
     keepLinesAsWritten(box, text);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));

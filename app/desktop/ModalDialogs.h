@@ -25,8 +25,7 @@ int execModal(QDialog& dialog);
 QString applicationCaption();
 
 // A modal box with one OK button.
-void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                    MessageIcon icon);
+void showMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon);
 
 // A modal question with "Sì" and "No"; true for "Sì".
 bool askYesNo(QWidget* owner, const QString& caption, const QString& text, bool yesByDefault);

@@ -22,10 +22,9 @@ std::vector<std::string> sortedPresent(const Timetable& timetable) {
     std::vector<std::string> present;
     for (const CategoryEntry& entry : timetable.presentCategories)
         present.push_back(entry.categoryText);
-    std::stable_sort(present.begin(), present.end(),
-                     [](const std::string& a, const std::string& b) {
-                         return lessIgnoringCase(a, b);
-                     });
+    std::stable_sort(
+        present.begin(), present.end(),
+        [](const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); });
     return present;
 }
 
@@ -108,10 +107,22 @@ void ParametersDialog::buildControls() {
         pair->addButton(first);
         pair->addButton(second);
     }
-    connect(radio1201_, &QRadioButton::clicked, this, [this] { numberChangeMode_ = 0; showChecks(); });
-    connect(radio1202_, &QRadioButton::clicked, this, [this] { numberChangeMode_ = 1; showChecks(); });
-    connect(radio1205_, &QRadioButton::clicked, this, [this] { nonPassengerMode_ = 1; showChecks(); });
-    connect(radio1206_, &QRadioButton::clicked, this, [this] { nonPassengerMode_ = 0; showChecks(); });
+    connect(radio1201_, &QRadioButton::clicked, this, [this] {
+        numberChangeMode_ = 0;
+        showChecks();
+    });
+    connect(radio1202_, &QRadioButton::clicked, this, [this] {
+        numberChangeMode_ = 1;
+        showChecks();
+    });
+    connect(radio1205_, &QRadioButton::clicked, this, [this] {
+        nonPassengerMode_ = 1;
+        showChecks();
+    });
+    connect(radio1206_, &QRadioButton::clicked, this, [this] {
+        nonPassengerMode_ = 0;
+        showChecks();
+    });
 
     list1203_->onUserSelection = [this] { togglePresentSelection(); };
     list1204_->onUserSelection = [this] { removePassengerSelection(); };

@@ -17,7 +17,7 @@ class CategoryListBox;
 inline constexpr const char* PARAMETERS_TITLE = "Parametri Generazione Comunicazione Comvex";
 
 class ParametersDialog : public QDialog {
-public:
+  public:
     ParametersDialog(QWidget* parent, Timetable& timetable);
 
     // 0: number changes ignored, 1: handled.
@@ -38,7 +38,7 @@ public:
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-private:
+  private:
     void buildControls();
     void showChecks();
     void togglePresentSelection();

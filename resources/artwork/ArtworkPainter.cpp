@@ -22,7 +22,9 @@ struct Camera {
 
 const Camera eye;
 
-QColor grey(int v, int alpha = 255) { return QColor(v, v, v, alpha); }
+QColor grey(int v, int alpha = 255) {
+    return QColor(v, v, v, alpha);
+}
 
 // A face of constant x (a wall along the line), of constant y (the ground)
 // and of constant z (a face turned to the eye).
@@ -36,14 +38,14 @@ QRectF facing(double z, double x0, double x1, double y0, double y1) {
     return QRectF(eye(x0, y1, z), eye(x1, y0, z));
 }
 
-constexpr double RAIL = -2.25;      // rail level below the eye
-constexpr double PLATFORM = -1.7;   // the platform's surface
-constexpr double EDGE = 3.0;        // the platform's edge
-constexpr double TRACK = 4.6;       // the centre of the train's track
+constexpr double RAIL = -2.25;     // rail level below the eye
+constexpr double PLATFORM = -1.7;  // the platform's surface
+constexpr double EDGE = 3.0;       // the platform's edge
+constexpr double TRACK = 4.6;      // the centre of the train's track
 constexpr double TRAIN_LEFT = 3.15, TRAIN_RIGHT = 6.05;
 constexpr double TRAIN_BOTTOM = -1.4, TRAIN_TOP = 1.5;
 constexpr double TRAIN_FRONT = 14.0, TRAIN_END = 170.0;
-constexpr double WIRE = 3.05;       // the contact wire's height
+constexpr double WIRE = 3.05;  // the contact wire's height
 
 void paintSky(QPainter& p) {
     QLinearGradient sky(0, 0, 0, eye.cy);
@@ -52,9 +54,10 @@ void paintSky(QPainter& p) {
     sky.setColorAt(1.0, grey(196));
     p.fillRect(QRectF(0, 0, PICTURE_WIDTH, eye.cy + 1), sky);
     // Soft clouds, lighter than the sky around them.
-    const struct { double x, y, rx, ry; } clouds[] = {
-        {150, 150, 120, 22}, {260, 132, 80, 16}, {610, 120, 140, 20}, {700, 168, 90, 14},
-        {420, 178, 110, 12}, {40, 196, 90, 10}};
+    const struct {
+        double x, y, rx, ry;
+    } clouds[] = {{150, 150, 120, 22}, {260, 132, 80, 16},  {610, 120, 140, 20},
+                  {700, 168, 90, 14},  {420, 178, 110, 12}, {40, 196, 90, 10}};
     for (const auto& c : clouds) {
         QRadialGradient g(QPointF(c.x, c.y), c.rx);
         g.setColorAt(0, grey(252, 170));
@@ -73,8 +76,8 @@ void paintSky(QPainter& p) {
 void paintLandscape(QPainter& p) {
     QPolygonF hills, trees;
     for (int x = 0; x <= PICTURE_WIDTH; x += 3) {
-        const double h = 16 + 9 * std::sin(x / 61.0) + 5 * std::sin(x / 23.0 + 1.0) +
-                         2 * std::sin(x / 7.0);
+        const double h =
+            16 + 9 * std::sin(x / 61.0) + 5 * std::sin(x / 23.0 + 1.0) + 2 * std::sin(x / 7.0);
         hills << QPointF(x, eye.cy - h);
         const double t = 5 + 3 * std::fabs(std::sin(x / 6.0)) + 3 * std::sin(x / 29.0 + 2.0);
         trees << QPointF(x, eye.cy - t);
@@ -212,13 +215,13 @@ void paintTrainSide(QPainter& p) {
             p.drawPolygon(wallAlong(TRAIN_LEFT - 0.01, TRAIN_BOTTOM + 0.05, 1.15, car + door,
                                     car + door + 1.4));
             p.setBrush(grey(46));
-            p.drawPolygon(wallAlong(TRAIN_LEFT - 0.02, -0.1, 0.95, car + door + 0.12,
-                                    car + door + 0.62));
-            p.drawPolygon(wallAlong(TRAIN_LEFT - 0.02, -0.1, 0.95, car + door + 0.78,
-                                    car + door + 1.28));
+            p.drawPolygon(
+                wallAlong(TRAIN_LEFT - 0.02, -0.1, 0.95, car + door + 0.12, car + door + 0.62));
+            p.drawPolygon(
+                wallAlong(TRAIN_LEFT - 0.02, -0.1, 0.95, car + door + 0.78, car + door + 1.28));
         }
-        for (auto [from, to] : {std::pair{1.3, 3.8}, {6.2, 9.4}, {10.0, 13.2}, {13.8, 17.0},
-                                {21.0, 24.6}}) {
+        for (auto [from, to] :
+             {std::pair{1.3, 3.8}, {6.2, 9.4}, {10.0, 13.2}, {13.8, 17.0}, {21.0, 24.6}}) {
             QLinearGradient glass(0, eye(TRAIN_LEFT, 0.9, car + from).y(), 0,
                                   eye(TRAIN_LEFT, -0.2, car + from).y());
             glass.setColorAt(0, grey(96));
@@ -230,14 +233,15 @@ void paintTrainSide(QPainter& p) {
         // The gangway between two cars.
         if (car > TRAIN_FRONT) {
             p.setBrush(grey(60));
-            p.drawPolygon(wallAlong(TRAIN_LEFT - 0.02, TRAIN_BOTTOM, TRAIN_TOP, car - 0.25,
-                                    car + 0.25));
+            p.drawPolygon(
+                wallAlong(TRAIN_LEFT - 0.02, TRAIN_BOTTOM, TRAIN_TOP, car - 0.25, car + 0.25));
         }
     }
 }
 
 void paintTrainFront(QPainter& p) {
-    const QRectF front = facing(TRAIN_FRONT, TRAIN_LEFT, TRAIN_RIGHT, TRAIN_BOTTOM, TRAIN_TOP + 0.25);
+    const QRectF front =
+        facing(TRAIN_FRONT, TRAIN_LEFT, TRAIN_RIGHT, TRAIN_BOTTOM, TRAIN_TOP + 0.25);
     QPainterPath nose;
     nose.addRoundedRect(front, 24, 14);
     QLinearGradient paint(front.topLeft(), front.bottomRight());
@@ -249,8 +253,10 @@ void paintTrainFront(QPainter& p) {
     p.setPen(Qt::NoPen);
 
     // The windscreen, slightly narrower at the top, with a sky reflection.
-    const QPointF tl = eye(TRAIN_LEFT + 0.3, 1.45, TRAIN_FRONT), tr = eye(TRAIN_RIGHT - 0.3, 1.45, TRAIN_FRONT);
-    const QPointF bl = eye(TRAIN_LEFT + 0.12, 0.1, TRAIN_FRONT), br = eye(TRAIN_RIGHT - 0.12, 0.1, TRAIN_FRONT);
+    const QPointF tl = eye(TRAIN_LEFT + 0.3, 1.45, TRAIN_FRONT),
+                  tr = eye(TRAIN_RIGHT - 0.3, 1.45, TRAIN_FRONT);
+    const QPointF bl = eye(TRAIN_LEFT + 0.12, 0.1, TRAIN_FRONT),
+                  br = eye(TRAIN_RIGHT - 0.12, 0.1, TRAIN_FRONT);
     QPainterPath screen;
     screen.moveTo(bl);
     screen.lineTo(QPointF(tl.x(), tl.y() + 6));
@@ -289,8 +295,9 @@ void paintTrainFront(QPainter& p) {
     p.setBrush(grey(84));
     p.drawRect(facing(TRAIN_FRONT, TRAIN_LEFT + 0.02, TRAIN_RIGHT - 0.02, -0.85, -0.62));
     p.setBrush(grey(62));
-    p.drawRoundedRect(facing(TRAIN_FRONT, TRAIN_LEFT + 0.2, TRAIN_RIGHT - 0.2, TRAIN_BOTTOM,
-                             TRAIN_BOTTOM + 0.32), 3, 3);
+    p.drawRoundedRect(
+        facing(TRAIN_FRONT, TRAIN_LEFT + 0.2, TRAIN_RIGHT - 0.2, TRAIN_BOTTOM, TRAIN_BOTTOM + 0.32),
+        3, 3);
     p.setBrush(grey(30));
     p.drawRect(facing(TRAIN_FRONT, TRAIN_LEFT + 1.25, TRAIN_LEFT + 1.65, TRAIN_BOTTOM - 0.1,
                       TRAIN_BOTTOM + 0.25));
@@ -411,7 +418,11 @@ void paintCaption(QPainter& p) {
     title.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     QFont subtitle("DejaVu Sans", 11);
     subtitle.setPixelSize(17);
-    const struct { const QFont& font; QPointF at; QString text; } lines[] = {
+    const struct {
+        const QFont& font;
+        QPointF at;
+        QString text;
+    } lines[] = {
         {title, {30, 414}, QStringLiteral("Sarvello")},
         {subtitle, {33, 444}, QStringLiteral("Estrazione Comunicazione Comvex da Vimo")},
     };
@@ -521,8 +532,8 @@ QImage paintIcon(int size) {
     p.setBrush(QColor(28, 40, 70));
     p.drawPath(screen);
     p.setBrush(QColor(255, 255, 255, 70));
-    p.drawPolygon(QPolygonF({QPointF(12.5, 8.3), QPointF(15, 7.8), QPointF(12.5, 15.5),
-                             QPointF(10, 15.5)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(12.5, 8.3), QPointF(15, 7.8), QPointF(12.5, 15.5), QPointF(10, 15.5)}));
 
     // Livery stripe, headlights and bumper.
     p.setBrush(QColor(226, 48, 40));

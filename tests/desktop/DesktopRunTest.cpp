@@ -1,15 +1,15 @@
 // Whole runs of the desktop program over its real window and dialogs, on a
 // database made with the project's JET writer; a script plays the user.
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QRadioButton>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 using desktop::ParametersDialog;
 
 const std::set<std::string> EIGHT_FILES = {
-    "LV_PROTO.TXT",   "LV_CADEN.TXT",       "LV_CALEN.TXT",  "LV_HDORA.TXT",
-    "LV_DTORA.TXT",   "LV_DTORA_DERVA.TXT", "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
+    "LV_PROTO.TXT", "LV_CADEN.TXT",       "LV_CALEN.TXT",  "LV_HDORA.TXT",
+    "LV_DTORA.TXT", "LV_DTORA_DERVA.TXT", "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,11 +46,15 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 QFileDialog& fileDialog(QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
-    if (!files) throw std::runtime_error("expected a file dialog, got " + dialog.windowTitle().toStdString());
+    if (!files)
+        throw std::runtime_error("expected a file dialog, got " +
+                                 dialog.windowTitle().toStdString());
     return *files;
 }
 
@@ -101,7 +105,7 @@ ModalScript::Answer parameters(QStringList categories, bool handleNumberChanges 
 }
 
 class DesktopRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qtApplication();
         folder = fs::temp_directory_path() /
@@ -143,8 +147,10 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
                           QStringLiteral("Cartella di generazione della comunicazione Comvex"));
                 EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
                 EXPECT_EQ(files.defaultSuffix(), QStringLiteral("TXT"));
-                EXPECT_EQ(files.findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("LV_PROTO"));
-                EXPECT_EQ(files.nameFilters(), (QStringList{"File di testo (*.txt)", "Tutti i files (*.*)"}));
+                EXPECT_EQ(files.findChild<QLineEdit*>("fileNameEdit")->text(),
+                          QStringLiteral("LV_PROTO"));
+                EXPECT_EQ(files.nameFilters(),
+                          (QStringList{"File di testo (*.txt)", "Tutti i files (*.*)"}));
                 saveDialogAsExpected = true;
                 files.selectFile(qpath(folder / "out" / "LV_PROTO"));
                 pressAccept(files);  // asks whether to create the file
@@ -164,7 +170,8 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
     EXPECT_TRUE(success.linesKept);
 
     EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
-    for (const auto& name : EIGHT_FILES) EXPECT_GT(fs::file_size(folder / "out" / name), 0u) << name;
+    for (const auto& name : EIGHT_FILES)
+        EXPECT_GT(fs::file_size(folder / "out" / name), 0u) << name;
     // Only the two chosen categories' trains are in the communication.
     const std::string headers = readFile(folder / "out" / "LV_HDORA.TXT");
     EXPECT_NE(headers.find("Regionale"), std::string::npos);
@@ -336,13 +343,17 @@ TEST(FileDialogTextsTest, OneStringFiltersSplitIntoDescriptionsAndPatterns) {
 }
 
 TEST(FileDialogTextsTest, OnlyTheFolderOfTheChosenFileIsKept) {
-    const struct { const char* chosen; const char* folder; } cases[] = {
+    const struct {
+        const char* chosen;
+        const char* folder;
+    } cases[] = {
         {"/home/anna/out/LV_PROTO.TXT", "/home/anna/out"},
         {"/home/anna/out/altro nome.txt", "/home/anna/out"},
         {"/LV_PROTO.TXT", "/"},
         {"LV_PROTO.TXT", "LV_PROTO.TXT"},  // no folder at all: kept whole
     };
-    for (const auto& c : cases) EXPECT_EQ(desktop::outputFolderOf(c.chosen), fs::path(c.folder)) << c.chosen;
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::outputFolderOf(c.chosen), fs::path(c.folder)) << c.chosen;
 }
 
 }  // namespace

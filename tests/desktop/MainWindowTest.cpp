@@ -1,10 +1,10 @@
 // The main window as a person sees it: the picture, the caption band, the
 // progress bar and the message boxes, read from grabbed images.
 
+#include <gtest/gtest.h>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
 #include "app/desktop/MainWindow.h"
@@ -17,10 +17,12 @@ using desktop::MainWindow;
 const QColor BLUE(0, 0, 192);
 const QColor FILL(254, 254, 254);
 
-QImage picture() { return QImage(QStringLiteral(":/sarvello/background.png")); }
+QImage picture() {
+    return QImage(QStringLiteral(":/sarvello/background.png"));
+}
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qtApplication();
         window = std::make_unique<MainWindow>();
@@ -88,9 +90,8 @@ TEST_F(MainWindowTest, PictureIsCentredUnscaledOnItsTopLeftColour) {
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
                 const QPoint inPicture(x - x0, y - y0);
-                const QColor expected = original.rect().contains(inPicture)
-                                            ? original.pixelColor(inPicture)
-                                            : FILL;
+                const QColor expected =
+                    original.rect().contains(inPicture) ? original.pixelColor(inPicture) : FILL;
                 if (shot.pixelColor(x, y) != expected) ++wrong;
             }
         EXPECT_EQ(wrong, 0) << c.client.width() << "x" << c.client.height();
@@ -121,7 +122,8 @@ TEST_F(MainWindowTest, StatusDrawsTheBlueBandWithItsTextCentred) {
     for (int x = 0; x < w; ++x) ASSERT_EQ(shot.pixelColor(x, bottom), plain.pixelColor(x, bottom));
 
     const auto [left, right] = inkIn(shot, top, bottom);
-    const int width = QFontMetrics(window->font()).horizontalAdvance(QStringLiteral("Generazione LV_PROTO.TXT"));
+    const int width =
+        QFontMetrics(window->font()).horizontalAdvance(QStringLiteral("Generazione LV_PROTO.TXT"));
     EXPECT_NEAR(left, (w - width) / 2, 2);
     EXPECT_NEAR(right, (w - width) / 2 + width, 3);
     EXPECT_NEAR(left, w - 1 - right, 3) << "centred";
@@ -165,7 +167,10 @@ TEST_F(MainWindowTest, ANewCaptionOrARedrawLeavesNoTraceOfTheOldOne) {
 TEST_F(MainWindowTest, StatusReachesTheScreenWithoutAnEventLoop) {
     // Read what has been flushed to the screen, not a fresh rendering.
     window->showStatus("Estrazione orari transito treni");
-    const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen = window->screen()
+                                ->grabWindow(window->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
     const int bottom = window->height() - 21;
     EXPECT_EQ(onScreen.pixelColor(0, bottom - 1), BLUE);
     EXPECT_EQ(onScreen.pixelColor(window->width() - 1, bottom - textHeight() - 10), BLUE);
@@ -202,7 +207,8 @@ TEST_F(MainWindowTest, ProgressBarCoversTheBottom20PixelsFromBeginToEnd) {
     window->setProgress(90);
     const QImage later = grab();
     int moved = 0;
-    for (int x = 0; x < window->width(); ++x) moved += later.pixel(x, h - 10) != shot.pixel(x, h - 10);
+    for (int x = 0; x < window->width(); ++x)
+        moved += later.pixel(x, h - 10) != shot.pixel(x, h - 10);
     EXPECT_GT(moved, window->width() / 3);
 
     window->endProgress();

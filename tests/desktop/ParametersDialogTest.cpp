@@ -1,9 +1,9 @@
 // The generation parameters dialog, driven through its real widgets.
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
 #include "app/Messages.h"
@@ -53,7 +53,7 @@ Checks checksOf(const ParametersDialog& d) {
 }
 
 class ParametersDialogTest : public ::testing::Test {
-protected:
+  protected:
     void open(Timetable& timetable) {
         qtApplication();
         dialog = std::make_unique<ParametersDialog>(nullptr, timetable);
@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(ParametersDialogTest, OpensWithTheFirstOptionsAndEverySortedCategory) {
-    Timetable timetable = withCategories({"Regionale", "diretto", "Merci", "EuroCity", "\xC8spresso"});
+    Timetable timetable =
+        withCategories({"Regionale", "diretto", "Merci", "EuroCity", "\xC8spresso"});
     timetable.addPassengerCategory("Regionale");  // the dialog starts empty anyway
     open(timetable);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Parametri Generazione Comunicazione Comvex"));
@@ -169,7 +170,8 @@ TEST_F(ParametersDialogTest, SelectingInTheLeftListTogglesTheCategoryOnTheRight)
 TEST_F(ParametersDialogTest, SelectingOnTheRightRemovesTheEntryAndNothingElse) {
     Timetable timetable = withCategories({"Regionale", "Diretto", "Merci"});
     open(timetable);
-    for (const char* category : {"Regionale", "Diretto", "Merci"}) click(dialog->presentList(), category);
+    for (const char* category : {"Regionale", "Diretto", "Merci"})
+        click(dialog->presentList(), category);
     ASSERT_EQ(shown(dialog->passengerList()), (QStringList{"Diretto", "Merci", "Regionale"}));
 
     click(dialog->passengerList(), "Merci");
@@ -217,7 +219,8 @@ TEST_F(ParametersDialogTest, CategoriesDifferingOnlyInCaseCountAsOne) {
 TEST_F(ParametersDialogTest, PassengerCategoriesFollowTheListsOrderInTheOriginalBytes) {
     Timetable timetable = withCategories({"Regionale", "\xC8spresso", "Diretto", "EuroCity"});
     open(timetable);
-    for (const char* category : {"Regionale", "Èspresso", "Diretto"}) click(dialog->presentList(), category);
+    for (const char* category : {"Regionale", "Èspresso", "Diretto"})
+        click(dialog->presentList(), category);
     dialog->okButton()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(passengers(timetable),
@@ -253,8 +256,8 @@ TEST_F(ParametersDialogTest, OkWithNothingToCommunicateIsRefusedWithItsMessage) 
 }
 
 TEST_F(ParametersDialogTest, IncludingNonPassengerTrainsAcceptsAnEmptyList) {
-    for (auto categories : {std::initializer_list<const char*>{"Regionale"},
-                            std::initializer_list<const char*>{}}) {
+    for (auto categories :
+         {std::initializer_list<const char*>{"Regionale"}, std::initializer_list<const char*>{}}) {
         Timetable timetable = withCategories(categories);
         open(timetable);
         SeenMessage refusal;

@@ -2,6 +2,7 @@
 // What the desktop tests share: the one QApplication (offscreen), and a script
 // of answers for the modal dialogs a test expects, in order.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -10,16 +11,17 @@
 #include <QString>
 #include <algorithm>
 #include <deque>
-#include <ostream>
 #include <functional>
-#include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "app/desktop/ModalDialogs.h"
 
 // Readable failures: texts as text, not as bytes.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace sarvello::testing {
 
@@ -44,7 +46,7 @@ inline QString qs(std::string_view utf8) {
 // Answers the modal dialogs of one test in the order they come. A dialog
 // that comes when no answer is left fails the test and is rejected.
 class ModalScript {
-public:
+  public:
     using Answer = std::function<void(QDialog&)>;
 
     ModalScript() {
@@ -65,7 +67,7 @@ public:
     int shown() const { return shown_; }
     const std::vector<QString>& titles() const { return titles_; }
 
-private:
+  private:
     void answerNext(QDialog& dialog) {
         ++shown_;
         titles_.push_back(dialog.windowTitle());
@@ -117,7 +119,8 @@ inline ModalScript::Answer acknowledge(SeenMessage& seen) {
 }
 
 // An answer that clicks the button of a yes/no question whose text is text.
-inline ModalScript::Answer answerQuestion(QMessageBox::StandardButton button, QString* text = nullptr) {
+inline ModalScript::Answer answerQuestion(QMessageBox::StandardButton button,
+                                          QString* text = nullptr) {
     return [button, text](QDialog& dialog) {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         ASSERT_NE(box, nullptr);
