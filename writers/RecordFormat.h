@@ -197,6 +197,30 @@ SARVELLO_INLINE char* copyText(char* out, std::string_view text, std::size_t& co
     return out;
 }
 
+// Whether the text, up to its first NUL, holds one of the letters a to z.
+SARVELLO_INLINE bool hasAsciiLowerCase(std::string_view text) {
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (hasZeroByte(x)) break;
+        // For each byte b below 0x80: b + (0x80 - 'a') has its high bit set when
+        // b >= 'a', (0x80 + 'z') - b when b <= 'z'; neither carries into the next byte.
+        const std::uint64_t low7 = x & (ONES * 0x7F);
+        const std::uint64_t aboveA = low7 + ONES * (0x80 - 'a');
+        const std::uint64_t belowZ = ONES * (0x80 + 'z') - low7;
+        if ((aboveA & belowZ & ~x & (ONES * 0x80)) != 0) return true;
+    }
+    for (; i < size; ++i) {
+        const char c = p[i];
+        if (c == '\0') return false;
+        if (c >= 'a' && c <= 'z') return true;
+    }
+    return false;
+}
+
 inline constexpr char DIGIT_PAIRS[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -216,6 +240,27 @@ SARVELLO_INLINE void writeDigits(char* end, std::uint64_t v, int count) {
         v /= 100;
     }
     if (count == 1) *--end = static_cast<char>('0' + v % 10);
+}
+
+// Exactly N digits of v < 10^N, leading zeros included; the halves are split
+// first so that their digits come out in parallel.
+template <std::size_t N>
+SARVELLO_INLINE void writeFixedDigits(char* out, std::uint32_t v) {
+    if constexpr (N == 1) {
+        *out = static_cast<char>('0' + v);
+    } else if constexpr (N == 2) {
+        std::memcpy(out, DIGIT_PAIRS + 2 * v, 2);
+    } else {
+        constexpr std::size_t LOW = N / 2 % 2 == 0 ? N / 2 : N / 2 + 1;  // an even share when it can
+        constexpr std::uint32_t DIVISOR = [] {
+            std::uint32_t d = 1;
+            for (std::size_t i = 0; i < LOW; ++i) d *= 10;
+            return d;
+        }();
+        const std::uint32_t high = v / DIVISOR;
+        writeFixedDigits<N - LOW>(out, high);
+        writeFixedDigits<LOW>(out + (N - LOW), v - high * DIVISOR);
+    }
 }
 
 inline constexpr std::uint64_t powerOfTen(std::size_t n) {
@@ -265,7 +310,10 @@ SARVELLO_INLINE char* convert(char* out, const T& value) {
         if constexpr (C.zeroFill && C.width > 0 && C.width < 20) {
             // The usual case: a non-negative value that fits its field, all digits.
             if (v >= 0 && static_cast<std::uint64_t>(v) < powerOfTen(C.width)) {
-                writeDigits(out + C.width, static_cast<std::uint64_t>(v), static_cast<int>(C.width));
+                if constexpr (C.width <= 9)
+                    writeFixedDigits<C.width>(out, static_cast<std::uint32_t>(v));
+                else
+                    writeDigits(out + C.width, static_cast<std::uint64_t>(v), static_cast<int>(C.width));
                 return out + C.width;
             }
         }
@@ -365,6 +413,16 @@ std::string formatText(const Args&... args) {
     char* end = record_format::format<F, LineEnds::Kept>(text.data(), args...);
     text.resize(static_cast<std::size_t>(end - text.data()));
     return text;
+}
+
+// Appends a text as snprintf makes it to to, reusing its storage.
+template <FormatText F, typename... Args>
+void appendText(std::string& to, const Args&... args) {
+    using record_format::LineEnds;
+    const std::size_t start = to.size();
+    to.resize(start + record_format::bound<F, LineEnds::Kept>(args...));
+    char* end = record_format::format<F, LineEnds::Kept>(to.data() + start, args...);
+    to.resize(static_cast<std::size_t>(end - to.data()));
 }
 
 // A short formatted text held in place, for fields built per record without

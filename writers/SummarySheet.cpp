@@ -50,49 +50,61 @@ std::string monthLabels(const std::vector<MonthCount>& months) {
         const std::string_view name =
             entry.month >= 1 && entry.month <= 12 ? NAMES[static_cast<std::size_t>(entry.month - 1)]
                                                   : "???";
-        labels += formatText<"\t%s%d">(name, static_cast<std::int64_t>(entry.year) - 2000);
+        appendText<"\t%s%d">(labels, name, static_cast<std::int64_t>(entry.year) - 2000);
     }
     return labels;
 }
 
 // "%1.3lf" of metres * 0.001, with a decimal comma. to_chars gives printf's
 // digits whatever the process locale says the decimal point is.
-std::string kilometres(double metres) {
+void appendKilometres(std::string& to, double metres) {
     char digits[400];
     const auto result =
         std::to_chars(digits, digits + sizeof digits, metres * 0.001, std::chars_format::fixed, 3);
-    std::string text(digits, result.ptr);
-    for (char& c : text)
-        if (c == '.') c = ',';
-    return text;
+    for (const char* p = digits; p < result.ptr; ++p) to += *p == '.' ? ',' : *p;
 }
 
-std::string duration(int minutes) {
-    if (minutes <= 60) return formatText<"%dm">(minutes);
-    return formatText<"%dh %02dm">(minutes / 60, minutes % 60);
+void appendDuration(std::string& to, int minutes) {
+    if (minutes <= 60)
+        appendText<"%dm">(to, minutes);
+    else
+        appendText<"%dh %02dm">(to, minutes / 60, minutes % 60);
 }
 
-std::string timeOfDay(int minute) { return formatText<"%d:%02d">(minute / 60, minute % 60); }
+void appendTimeOfDay(std::string& to, int minute) {
+    appendText<"%d:%02d">(to, minute / 60, minute % 60);
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 // The relation texts met so far; a pair and its reverse share the first text written.
 class RelationList {
 public:
     std::string_view relation(std::string_view from, std::string_view to) {
-        std::string forward = formatText<"%s / %s">(from, to);
-        std::string backward = formatText<"%s / %s">(to, from);
-        const auto f = positions_.find(forward);
-        const auto b = positions_.find(backward);
+        forward_.clear();
+        appendText<"%s / %s">(forward_, from, to);
+        backward_.clear();
+        appendText<"%s / %s">(backward_, to, from);
+        const auto f = positions_.find(std::string_view(forward_));
+        const auto b = positions_.find(std::string_view(backward_));
         if (f != positions_.end() || b != positions_.end()) {
             if (b == positions_.end() || (f != positions_.end() && f->second < b->second))
                 return f->first;
             return b->first;
         }
         const std::size_t position = positions_.size();
-        return positions_.emplace(std::move(forward), position).first->first;
+        return positions_.emplace(forward_, position).first->first;
     }
 
 private:
-    std::unordered_map<std::string, std::size_t> positions_;  // text -> place in the list
+    // text -> place in the list; the list's texts are unique, as a text is
+    // added only when neither direction is there.
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> positions_;
+    std::string forward_;
+    std::string backward_;
 };
 
 bool earlier(const RunningDay& a, const RunningDay& b) {
@@ -101,38 +113,47 @@ bool earlier(const RunningDay& a, const RunningDay& b) {
     return a.day < b.day;
 }
 
-// Counts the train's running days into the month list and returns GIORNI
-// and the span text PERIODO.
+// Counts a train's running days into the month list: GIORNI, the span
+// PERIODO and the month counts.
 class RunningDaySummary {
 public:
     explicit RunningDaySummary(std::vector<MonthCount>& months) : months_(months) {}
 
     int count(const TrainRecord& train) {
         for (MonthCount& entry : months_) entry.count = 0;
-        earliest_ = {99, 99, 9999};
-        latest_ = {0, 0, 0};
+        // Kept in locals through the loop: the compiler need not store them every day.
+        RunningDay earliest{99, 99, 9999};
+        RunningDay latest{0, 0, 0};
         int days = 0;
+        MonthCount* month = nullptr;  // the entry of the day before, usually today's too
+        int monthYear = 0, monthNumber = 0;
         for (const RunningDay& day : train.runningDays) {
-            if (MonthCount* entry = find(day)) ++entry->count;
+            if (!month || monthYear != day.year || monthNumber != day.month) {
+                month = find(day);
+                monthYear = day.year;
+                monthNumber = day.month;
+            }
+            if (month) ++month->count;
             ++days;
-            if (earlier(day, earliest_)) earliest_ = day;
-            if (earlier(latest_, day)) latest_ = day;
+            if (earlier(day, earliest)) earliest = day;
+            if (earlier(latest, day)) latest = day;
         }
+        earliest_ = earliest;
+        latest_ = latest;
         return days;
     }
 
-    std::string span() const {
+    void appendSpan(std::string& to) const {
         if (!earlier(earliest_, latest_) && !earlier(latest_, earliest_))
-            return formatText<"%02d/%02d/%04d">(earliest_.day, earliest_.month, earliest_.year);
-        return formatText<"%02d/%02d/%04d - %02d/%02d/%04d">(earliest_.day, earliest_.month,
-                                                            earliest_.year, latest_.day,
-                                                            latest_.month, latest_.year);
+            appendText<"%02d/%02d/%04d">(to, earliest_.day, earliest_.month, earliest_.year);
+        else
+            appendText<"%02d/%02d/%04d - %02d/%02d/%04d">(to, earliest_.day, earliest_.month,
+                                                          earliest_.year, latest_.day,
+                                                          latest_.month, latest_.year);
     }
 
-    std::string countTexts() const {
-        std::string texts;
-        for (const MonthCount& entry : months_) texts += formatText<"\t%d">(entry.count);
-        return texts;
+    void appendCounts(std::string& to) const {
+        for (const MonthCount& entry : months_) appendText<"\t%d">(to, entry.count);
     }
 
 private:
@@ -157,12 +178,20 @@ private:
     RunningDay latest_{};
 };
 
-std::string laterNumbers(const std::vector<NumberChangeRecord>& changes) {
-    if (changes.size() < 2) return {};
-    std::string text = formatText<"%ld">(changes[1].newNumber);
-    for (std::size_t i = 2; i < changes.size(); ++i) text += formatText<"/%ld">(changes[i].newNumber);
-    return text;
-}
+// The texts of a train line, kept from line to line so that their storage is reused.
+struct LineTexts {
+    std::string trainNumber, firstNew, laterNew, departure, arrival, contractDeparture,
+        contractArrival, kilometres, duration, contractKilometres, contractDuration,
+        totalKilometres, totalDuration, span, monthCounts;
+
+    void clear() {
+        for (std::string* text :
+             {&trainNumber, &firstNew, &laterNew, &departure, &arrival, &contractDeparture,
+              &contractArrival, &kilometres, &duration, &contractKilometres, &contractDuration,
+              &totalKilometres, &totalDuration, &span, &monthCounts})
+            text->clear();
+    }
+};
 
 }  // namespace
 
@@ -178,6 +207,8 @@ int writeSummarySheet(const WriterContext& context) {
                 return;
             RelationList relations;
             RunningDaySummary summary(months);
+            LineTexts t;
+            const std::string_view none;
             std::int64_t sequence = -1;
             for (const auto& trainPointer : timetable.trains) {
                 const TrainRecord& train = *trainPointer;
@@ -187,33 +218,49 @@ int writeSummarySheet(const WriterContext& context) {
                 if (!passenger && context.nonPassengerMode == 1) continue;
                 const bool contracted = passenger && train.hasContract == 1;
 
+                t.clear();
+                appendText<"%ld">(t.trainNumber, train.trainNumber);
                 const auto& changes = train.numberChanges;
-                const auto& transits = train.transits;
+                if (!changes.empty()) appendText<"%ld">(t.firstNew, changes[0].newNumber);
+                if (changes.size() >= 2) {
+                    appendText<"%ld">(t.laterNew, changes[1].newNumber);
+                    for (std::size_t i = 2; i < changes.size(); ++i)
+                        appendText<"/%ld">(t.laterNew, changes[i].newNumber);
+                }
+                if (!train.transits.empty()) {
+                    appendTimeOfDay(t.departure, train.transits.front().departureMinute);
+                    appendTimeOfDay(t.arrival, train.transits.back().arrivalMinute);
+                }
+                appendKilometres(t.kilometres, train.metres);
+                appendDuration(t.duration, train.durationMinutes);
                 const int days = summary.count(train);
-                const std::string none;
+                if (contracted) {
+                    appendTimeOfDay(t.contractDeparture, train.contractDepartureMinute);
+                    appendTimeOfDay(t.contractArrival, train.contractArrivalMinute);
+                    appendKilometres(t.contractKilometres, train.contractMetres);
+                    appendDuration(t.contractDuration, train.contractDurationMinutes);
+                    appendKilometres(t.totalKilometres, static_cast<double>(train.contractMetres) * days);
+                    // The product as a 32-bit integer, wrapping as it always has.
+                    appendDuration(t.totalDuration,
+                                   static_cast<std::int32_t>(
+                                       static_cast<std::int64_t>(train.contractDurationMinutes) * days));
+                } else {
+                    t.contractKilometres = "0";
+                    t.totalKilometres = "0";
+                }
+                summary.appendSpan(t.span);
+                summary.appendCounts(t.monthCounts);
+
                 if (!out.record<"%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t"
                                 "%s\t%d\t%s\t%s\t%s%s\n">(
-                        sequence, formatText<"%ld">(train.trainNumber),
-                        changes.empty() ? none : formatText<"%ld">(changes[0].newNumber),
-                        laterNumbers(changes), train.category,
+                        sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
                         contracted ? "Regione Belvana" : "N.C.",
-                        relations.relation(train.originName, train.destinationName),
-                        transits.empty() ? none : timeOfDay(transits.front().departureMinute),
-                        transits.empty() ? none : timeOfDay(transits.back().arrivalMinute),
-                        contracted ? train.contractFromName : none,
-                        contracted ? train.contractToName : none,
-                        contracted ? timeOfDay(train.contractDepartureMinute) : none,
-                        contracted ? timeOfDay(train.contractArrivalMinute) : none,
-                        kilometres(train.metres), duration(train.durationMinutes),
-                        contracted ? kilometres(train.contractMetres) : std::string("0"),
-                        contracted ? duration(train.contractDurationMinutes) : none, days,
-                        contracted ? kilometres(static_cast<double>(train.contractMetres) * days)
-                                   : std::string("0"),
-                        contracted ? duration(static_cast<std::int32_t>(
-                                         static_cast<std::int64_t>(train.contractDurationMinutes) *
-                                         days))
-                                   : none,
-                        summary.span(), summary.countTexts()))
+                        relations.relation(train.originName, train.destinationName), t.departure,
+                        t.arrival, contracted ? std::string_view(train.contractFromName) : none,
+                        contracted ? std::string_view(train.contractToName) : none,
+                        t.contractDeparture, t.contractArrival, t.kilometres, t.duration,
+                        t.contractKilometres, t.contractDuration, days, t.totalKilometres,
+                        t.totalDuration, t.span, t.monthCounts))
                     return;
             }
         });

@@ -20,11 +20,7 @@ int hhmm(int minute) { return minute / 60 * 100 + minute % 60; }
 
 constexpr int NO_TIME = 9999;
 
-bool hasNoLowerCaseLetter(std::string_view name) {
-    for (char c : record_format::cText(name))
-        if (c >= 'a' && c <= 'z') return false;
-    return true;
-}
+bool hasNoLowerCaseLetter(std::string_view name) { return !record_format::hasAsciiLowerCase(name); }
 
 // The transit's place in its train's list.
 struct TransitPlace {
