@@ -57,6 +57,24 @@ json countingTable(int count) {
             {"rows", rows}};
 }
 
+json wideTable() {
+    json columns = json::array();
+    json rows = json::array();
+    for (int c = 0; c < 200; ++c) {
+        const std::string name = "Colonna con un nome piuttosto lungo n. " + std::to_string(c);
+        columns.push_back(c % 2 ? json{{"name", name}, {"type", "LONG"}}
+                                : json{{"name", name}, {"type", "TEXT"}, {"size", 20}});
+    }
+    for (int r = 0; r < 3; ++r) {
+        json row = json::array();
+        for (int c = 0; c < 200; ++c) {
+            row.push_back(c % 2 ? json(r * 1000 + c) : json("v" + std::to_string(r * 1000 + c)));
+        }
+        rows.push_back(row);
+    }
+    return {{"columns", columns}, {"rows", rows}};
+}
+
 std::vector<std::size_t> allRows(std::size_t n) {
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);

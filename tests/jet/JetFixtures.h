@@ -18,6 +18,9 @@ nlohmann::json allTypesDescription();
 // A memo long enough to need a chain of long-value pages.
 std::string chainedMemo();
 
+// A table of 200 columns with long names: its definition takes several pages.
+nlohmann::json wideTable();
+
 // A table of `count` rows whose first column counts 0, 1, 2...
 nlohmann::json countingTable(int count);
 

@@ -59,6 +59,13 @@ TEST_F(JetLibmdbTest, CatalogListsTheUserTablesOnly) {
     EXPECT_EQ(jettest::readWithLibmdb(file, "Treni").rows.size(), 3u);
 }
 
+TEST_F(JetLibmdbTest, DefinitionOverSeveralPages) {
+    const json description = {{"tables", {{"Larga", jettest::wideTable()}}}};
+    const auto file = write(description);
+    jettest::expectLibmdbRows(jettest::readWithLibmdb(file, "Larga"),
+                              description["tables"]["Larga"], allRows(3));
+}
+
 TEST_F(JetLibmdbTest, EmptyTableHasNoRows) {
     const auto file = write({{"tables", {{"Vuota", jettest::countingTable(0)}}}});
     const auto read = jettest::readWithLibmdb(file, "Vuota");

@@ -44,6 +44,12 @@ TEST_F(MdbReaderCrossCheck, SeveralTablesOverManyPages) {
     jettest::expectMdbReaderRows(read["Stazioni"], description["tables"]["Stazioni"], allRows(5));
 }
 
+TEST_F(MdbReaderCrossCheck, DefinitionOverSeveralPages) {
+    const json description = {{"tables", {{"Larga", jettest::wideTable()}}}};
+    jettest::expectMdbReaderRows(writeAndRead(description)["Larga"], description["tables"]["Larga"],
+                                 allRows(3));
+}
+
 TEST_F(MdbReaderCrossCheck, DeletedRowsAreSkippedAndMovedRowsRead) {
     const json description = {{"tables", {{"Modificata", jettest::editedTable()}}}};
     const json read = writeAndRead(description);
