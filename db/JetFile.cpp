@@ -134,7 +134,7 @@ bool JetFile::open(const std::filesystem::path& path, std::string& error) {
         error = "il file non può essere aperto come database JET.";
         return false;
     }
-    if (mdb_read_catalog(handle(handle(mdb_)), MDB_TABLE) == nullptr) {
+    if (mdb_read_catalog(handle(mdb_), MDB_TABLE) == nullptr) {
         close();
         error = "il catalogo delle tabelle non è leggibile: il file è danneggiato.";
         return false;
@@ -154,8 +154,8 @@ JetTable* JetFile::findTable(std::string_view name) {
     if (mdb_ == nullptr) return nullptr;
     const std::string key = upperAscii(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second.get();
-    for (unsigned int i = 0; i < handle(handle(mdb_))->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(handle(handle(mdb_))->catalog, i));
+    for (unsigned int i = 0; i < handle(mdb_)->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(handle(mdb_)->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
         if (upperAscii(entry->object_name) != key) continue;
         MdbTableDef* def = mdb_read_table(entry);
@@ -164,7 +164,7 @@ JetTable* JetFile::findTable(std::string_view name) {
             mdb_free_tabledef(def);
             throw EngineError("le colonne della tabella " + key + " non sono leggibili");
         }
-        auto table = std::make_unique<JetTable>(handle(handle(mdb_)), def);
+        auto table = std::make_unique<JetTable>(handle(mdb_), def);
         JetTable* raw = table.get();
         tables_.emplace(key, std::move(table));
         return raw;
@@ -185,7 +185,7 @@ JetTable::JetTable(void* mdb, void* def) : mdb_(mdb), def_(def), name_(tableDef(
 JetTable::~JetTable() { mdb_free_tabledef(tableDef(def_)); }
 
 bool JetTable::readPage(unsigned long page) {
-    return mdb_read_pg(handle(handle(mdb_)), page) == static_cast<ssize_t>(handle(handle(mdb_))->fmt->pg_size);
+    return mdb_read_pg(handle(mdb_), page) == static_cast<ssize_t>(handle(mdb_)->fmt->pg_size);
 }
 
 void JetTable::beginScan() {
@@ -197,12 +197,12 @@ void JetTable::beginScan() {
     pageCount_ = 0;
     // The brute-force fallback walks every page of the file.
     struct stat st {};
-    if (handle(handle(mdb_))->f != nullptr && handle(handle(mdb_))->f->stream != nullptr && fstat(fileno(handle(handle(mdb_))->f->stream), &st) == 0)
-        pageCount_ = static_cast<unsigned long>(st.st_size) / handle(handle(mdb_))->fmt->pg_size;
+    if (handle(mdb_)->f != nullptr && handle(mdb_)->f->stream != nullptr && fstat(fileno(handle(mdb_)->f->stream), &st) == 0)
+        pageCount_ = static_cast<unsigned long>(st.st_size) / handle(mdb_)->fmt->pg_size;
 }
 
 bool JetTable::nextRow() {
-    const MdbFormatConstants* fmt = handle(handle(mdb_))->fmt;
+    const MdbFormatConstants* fmt = handle(mdb_)->fmt;
     for (;;) {
         if (slot_ >= slotCount_) {
             // Next data page of this table, in the order of its page map.
@@ -210,7 +210,7 @@ bool JetTable::nextRow() {
                 unsigned long next = 0;
                 if (pageMapUsable_) {
                     const gint32 found =
-                        mdb_map_find_next(handle(handle(mdb_)), tableDef(tableDef(def_))->usage_map, tableDef(tableDef(def_))->map_sz, page_);
+                        mdb_map_find_next(handle(mdb_), tableDef(def_)->usage_map, tableDef(def_)->map_sz, page_);
                     if (found < 0) {
                         pageMapUsable_ = false;
                         continue;
@@ -225,19 +225,19 @@ bool JetTable::nextRow() {
                 if (!readPage(page_))
                     throw EngineError("impossibile leggere la pagina " + std::to_string(page_) +
                                       " della tabella " + name_ + ": il file è danneggiato");
-                if (handle(handle(mdb_))->pg_buf[0] == MDB_PAGE_DATA &&
-                    static_cast<unsigned long>(mdb_get_int32(handle(handle(mdb_))->pg_buf, 4)) ==
-                        tableDef(tableDef(def_))->entry->table_pg)
+                if (handle(mdb_)->pg_buf[0] == MDB_PAGE_DATA &&
+                    static_cast<unsigned long>(mdb_get_int32(handle(mdb_)->pg_buf, 4)) ==
+                        tableDef(def_)->entry->table_pg)
                     break;
             }
             slot_ = 0;
-            slotCount_ = mdb_get_int16(handle(handle(mdb_))->pg_buf, fmt->row_count_offset);
+            slotCount_ = mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset);
             continue;
         }
         const int slot = slot_++;
         int start = 0;
         std::size_t size = 0;
-        if (mdb_find_row(handle(handle(mdb_)), slot, &start, &size) != 0 || size == 0) continue;
+        if (mdb_find_row(handle(mdb_), slot, &start, &size) != 0 || size == 0) continue;
         if (start & DELETED_FLAG) continue;
         if (!(start & OVERFLOW_FLAG)) {
             if (!decodeRow(start & OFFSET_MASK, size)) continue;
@@ -245,19 +245,19 @@ bool JetTable::nextRow() {
         }
         // Follow the pointer, read the row where it now lies, then come back.
         std::uint32_t pointer =
-            static_cast<std::uint32_t>(mdb_get_int32(handle(handle(mdb_))->pg_buf, start & OFFSET_MASK));
+            static_cast<std::uint32_t>(mdb_get_int32(handle(mdb_)->pg_buf, start & OFFSET_MASK));
         bool decoded = false;
         for (int hop = 0; hop < MAX_OVERFLOW_HOPS; ++hop) {
-            if (!readPage(pointer >> 8) || handle(handle(mdb_))->pg_buf[0] != MDB_PAGE_DATA)
+            if (!readPage(pointer >> 8) || handle(mdb_)->pg_buf[0] != MDB_PAGE_DATA)
                 throw EngineError("puntatore di overflow non valido nella tabella " + name_);
             int targetStart = 0;
             std::size_t targetSize = 0;
-            if (mdb_find_row(handle(handle(mdb_)), static_cast<int>(pointer & 0xFF), &targetStart, &targetSize) != 0 ||
+            if (mdb_find_row(handle(mdb_), static_cast<int>(pointer & 0xFF), &targetStart, &targetSize) != 0 ||
                 targetSize == 0)
                 throw EngineError("riga di overflow non trovata nella tabella " + name_);
             if (targetStart & OVERFLOW_FLAG && !(targetStart & DELETED_FLAG)) {
                 pointer = static_cast<std::uint32_t>(
-                    mdb_get_int32(handle(handle(mdb_))->pg_buf, targetStart & OFFSET_MASK));
+                    mdb_get_int32(handle(mdb_)->pg_buf, targetStart & OFFSET_MASK));
                 continue;
             }
             decoded = decodeRow(targetStart & OFFSET_MASK, targetSize);
@@ -274,7 +274,7 @@ bool JetTable::nextRow() {
 bool JetTable::decodeRow(int rowStart, std::size_t rowSize) {
     auto* fields = reinterpret_cast<MdbField*>(fieldStore_.data());
     if (columns_.empty()) return true;
-    if (mdb_crack_row(tableDef(tableDef(def_)), rowStart, rowSize, fields) < 0)
+    if (mdb_crack_row(tableDef(def_), rowStart, rowSize, fields) < 0)
         throw EngineError("riga danneggiata nella tabella " + name_);
     for (std::size_t i = 0; i < columns_.size(); ++i) decodeField(i, &fields[i]);
     return true;
@@ -373,8 +373,8 @@ void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
         }
         case JetType::Decimal: {
             if (!fixed(17)) return;
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(tableDef(def_))->columns, column));
-            char* s = mdb_numeric_to_string(handle(handle(mdb_)), field.start, col->col_scale, col->col_prec);
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def_)->columns, column));
+            char* s = mdb_numeric_to_string(handle(mdb_), field.start, col->col_scale, col->col_prec);
             value.kind = JetValue::Kind::Real;
             value.real = std::strtod(s, nullptr);
             g_free(s);
@@ -408,7 +408,7 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
         void* buf = nullptr;
         int start = 0;
         std::size_t len = 0;
-        if (mdb_find_pg_row(handle(handle(mdb_)), static_cast<int>(pointer), &buf, &start, &len) != 0)
+        if (mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0)
             throw EngineError("valore lungo non leggibile nella tabella " + name_);
         const auto* p = static_cast<const unsigned char*>(buf) + start;
         longValue_.assign(p, p + std::min<std::size_t>(len, length));
@@ -419,7 +419,7 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
             int start = 0;
             std::size_t len = 0;
             if (++hops > 1 << 20 ||
-                mdb_find_pg_row(handle(handle(mdb_)), static_cast<int>(pointer), &buf, &start, &len) != 0 || len < 4)
+                mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0 || len < 4)
                 throw EngineError("valore lungo non leggibile nella tabella " + name_);
             const auto* p = static_cast<const unsigned char*>(buf) + start;
             std::memcpy(&pointer, p, 4);

@@ -64,7 +64,8 @@ int QueryRunner::run(const QueryDefinition& query) {
     }
     if (!atRow) return 0;
 
-    // The snapshot is counted apart; the statement stays on its first row.
+    // The snapshot was taken whole when it opened: counting it is free, and
+    // it stays on its first row.
     std::int64_t total = 0;
     try {
         total = statement->countRows();
@@ -103,10 +104,6 @@ int QueryRunner::run(const QueryDefinition& query) {
                     if (type != VariantType::Bstr)
                         return fail(kindMessage(i, "Non è un CHAR", sql), MessageIcon::Error);
                     const std::string_view value = statement->bytes(field);
-                    if (value.data() == nullptr)
-                        return fail("Errore campo (#" + std::to_string(i) + ")\n\n" + sql + "\n\n" +
-                                        statement->lastError(),
-                                    MessageIcon::Error);
                     // Up to the first zero byte, cut to the buffer less its terminator.
                     std::vector<char>& buffer = row.texts_[i];
                     std::size_t length = std::min(value.size(), buffer.size() - 1);

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 #include "db/SqlRewrite.h"
 
 namespace sarvello {
@@ -53,7 +57,6 @@ SqlEngine::SqlEngine(JetFile& file) : file_(file) {
     execute("PRAGMA journal_mode=OFF");
     execute("PRAGMA synchronous=OFF");
     execute("PRAGMA temp_store=MEMORY");
-    execute("PRAGMA cache_size=-262144");
 }
 
 SqlEngine::~SqlEngine() { sqlite3_close_v2(db_); }
@@ -168,25 +171,137 @@ void SqlEngine::fill(Mirror& mirror) {
 }
 
 std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
-    const EngineSql engineSql = rewriteForEngine(sql);
+    EngineSql engineSql = rewriteForEngine(sql);
     std::vector<std::string> tables;
     sqlite3_stmt* select = prepare(engineSql.select, &tables);
-    sqlite3_stmt* count = nullptr;
-    if (!engineSql.count.empty()) {
-        try {
-            count = prepare(engineSql.count, nullptr);
-        } catch (...) {
-            sqlite3_finalize(select);
-            throw;
-        }
+    // The snapshot's own sort knows plain columns only (every mirrored text
+    // column compares ignoring case); for anything else the engine sorts.
+    bool plainKeys = true;
+    for (const SortKey& key : engineSql.keys) {
+        const char* declared = sqlite3_column_decltype(select, key.column);
+        plainKeys = plainKeys && declared && variantTypeOfDeclared(declared) != VariantType::Null;
     }
-    return std::unique_ptr<SqlStatement>(
-        new SqlStatement(*this, select, count, std::move(tables)));
+    if (!plainKeys) {
+        sqlite3_finalize(select);
+        select = prepare(engineSql.engineOrdered, &tables);
+        engineSql.keys.clear();
+        engineSql.rowIds.clear();
+    }
+    return std::unique_ptr<SqlStatement>(new SqlStatement(
+        *this, select, std::move(engineSql.rowIds), std::move(engineSql.keys), std::move(tables)));
 }
 
-SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, sqlite3_stmt* count,
-                           std::vector<std::string> tables)
-    : engine_(engine), select_(select), count_(count), tables_(std::move(tables)) {
+namespace {
+
+enum Tag : unsigned char { TAG_NULL, TAG_INT32, TAG_INT64, TAG_REAL, TAG_TEXT, TAG_BLOB };
+
+void appendLength(std::vector<unsigned char>& out, std::size_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<unsigned char>(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(n));
+}
+
+const unsigned char* readLength(const unsigned char* p, std::size_t& n) {
+    n = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char byte = *p++;
+        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return p;
+    }
+}
+
+// The field after the one at p.
+const unsigned char* skipField(const unsigned char* p) {
+    switch (*p) {
+        case TAG_NULL: return p + 1;
+        case TAG_INT32: return p + 5;
+        case TAG_INT64:
+        case TAG_REAL: return p + 9;
+        default: {
+            std::size_t n;
+            const unsigned char* data = readLength(p + 1, n);
+            return data + n;
+        }
+    }
+}
+
+struct FieldValue {
+    int rank;  // the engine's order of kinds: null, number, text, blob
+    std::int64_t integer = 0;
+    double real = 0;
+    bool isReal = false;
+    std::string_view bytes;
+};
+
+FieldValue decode(const unsigned char* p) {
+    FieldValue v{0, 0, 0, false, {}};
+    switch (*p) {
+        case TAG_NULL: break;
+        case TAG_INT32: {
+            std::int32_t i;
+            std::memcpy(&i, p + 1, 4);
+            v.rank = 1;
+            v.integer = i;
+            break;
+        }
+        case TAG_INT64: v.rank = 1, std::memcpy(&v.integer, p + 1, 8); break;
+        case TAG_REAL: v.rank = 1, v.isReal = true, std::memcpy(&v.real, p + 1, 8); break;
+        default: {
+            std::size_t n;
+            const unsigned char* data = readLength(p + 1, n);
+            v.rank = *p == TAG_TEXT ? 2 : 3;
+            v.bytes = {reinterpret_cast<const char*>(data), n};
+        }
+    }
+    return v;
+}
+
+// Texts compare as the NOCASE collation does: ASCII letters folded, then bytes.
+int compareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+int compareValues(const FieldValue& a, const FieldValue& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    switch (a.rank) {
+        case 0: return 0;
+        case 1:
+            if (!a.isReal && !b.isReal)
+                return a.integer == b.integer ? 0 : a.integer < b.integer ? -1 : 1;
+            else {
+                const double x = a.isReal ? a.real : static_cast<double>(a.integer);
+                const double y = b.isReal ? b.real : static_cast<double>(b.integer);
+                return x == y ? 0 : x < y ? -1 : 1;
+            }
+        case 2: return compareNoCase(a.bytes, b.bytes);
+        default: {
+            const int c = std::memcmp(a.bytes.data(), b.bytes.data(),
+                                      std::min(a.bytes.size(), b.bytes.size()));
+            if (c != 0) return c < 0 ? -1 : 1;
+            return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
+        }
+    }
+}
+
+}  // namespace
+
+SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
+                           std::vector<SortKey> keys, std::vector<std::string> tables)
+    : engine_(engine),
+      select_(select),
+      rowIds_(std::move(rowIds)),
+      keys_(std::move(keys)),
+      tables_(std::move(tables)) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
         const char* declared = sqlite3_column_decltype(select_, i);
@@ -194,72 +309,158 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, sqlite3_stmt
     }
 }
 
-SqlStatement::~SqlStatement() {
-    sqlite3_finalize(select_);
-    sqlite3_finalize(count_);
-}
-
-std::string SqlStatement::lastError() const { return sqlite3_errmsg(engine_.db_); }
+SqlStatement::~SqlStatement() { sqlite3_finalize(select_); }
 
 bool SqlStatement::open() {
     for (const std::string& name : tables_) {
         auto it = engine_.mirrors_.find(upperAscii(name));
         if (it != engine_.mirrors_.end() && !it->second.filled) engine_.fill(it->second);
     }
+    takeSnapshot();
+    // The engine's loops give nested-loop order already; the sort makes sure.
+    if (!rowIds_.empty()) sortSnapshot(rowIds_);
+    if (!keys_.empty()) sortSnapshot(keys_);
+    position_ = 0;
+    fieldIndex_ = -1;
+    return !order_.empty();
+}
+
+void SqlStatement::takeSnapshot() {
+    data_.clear();
+    rowStart_.clear();
     sqlite3_reset(select_);
-    return next();
+    const int columns = sqlite3_column_count(select_);
+    int rc;
+    while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
+        rowStart_.push_back(data_.size());
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(select_, i)) {
+                case SQLITE_NULL: data_.push_back(TAG_NULL); break;
+                case SQLITE_INTEGER: {
+                    const sqlite3_int64 v = sqlite3_column_int64(select_, i);
+                    const bool small = v >= INT32_MIN && v <= INT32_MAX;
+                    data_.push_back(small ? TAG_INT32 : TAG_INT64);
+                    const std::size_t at = data_.size();
+                    data_.resize(at + (small ? 4 : 8));
+                    if (small) {
+                        const auto v32 = static_cast<std::int32_t>(v);
+                        std::memcpy(data_.data() + at, &v32, 4);
+                    } else {
+                        std::memcpy(data_.data() + at, &v, 8);
+                    }
+                    break;
+                }
+                case SQLITE_FLOAT: {
+                    const double v = sqlite3_column_double(select_, i);
+                    data_.push_back(TAG_REAL);
+                    const std::size_t at = data_.size();
+                    data_.resize(at + 8);
+                    std::memcpy(data_.data() + at, &v, 8);
+                    break;
+                }
+                default: {
+                    const bool text = sqlite3_column_type(select_, i) == SQLITE_TEXT;
+                    const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(select_, i));
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(select_, i));
+                    if (p == nullptr && n != 0) throw EngineError(sqlite3_errmsg(engine_.db_));
+                    data_.push_back(text ? TAG_TEXT : TAG_BLOB);
+                    appendLength(data_, n);
+                    data_.insert(data_.end(), p, p + n);
+                }
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
+    sqlite3_reset(select_);
+    if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
+    order_.resize(rowStart_.size());
+    for (std::size_t r = 0; r < order_.size(); ++r) order_[r] = static_cast<std::uint32_t>(r);
+    data_.shrink_to_fit();
+}
+
+void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
+    const auto field = [&](std::uint32_t row, int column) {
+        const unsigned char* p = data_.data() + rowStart_[row];
+        for (int i = 0; i < column; ++i) p = skipField(p);
+        return p;
+    };
+    const auto compareFrom = [&](std::uint32_t a, std::uint32_t b, std::size_t first) {
+        for (std::size_t k = first; k < keys.size(); ++k) {
+            const int c = compareValues(decode(field(a, keys[k].column)),
+                                        decode(field(b, keys[k].column)));
+            if (c != 0) return keys[k].descending ? -c : c;
+        }
+        return 0;
+    };
+    // The first key inline when it is an integer, as it mostly is: most
+    // comparisons then touch no row.
+    struct Entry {
+        std::int64_t lead;
+        std::uint32_t row;
+        bool integerLead;
+    };
+    std::vector<Entry> entries(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        const FieldValue v = decode(field(order_[i], keys[0].column));
+        entries[i] = {v.integer, order_[i], v.rank == 1 && !v.isReal};
+    }
+    const bool leadDescending = keys[0].descending;
+    const auto less = [&](const Entry& a, const Entry& b) {
+        if (a.integerLead && b.integerLead) {
+            if (a.lead != b.lead) return leadDescending ? a.lead > b.lead : a.lead < b.lead;
+            return compareFrom(a.row, b.row, 1) < 0;
+        }
+        return compareFrom(a.row, b.row, 0) < 0;
+    };
+    if (std::is_sorted(entries.begin(), entries.end(), less)) return;
+    std::stable_sort(entries.begin(), entries.end(), less);
+    for (std::size_t i = 0; i < entries.size(); ++i) order_[i] = entries[i].row;
 }
 
 bool SqlStatement::next() {
-    const int rc = sqlite3_step(select_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw EngineError(lastError());
+    if (position_ < order_.size()) ++position_;
+    fieldIndex_ = -1;
+    return position_ < order_.size();
 }
 
-std::int64_t SqlStatement::countRows() {
-    if (count_ != nullptr) {
-        sqlite3_reset(count_);
-        const int rc = sqlite3_step(count_);
-        if (rc != SQLITE_ROW) throw EngineError(lastError());
-        const std::int64_t rows = sqlite3_column_int64(count_, 0);
-        sqlite3_reset(count_);
-        return rows;
+const unsigned char* SqlStatement::locate(int field) {
+    if (fieldIndex_ < 0 || field < fieldIndex_) {
+        field_ = data_.data() + rowStart_[order_[position_]];
+        fieldIndex_ = 0;
     }
-    sqlite3_stmt* copy = engine_.prepare(sqlite3_sql(select_), nullptr);
-    std::int64_t rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(copy)) == SQLITE_ROW) ++rows;
-    sqlite3_finalize(copy);
-    if (rc != SQLITE_DONE) throw EngineError(lastError());
-    return rows;
+    while (fieldIndex_ < field) {
+        field_ = skipField(field_);
+        ++fieldIndex_;
+    }
+    return field_;
 }
 
-VariantType SqlStatement::type(int field) const {
-    switch (sqlite3_column_type(select_, field)) {
-        case SQLITE_NULL: return VariantType::Null;
-        case SQLITE_INTEGER:
-            return declared_[field] != VariantType::Null ? declared_[field] : VariantType::I4;
-        case SQLITE_FLOAT:
-            return declared_[field] != VariantType::Null ? declared_[field] : VariantType::R8;
-        case SQLITE_TEXT:
-            return declared_[field] != VariantType::Null ? declared_[field] : VariantType::Bstr;
-        default:
-            return declared_[field] != VariantType::Null ? declared_[field] : VariantType::Binary;
+VariantType SqlStatement::type(int field) {
+    const unsigned char tag = *locate(field);
+    if (tag == TAG_NULL) return VariantType::Null;
+    if (declared_[field] != VariantType::Null) return declared_[field];
+    switch (tag) {
+        case TAG_INT32:
+        case TAG_INT64: return VariantType::I4;
+        case TAG_REAL: return VariantType::R8;
+        case TAG_TEXT: return VariantType::Bstr;
+        default: return VariantType::Binary;
     }
 }
 
-std::int64_t SqlStatement::integer(int field) const { return sqlite3_column_int64(select_, field); }
+std::int64_t SqlStatement::integer(int field) {
+    const FieldValue v = decode(locate(field));
+    return v.isReal ? static_cast<std::int64_t>(v.real) : v.integer;
+}
 
-double SqlStatement::real(int field) const { return sqlite3_column_double(select_, field); }
+double SqlStatement::real(int field) {
+    const FieldValue v = decode(locate(field));
+    return v.isReal ? v.real : static_cast<double>(v.integer);
+}
 
-std::string_view SqlStatement::bytes(int field) const {
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(select_, field));
-    const int size = sqlite3_column_bytes(select_, field);
-    if (data == nullptr) return size == 0 && sqlite3_errcode(engine_.db_) != SQLITE_NOMEM
-                                   ? std::string_view("", 0)
-                                   : std::string_view();
-    return {data, static_cast<std::size_t>(size)};
+std::string_view SqlStatement::bytes(int field) {
+    const FieldValue v = decode(locate(field));
+    return v.rank >= 2 ? v.bytes : std::string_view("", 0);
 }
 
 }  // namespace sarvello

@@ -13,6 +13,7 @@
 
 #include "db/EngineError.h"
 #include "db/JetFile.h"
+#include "db/SqlRewrite.h"
 #include "db/VariantType.h"
 
 struct sqlite3;
@@ -22,40 +23,51 @@ namespace sarvello {
 
 class SqlEngine;
 
-// A statement on the engine: the query definition and, once opened, its rows.
+// A statement on the engine: the query definition and, once opened, its
+// snapshot: every row of the result, copied and put in the query's order.
 class SqlStatement {
 public:
     ~SqlStatement();
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
 
-    // Mirrors what the statement reads and moves to the first row; false when
-    // there is none. Throws EngineError.
+    // Mirrors what the statement reads, takes the snapshot and moves to its
+    // first row; false when there is none. Throws EngineError.
     bool open();
-    // Moves to the next row; false after the last. Throws EngineError.
+    // Moves to the next row; false after the last.
     bool next();
-    // The number of rows of the result. Throws EngineError.
-    std::int64_t countRows();
+    // The number of rows of the snapshot.
+    std::int64_t countRows() const { return static_cast<std::int64_t>(order_.size()); }
 
     // The current row's fields.
-    VariantType type(int field) const;
-    std::int64_t integer(int field) const;
-    double real(int field) const;
-    // Null data with a text or blob type means the engine could not give it.
-    std::string_view bytes(int field) const;
-    // The engine's description of the last failure.
-    std::string lastError() const;
+    VariantType type(int field);
+    std::int64_t integer(int field);
+    double real(int field);
+    std::string_view bytes(int field);
 
 private:
     friend class SqlEngine;
-    SqlStatement(SqlEngine& engine, sqlite3_stmt* select, sqlite3_stmt* count,
-                 std::vector<std::string> tables);
+    SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
+                 std::vector<SortKey> keys, std::vector<std::string> tables);
+    void takeSnapshot();
+    // Stable sort of order_ on those result columns.
+    void sortSnapshot(const std::vector<SortKey>& keys);
+    // Points field_ at the field of the current row.
+    const unsigned char* locate(int field);
 
     SqlEngine& engine_;
     sqlite3_stmt* select_;
-    sqlite3_stmt* count_;  // nullptr: count by stepping a second copy
+    std::vector<SortKey> rowIds_;
+    std::vector<SortKey> keys_;
     std::vector<std::string> tables_;  // the mirrored tables it reads
     std::vector<VariantType> declared_;
+    // The snapshot: rows one after the other, each field a tag and its value.
+    std::vector<unsigned char> data_;
+    std::vector<std::size_t> rowStart_;
+    std::vector<std::uint32_t> order_;  // rows in the query's order
+    std::size_t position_ = 0;
+    int fieldIndex_ = -1;
+    const unsigned char* field_ = nullptr;
 };
 
 class SqlEngine {

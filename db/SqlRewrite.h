@@ -1,23 +1,41 @@
 #pragma once
-// The statement text given to the engine in place of the query's own: the
+// The statement text given to the engine in place of the query's own. The
 // same SELECT, with its FROM list joined by CROSS JOIN (the engine then loops
-// over the tables in the order written) and the row ids of its tables in that
-// order appended to the ORDER BY, so that rows come in nested-loop order over
-// the tables' storage order and ties of the ORDER BY keep that order.
+// over the tables in the order written) and the row ids of its tables, in
+// that order, as hidden result columns: sorted on them the rows are in
+// nested-loop order over the tables' storage order. The query's own ORDER BY
+// is applied to the snapshot afterwards by a stable sort, so that its ties
+// keep that order.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sarvello {
 
+struct SortKey {
+    int column;  // result column holding the key
+    bool descending;
+};
+
 struct EngineSql {
-    std::string select;  // what the engine runs
-    std::string count;   // SELECT count(*) over the same rows; empty when not derivable
+    // What the engine runs: the result columns, then any ORDER BY term that is
+    // not a result column, then the row ids; all but the first are hidden.
+    std::string select;
+    // The hidden row-id columns, outermost table first: sorting on them gives
+    // the nested-loop order.
+    std::vector<SortKey> rowIds;
+    // The query's ORDER BY, to apply to the snapshot; empty when none.
+    std::vector<SortKey> keys;
+    // The same statement with its ORDER BY left to the engine (ties broken by
+    // the row ids), for when a key turns out not to be a plain column.
+    std::string engineOrdered;
 };
 
 // Statements outside the simple form "SELECT ... FROM t [AS a], ... [WHERE ...]
-// [ORDER BY ...]" (joins, subqueries, grouping, DISTINCT, UNION, LIMIT) are
-// passed on unchanged, without a count statement.
+// [ORDER BY ...]" (joins, subqueries, grouping, DISTINCT, UNION, LIMIT, ORDER
+// BY terms with COLLATE or NULLS) are passed on with their ORDER BY left to
+// the engine and no keys.
 EngineSql rewriteForEngine(std::string_view sql);
 
 }  // namespace sarvello

@@ -135,6 +135,19 @@ TEST_F(EngineTest, TextComparisonIgnoresAsciiCaseAndNullEqualsNothing) {
               (std::vector<std::string>{"2,x", "3,x"}));
 }
 
+TEST_F(EngineTest, OrderByKeepsTiesInStorageOrderWhoeverSorts) {
+    open({{"S", table({column("k", "TEXT", 10), column("n", "LONG"), column("r", "DOUBLE")},
+                      json::array({{"b", 2, 1.5}, {nullptr, 1, 2.0}, {"A", 2, 0.5}, {"a", 1, 1.5},
+                                   {"B", 2, 0.5}, {"a", 2, nullptr}}))}});
+    EXPECT_EQ(rows("SELECT k, n FROM S ORDER BY n DESC, k"),
+              (std::vector<std::string>{"A,2", "a,2", "b,2", "B,2", "NULL,1", "a,1"}));
+    EXPECT_EQ(rows("SELECT k FROM S ORDER BY r"),
+              (std::vector<std::string>{"a", "A", "B", "b", "a", "NULL"}));
+    // An expression key: the engine sorts, its ties still in storage order.
+    EXPECT_EQ(rows("SELECT k, n FROM S ORDER BY n * 2 DESC"),
+              (std::vector<std::string>{"b,2", "A,2", "B,2", "a,2", "NULL,1", "a,1"}));
+}
+
 TEST_F(EngineTest, RowsComeInNestedLoopOrderOverStorageOrder) {
     open({{"Outer", table({column("o", "LONG")}, json::array({{3}, {1}, {2}}))},
           {"Inner", table({column("i", "LONG"), column("g", "LONG")},
@@ -233,19 +246,42 @@ TEST_F(EngineTest, MirroringFailureIsAnExtractionFailureOfThatTableOnly) {
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
 }
 
-TEST(SqlRewriteTest, CrossJoinsAndRowIdsInFromListOrder) {
+TEST(SqlRewriteTest, CrossJoinsInFromListOrderWithTheOrderByAsKeys) {
     const EngineSql s = rewriteForEngine(
-        "SELECT a.x, b.y FROM Alfa AS a, [Beta] b, Gamma WHERE a.k = b.k ORDER BY a.x DESC");
+        "SELECT a.x, b.y FROM Alfa AS a, [Beta] b, Gamma WHERE a.k = b.k ORDER BY a.x DESC, B.Y");
     EXPECT_EQ(s.select,
+              "SELECT a.x, b.y, a._rowid_, b._rowid_, Gamma._rowid_ FROM Alfa AS a CROSS JOIN [Beta] "
+              "b CROSS JOIN Gamma WHERE a.k = b.k");
+    ASSERT_EQ(s.rowIds.size(), 3u);
+    EXPECT_EQ(s.rowIds[0].column, 2);
+    EXPECT_EQ(s.rowIds[2].column, 4);
+    ASSERT_EQ(s.keys.size(), 2u);
+    EXPECT_EQ(s.keys[0].column, 0);
+    EXPECT_TRUE(s.keys[0].descending);
+    EXPECT_EQ(s.keys[1].column, 1);
+    EXPECT_FALSE(s.keys[1].descending);
+    EXPECT_EQ(s.engineOrdered,
               "SELECT a.x, b.y FROM Alfa AS a CROSS JOIN [Beta] b CROSS JOIN Gamma WHERE a.k = b.k "
-              "ORDER BY a.x DESC, a._rowid_, b._rowid_, Gamma._rowid_");
-    EXPECT_EQ(s.count,
-              "SELECT count(*) FROM Alfa AS a CROSS JOIN [Beta] b CROSS JOIN Gamma WHERE a.k = b.k");
+              "ORDER BY a.x DESC, B.Y, a._rowid_, b._rowid_, Gamma._rowid_");
+
+    // A term that is no result column is added as a hidden one; ordinals count from 1.
+    const EngineSql hidden = rewriteForEngine("SELECT n, t AS z FROM T ORDER BY m, 1, z");
+    EXPECT_EQ(hidden.select, "SELECT n, t AS z, m, T._rowid_ FROM T");
+    ASSERT_EQ(hidden.keys.size(), 3u);
+    EXPECT_EQ(hidden.keys[0].column, 2);
+    EXPECT_EQ(hidden.keys[1].column, 0);
+    EXPECT_EQ(hidden.keys[2].column, 1);
+
     const EngineSql plain = rewriteForEngine("SELECT ValidoDa, ValidoA FROM orario");
-    EXPECT_EQ(plain.select, "SELECT ValidoDa, ValidoA FROM orario ORDER BY orario._rowid_");
+    EXPECT_EQ(plain.select, "SELECT ValidoDa, ValidoA, orario._rowid_ FROM orario");
+    EXPECT_TRUE(plain.keys.empty());
     // A keyword inside a string literal is only text.
     EXPECT_EQ(rewriteForEngine("SELECT n FROM T WHERE c = 'x ORDER BY y'").select,
-              "SELECT n FROM T WHERE c = 'x ORDER BY y' ORDER BY T._rowid_");
+              "SELECT n, T._rowid_ FROM T WHERE c = 'x ORDER BY y'");
+    // A collation of its own is left to the engine.
+    const EngineSql collated = rewriteForEngine("SELECT n FROM T ORDER BY n COLLATE BINARY");
+    EXPECT_EQ(collated.select, "SELECT n FROM T ORDER BY n COLLATE BINARY, T._rowid_");
+    EXPECT_TRUE(collated.keys.empty());
 }
 
 TEST(SqlRewriteTest, OtherFormsPassUnchanged) {
@@ -254,7 +290,7 @@ TEST(SqlRewriteTest, OtherFormsPassUnchanged) {
                             "SELECT 1", "SELECT a FROM T WHERE b = 'open"}) {
         const EngineSql s = rewriteForEngine(sql);
         EXPECT_EQ(s.select, sql);
-        EXPECT_TRUE(s.count.empty()) << sql;
+        EXPECT_TRUE(s.keys.empty()) << sql;
     }
 }
 
