@@ -34,12 +34,12 @@ constexpr int TRANSITS_PER_TRAIN = 25;
 constexpr int PERIOD_DAYS = 364;
 constexpr int STATIONS = 2400;
 
-const char* const FILE_NAMES[] = {"LV_PROTO.TXT",       "LV_CADEN.TXT",  "LV_CALEN.TXT",
-                                  "LV_HDORA.TXT",       "LV_DTORA.TXT",  "LV_DTORA_DERVA.TXT",
-                                  "LV_PERIOD.TXT",      "FoglioRiepilogo.TXT"};
+const char* const FILE_NAMES[] = {"LV_PROTO.TXT",  "LV_CADEN.TXT",       "LV_CALEN.TXT",
+                                  "LV_HDORA.TXT",  "LV_DTORA.TXT",       "LV_DTORA_DERVA.TXT",
+                                  "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
 
 class QuietFeedback : public Feedback {
-public:
+  public:
     void showStatus(std::string_view) override {}
     void beginProgress() override {}
     void setProgress(int) override { ++progressCalls; }
@@ -66,8 +66,8 @@ struct Station {
 };
 
 std::vector<Station> makeStations(Random& random) {
-    static const char* const WORDS[] = {"PORTO", "SAN", "Borgo", "VILLA", "Nuovo", "MONTE",
-                                        "Lago", "CENTRALE", "Marina", "PIANO", "di", "Bivio"};
+    static const char* const WORDS[] = {"PORTO", "SAN",      "Borgo",  "VILLA", "Nuovo", "MONTE",
+                                        "Lago",  "CENTRALE", "Marina", "PIANO", "di",    "Bivio"};
     std::vector<Station> stations;
     for (int i = 0; i < STATIONS; ++i) {
         std::string name;
@@ -120,7 +120,8 @@ void buildTimetable(Timetable& timetable) {
         for (int i = 0; i < TRANSITS_PER_TRAIN; ++i) {
             const Station& s = stations[route[i]];
             const int at = departure + i * 240;
-            train.addTransit(i + 1, s.code, s.name, at - 60, at, i * 3500, random.below(5) ? 'F' : 'T');
+            train.addTransit(i + 1, s.code, s.name, at - 60, at, i * 3500,
+                             random.below(5) ? 'F' : 'T');
         }
         if (random.below(2) == 0) {
             ContractValues c;
@@ -150,17 +151,22 @@ long maxRssKiB() {
 }
 
 void removeFiles(const std::filesystem::path& folder, const char* prefix) {
-    for (const char* name : FILE_NAMES) std::filesystem::remove(folder / (std::string(prefix) + name));
+    for (const char* name : FILE_NAMES)
+        std::filesystem::remove(folder / (std::string(prefix) + name));
 }
 
 // The eight writers in their order, each one's time added to times; false
 // when one fails.
-bool writeAll(const Timetable& timetable, const std::filesystem::path& folder, QuietFeedback& feedback,
-              std::vector<double>& times) {
-    const WriterContext context{folder, timetable, 0, 0,
-                                std::chrono::year_month_day{std::chrono::year{2010}, std::chrono::month{12},
-                                                            std::chrono::day{29}},
-                                feedback};
+bool writeAll(const Timetable& timetable, const std::filesystem::path& folder,
+              QuietFeedback& feedback, std::vector<double>& times) {
+    const WriterContext context{
+        folder,
+        timetable,
+        0,
+        0,
+        std::chrono::year_month_day{std::chrono::year{2010}, std::chrono::month{12},
+                                    std::chrono::day{29}},
+        feedback};
     times.resize(COMMUNICATION_WRITERS.size());
     for (std::size_t i = 0; i < COMMUNICATION_WRITERS.size(); ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -205,7 +211,8 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         folder = argv[1];
     } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "write-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "write-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             return 1;
@@ -240,7 +247,8 @@ int main(int argc, char** argv) {
         }
         writerTimes.push_back(secondsSince(start));
         if (sizes.empty())
-            for (const char* name : FILE_NAMES) sizes.push_back(std::filesystem::file_size(folder / name));
+            for (const char* name : FILE_NAMES)
+                sizes.push_back(std::filesystem::file_size(folder / name));
 
         removeFiles(folder, "PLAIN_");
         start = std::chrono::steady_clock::now();
@@ -270,28 +278,30 @@ int main(int argc, char** argv) {
 
     std::uintmax_t total = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        std::printf("  %-20s %11ju bytes %6.1f ms (%5.1f ms to /dev/null)\n", FILE_NAMES[i], sizes[i],
-                    1000 * perWriter[i] / repetitions, 1000 * nullPerWriter[i] / repetitions);
+        std::printf("  %-20s %11ju bytes %6.1f ms (%5.1f ms to /dev/null)\n", FILE_NAMES[i],
+                    sizes[i], 1000 * perWriter[i] / repetitions,
+                    1000 * nullPerWriter[i] / repetitions);
         total += sizes[i];
     }
-    std::printf("total %.1f MB in %s, %d repetitions (mean time per writer above)\n", static_cast<double>(total) / 1e6,
-                folder.c_str(), repetitions);
+    std::printf("total %.1f MB in %s, %d repetitions (mean time per writer above)\n",
+                static_cast<double>(total) / 1e6, folder.c_str(), repetitions);
     std::sort(writerTimes.begin(), writerTimes.end());
     std::sort(plainTimes.begin(), plainTimes.end());
     const double writersBest = writerTimes.front(), plainBest = plainTimes.front();
     const double writersMedian = writerTimes[writerTimes.size() / 2];
     const double plainMedian = plainTimes[plainTimes.size() / 2];
-    std::printf("writers:     best %.3f s  median %.3f s  (%.0f MB/s)\n", writersBest, writersMedian,
-                static_cast<double>(total) / 1e6 / writersBest);
+    std::printf("writers:     best %.3f s  median %.3f s  (%.0f MB/s)\n", writersBest,
+                writersMedian, static_cast<double>(total) / 1e6 / writersBest);
     std::printf("plain write: best %.3f s  median %.3f s  (%.0f MB/s)\n", plainBest, plainMedian,
                 static_cast<double>(total) / 1e6 / plainBest);
     std::sort(nullTimes.begin(), nullTimes.end());
     std::printf("writers to /dev/null: best %.3f s\n", nullTimes.front());
-    std::printf("ratio writers / plain: best %.2f  median %.2f  (target <= 2)\n", writersBest / plainBest,
-                writersMedian / plainMedian);
-    std::printf("peak memory: %ld KiB after building, %ld KiB after writing (+%ld KiB)\n", rssBefore,
-                rssAfter, rssAfter - rssBefore);
-    std::printf("progress updates handed to the feedback: %ld per run\n", feedback.progressCalls / repetitions);
+    std::printf("ratio writers / plain: best %.2f  median %.2f  (target <= 2)\n",
+                writersBest / plainBest, writersMedian / plainMedian);
+    std::printf("peak memory: %ld KiB after building, %ld KiB after writing (+%ld KiB)\n",
+                rssBefore, rssAfter, rssAfter - rssBefore);
+    std::printf("progress updates handed to the feedback: %ld per run\n",
+                feedback.progressCalls / repetitions);
 
     removeFiles(folder, "");
     removeFiles(folder, "PLAIN_");

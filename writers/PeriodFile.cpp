@@ -20,8 +20,8 @@ int writePeriodFile(const WriterContext& context) {
                     // "%04d%06ld%-10s%8s%8s%c\n" with each "%8s" a record date,
                     // formatted in place (see RECORD_DATE).
                     if (!out.record<"%04d%06ld%-10s" RECORD_DATE RECORD_DATE "%c\n">(
-                            COMMUNICATION_CODE, sequence, CADENCE_CODE, day.year, day.month, day.day,
-                            day.year, day.month, day.day, '0'))
+                            COMMUNICATION_CODE, sequence, CADENCE_CODE, day.year, day.month,
+                            day.day, day.year, day.month, day.day, '0'))
                         return;
                 }
             }

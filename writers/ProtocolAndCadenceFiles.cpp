@@ -34,7 +34,8 @@ int writeCalendarFile(const WriterContext& context) {
     const Date end = context.timetable.periodEndDate();
     return writeCommunicationFile(
         context, "LV_CALEN.TXT", countDays(start, end), [&](RecordOutput& out) {
-            for (Date d = start; d.isValid() && (d.before(end) || d.sameDay(end)); d = d.nextDay()) {
+            for (Date d = start; d.isValid() && (d.before(end) || d.sameDay(end));
+                 d = d.nextDay()) {
                 out.advance();
                 // "%04d%8s%-20s%-10s\n", the "%8s" a record date formatted in place.
                 if (!out.record<"%04d" RECORD_DATE "%-20s%-10s\n">(

@@ -42,12 +42,14 @@ inline std::int64_t countTrains(const Timetable& timetable) {
 }
 inline std::int64_t countTransits(const Timetable& timetable) {
     std::int64_t count = 0;
-    for (const auto& train : timetable.trains) count += static_cast<std::int64_t>(train->transits.size());
+    for (const auto& train : timetable.trains)
+        count += static_cast<std::int64_t>(train->transits.size());
     return count;
 }
 inline std::int64_t countRunningDays(const Timetable& timetable) {
     std::int64_t count = 0;
-    for (const auto& train : timetable.trains) count += static_cast<std::int64_t>(train->runningDays.size());
+    for (const auto& train : timetable.trains)
+        count += static_cast<std::int64_t>(train->runningDays.size());
     return count;
 }
 

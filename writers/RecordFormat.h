@@ -127,7 +127,9 @@ inline constexpr auto PARSED = parse<F, Ends>();
 
 // Eight bytes at a time: texts are short, and rarely hold a NUL or a line feed.
 inline constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-SARVELLO_INLINE bool hasZeroByte(std::uint64_t x) { return ((x - ONES) & ~x & (ONES << 7)) != 0; }
+SARVELLO_INLINE bool hasZeroByte(std::uint64_t x) {
+    return ((x - ONES) & ~x & (ONES << 7)) != 0;
+}
 SARVELLO_INLINE bool hasNulOrLf(std::uint64_t x) {
     return hasZeroByte(x) || hasZeroByte(x ^ (ONES * '\n'));
 }
@@ -136,7 +138,8 @@ SARVELLO_INLINE bool hasNulOrLf(std::uint64_t x) {
 SARVELLO_INLINE std::string_view cText(std::string_view text) {
     if (text.size() > 64) {
         const void* nul = std::memchr(text.data(), '\0', text.size());
-        return nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()))
+        return nul ? text.substr(
+                         0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()))
                    : text;
     }
     std::size_t i = 0;
@@ -251,7 +254,8 @@ SARVELLO_INLINE void writeFixedDigits(char* out, std::uint32_t v) {
     } else if constexpr (N == 2) {
         std::memcpy(out, DIGIT_PAIRS + 2 * v, 2);
     } else {
-        constexpr std::size_t LOW = N / 2 % 2 == 0 ? N / 2 : N / 2 + 1;  // an even share when it can
+        constexpr std::size_t LOW =
+            N / 2 % 2 == 0 ? N / 2 : N / 2 + 1;  // an even share when it can
         constexpr std::uint32_t DIVISOR = [] {
             std::uint32_t d = 1;
             for (std::size_t i = 0; i < LOW; ++i) d *= 10;
@@ -313,13 +317,14 @@ SARVELLO_INLINE char* convert(char* out, const T& value) {
                 if constexpr (C.width <= 9)
                     writeFixedDigits<C.width>(out, static_cast<std::uint32_t>(v));
                 else
-                    writeDigits(out + C.width, static_cast<std::uint64_t>(v), static_cast<int>(C.width));
+                    writeDigits(out + C.width, static_cast<std::uint64_t>(v),
+                                static_cast<int>(C.width));
                 return out + C.width;
             }
         }
         const bool negative = v < 0;
-        const std::uint64_t magnitude =
-            negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(v)
+                                                 : static_cast<std::uint64_t>(v);
         const int count = digitCount(magnitude);
         const std::size_t size = static_cast<std::size_t>(count) + (negative ? 1 : 0);
         if constexpr (C.zeroFill) {
@@ -371,24 +376,30 @@ SARVELLO_INLINE char* putFixed(char* out) {
 
 namespace record_format {
 
+template <FormatText F, LineEnds Ends, std::size_t... I, typename... Args>
+SARVELLO_INLINE constexpr std::size_t boundOf(std::index_sequence<I...>, const Args&... args) {
+    constexpr auto& parsed = PARSED<F, LineEnds::CrLf>;  // the larger of the two
+    return (parsed.items[sizeof...(Args)].fixedSize + ... +
+            (parsed.items[I].fixedSize + bound<parsed.items[I]>(args)));
+}
+
 template <FormatText F, LineEnds Ends, typename... Args>
 SARVELLO_INLINE constexpr std::size_t bound(const Args&... args) {
     static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
-    constexpr auto& parsed = PARSED<F, LineEnds::CrLf>;  // the larger of the two
-    return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
-        return (parsed.items[sizeof...(Args)].fixedSize + ... +
-                (parsed.items[I].fixedSize + bound<parsed.items[I]>(args)));
-    }(std::index_sequence_for<Args...>{});
+    return boundOf<F, Ends>(std::index_sequence_for<Args...>{}, args...);
+}
+
+template <FormatText F, LineEnds Ends, std::size_t... I, typename... Args>
+SARVELLO_INLINE char* formatEach(char* out, std::index_sequence<I...>, const Args&... args) {
+    ((out = putFixed<F, Ends, I>(out), out = convert<PARSED<F, Ends>.items[I], Ends>(out, args)),
+     ...);
+    return putFixed<F, Ends, sizeof...(Args)>(out);
 }
 
 template <FormatText F, LineEnds Ends, typename... Args>
 SARVELLO_INLINE char* format(char* out, const Args&... args) {
     static_assert(sizeof...(Args) == countConversions<F>(), "one argument per conversion");
-    [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
-        ((out = putFixed<F, Ends, I>(out), out = convert<PARSED<F, Ends>.items[I], Ends>(out, args)),
-         ...);
-    }(std::index_sequence_for<Args...>{});
-    return putFixed<F, Ends, sizeof...(Args)>(out);
+    return formatEach<F, Ends>(out, std::index_sequence_for<Args...>{}, args...);
 }
 
 }  // namespace record_format
@@ -429,7 +440,7 @@ void appendText(std::string& to, const Args&... args) {
 // allocating; longer results go to the heap.
 template <std::size_t Capacity>
 class ShortText {
-public:
+  public:
     ShortText() = default;
     ShortText(const ShortText&) = delete;
     ShortText& operator=(const ShortText&) = delete;
@@ -449,7 +460,7 @@ public:
     operator std::string_view() const { return view_; }
     std::string_view view() const { return view_; }
 
-private:
+  private:
     char chars_[Capacity];
     std::string overflow_;
     std::string_view view_;

@@ -47,9 +47,9 @@ std::string monthLabels(const std::vector<MonthCount>& months) {
         "Gen", "Feb", "Mar", "Apr", "Mag", "Giu", "Lug", "Ago", "Set", "Ott", "Nov", "Dic"};
     std::string labels;
     for (const MonthCount& entry : months) {
-        const std::string_view name =
-            entry.month >= 1 && entry.month <= 12 ? NAMES[static_cast<std::size_t>(entry.month - 1)]
-                                                  : "???";
+        const std::string_view name = entry.month >= 1 && entry.month <= 12
+                                          ? NAMES[static_cast<std::size_t>(entry.month - 1)]
+                                          : "???";
         appendText<"\t%s%d">(labels, name, static_cast<std::int64_t>(entry.year) - 2000);
     }
     return labels;
@@ -77,12 +77,14 @@ void appendTimeOfDay(std::string& to, int minute) {
 
 struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
 };
 
 // The relation texts met so far; a pair and its reverse share the first text written.
 class RelationList {
-public:
+  public:
     std::string_view relation(std::string_view from, std::string_view to) {
         forward_.clear();
         appendText<"%s / %s">(forward_, from, to);
@@ -99,7 +101,7 @@ public:
         return positions_.emplace(forward_, position).first->first;
     }
 
-private:
+  private:
     // text -> place in the list; the list's texts are unique, as a text is
     // added only when neither direction is there.
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> positions_;
@@ -116,7 +118,7 @@ bool earlier(const RunningDay& a, const RunningDay& b) {
 // Counts a train's running days into the month list: GIORNI, the span
 // PERIODO and the month counts.
 class RunningDaySummary {
-public:
+  public:
     explicit RunningDaySummary(std::vector<MonthCount>& months) : months_(months) {}
 
     int count(const TrainRecord& train) {
@@ -156,7 +158,7 @@ public:
         for (const MonthCount& entry : months_) appendText<"\t%d">(to, entry.count);
     }
 
-private:
+  private:
     MonthCount* find(const RunningDay& day) {
         // Months follow one another, so the entry is usually where the
         // calendar puts it; a list made from odd period texts is searched.
@@ -239,11 +241,13 @@ int writeSummarySheet(const WriterContext& context) {
                     appendTimeOfDay(t.contractArrival, train.contractArrivalMinute);
                     appendKilometres(t.contractKilometres, train.contractMetres);
                     appendDuration(t.contractDuration, train.contractDurationMinutes);
-                    appendKilometres(t.totalKilometres, static_cast<double>(train.contractMetres) * days);
+                    appendKilometres(t.totalKilometres,
+                                     static_cast<double>(train.contractMetres) * days);
                     // The product as a 32-bit integer, wrapping as it always has.
-                    appendDuration(t.totalDuration,
-                                   static_cast<std::int32_t>(
-                                       static_cast<std::int64_t>(train.contractDurationMinutes) * days));
+                    appendDuration(
+                        t.totalDuration,
+                        static_cast<std::int32_t>(
+                            static_cast<std::int64_t>(train.contractDurationMinutes) * days));
                 } else {
                     t.contractKilometres = "0";
                     t.totalKilometres = "0";

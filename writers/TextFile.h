@@ -10,7 +10,7 @@
 namespace sarvello {
 
 class TextFile {
-public:
+  public:
     static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 20;
 
     TextFile() = default;
@@ -39,7 +39,7 @@ public:
     // write failed.
     bool close();
 
-private:
+  private:
     char* roomAfterFlush(std::size_t size);
     void flush();
     void writeAll(const char* data, std::size_t size);

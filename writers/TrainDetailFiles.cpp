@@ -13,14 +13,19 @@ namespace sarvello {
 namespace {
 
 // The detail fields without the line end, shared by both files.
-constexpr FormatText DETAIL_FIELDS = "%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c";
+constexpr FormatText DETAIL_FIELDS =
+    "%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c";
 
 // A minute of the day as the number HHMM.
-int hhmm(int minute) { return minute / 60 * 100 + minute % 60; }
+int hhmm(int minute) {
+    return minute / 60 * 100 + minute % 60;
+}
 
 constexpr int NO_TIME = 9999;
 
-bool hasNoLowerCaseLetter(std::string_view name) { return !record_format::hasAsciiLowerCase(name); }
+bool hasNoLowerCaseLetter(std::string_view name) {
+    return !record_format::hasAsciiLowerCase(name);
+}
 
 // The transit's place in its train's list.
 struct TransitPlace {
@@ -31,11 +36,12 @@ struct TransitPlace {
 };
 
 bool writeDetailFields(RecordOutput& out, const TransitRecord& transit, const TransitPlace& place) {
-    return out.record<DETAIL_FIELDS>(
-        COMMUNICATION_CODE, place.sequence, place.index, transit.stationCode, transit.stationName, "",
-        transit.metres, place.first ? NO_TIME : hhmm(transit.arrivalMinute),
-        place.last ? NO_TIME : hhmm(transit.departureMinute),
-        hasNoLowerCaseLetter(transit.stationName) ? '1' : '0', '0', transit.stopTypeIsT == 1 ? '1' : '0');
+    return out.record<DETAIL_FIELDS>(COMMUNICATION_CODE, place.sequence, place.index,
+                                     transit.stationCode, transit.stationName, "", transit.metres,
+                                     place.first ? NO_TIME : hhmm(transit.arrivalMinute),
+                                     place.last ? NO_TIME : hhmm(transit.departureMinute),
+                                     hasNoLowerCaseLetter(transit.stationName) ? '1' : '0', '0',
+                                     transit.stopTypeIsT == 1 ? '1' : '0');
 }
 
 // The tail "%7s%6s%6s\n": the marker, then the arriving and the departing
@@ -73,10 +79,11 @@ void forEachDetail(const WriterContext& context, RecordOutput& out, Line&& line)
 int writeTrainDetailFile(const WriterContext& context) {
     return writeCommunicationFile(
         context, "LV_DTORA.TXT", countTransits(context.timetable), [&](RecordOutput& out) {
-            forEachDetail(context, out, [&](const TrainRecord&, const TransitRecord& transit,
-                                            const TransitPlace& place) {
-                return writeDetailFields(out, transit, place) && out.record<"\n">();
-            });
+            forEachDetail(
+                context, out,
+                [&](const TrainRecord&, const TransitRecord& transit, const TransitPlace& place) {
+                    return writeDetailFields(out, transit, place) && out.record<"\n">();
+                });
         });
 }
 
@@ -85,32 +92,33 @@ int writeExtendedDetailFile(const WriterContext& context) {
         context, "LV_DTORA_DERVA.TXT", countTransits(context.timetable), [&](RecordOutput& out) {
             std::int32_t number = 0;
             bool onStretch = false;
-            forEachDetail(context, out, [&](const TrainRecord& train, const TransitRecord& transit,
-                                            const TransitPlace& place) {
-                if (place.first) {
-                    number = train.trainNumber;
-                    onStretch = false;
-                }
-                const std::int32_t arriving = number;
-                for (const NumberChangeRecord& change : train.numberChanges) {
-                    if (change.progr != transit.progr) continue;
-                    if (change.newNumber > 0) number = change.newNumber;
-                    break;
-                }
-                const std::int32_t departing = number;
+            forEachDetail(context, out,
+                          [&](const TrainRecord& train, const TransitRecord& transit,
+                              const TransitPlace& place) {
+                              if (place.first) {
+                                  number = train.trainNumber;
+                                  onStretch = false;
+                              }
+                              const std::int32_t arriving = number;
+                              for (const NumberChangeRecord& change : train.numberChanges) {
+                                  if (change.progr != transit.progr) continue;
+                                  if (change.newNumber > 0) number = change.newNumber;
+                                  break;
+                              }
+                              const std::int32_t departing = number;
 
-                if (!onStretch && transit.stationCode == train.contractFromCode &&
-                    transit.departureMinute == train.contractDepartureMinute)
-                    onStretch = true;
-                const std::string_view marker = onStretch ? "Belvana" : "--xxx--";
-                if (!writeDetailFields(out, transit, place) ||
-                    !writeStretchAndNumbers(out, marker, place, arriving, departing))
-                    return false;
-                if (onStretch && transit.stationCode == train.contractToCode &&
-                    transit.arrivalMinute == train.contractArrivalMinute)
-                    onStretch = false;
-                return true;
-            });
+                              if (!onStretch && transit.stationCode == train.contractFromCode &&
+                                  transit.departureMinute == train.contractDepartureMinute)
+                                  onStretch = true;
+                              const std::string_view marker = onStretch ? "Belvana" : "--xxx--";
+                              if (!writeDetailFields(out, transit, place) ||
+                                  !writeStretchAndNumbers(out, marker, place, arriving, departing))
+                                  return false;
+                              if (onStretch && transit.stationCode == train.contractToCode &&
+                                  transit.arrivalMinute == train.contractArrivalMinute)
+                                  onStretch = false;
+                              return true;
+                          });
         });
 }
 

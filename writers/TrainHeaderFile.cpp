@@ -38,13 +38,14 @@ int writeTrainHeaderFile(const WriterContext& context) {
                 else if (context.nonPassengerMode == 1)
                     continue;
                 formatTrainNumber(number, *train);
-                stations = formatText<"%s / %s">(train->originName, train->destinationName);
+                stations.clear();
+                appendText<"%s / %s">(stations, train->originName, train->destinationName);
                 const std::string_view category =
                     record_format::cText(train->category).substr(0, 10);
                 if (!out.record<"%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s"
                                 "000000%-120s\n">(
-                        COMMUNICATION_CODE, sequence, number.view(), contractFlag, 0,
-                        train->metres, train->durationMinutes, train->contractMetres,
+                        COMMUNICATION_CODE, sequence, number.view(), contractFlag, 0, train->metres,
+                        train->durationMinutes, train->contractMetres,
                         train->contractDurationMinutes, category, ' ', "", stations))
                     return;
             }

@@ -10,7 +10,8 @@ Progress::Progress(Feedback* feedback, std::int64_t units) : feedback_(feedback)
 
 void Progress::update() {
     // In floating point and truncated, as the bar has always been driven.
-    const int position = static_cast<int>(static_cast<double>(done_) * 100.0 / static_cast<double>(units_));
+    const int position =
+        static_cast<int>(static_cast<double>(done_) * 100.0 / static_cast<double>(units_));
     if (position != position_) {
         position_ = position;
         feedback_->setProgress(position);

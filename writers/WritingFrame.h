@@ -20,13 +20,13 @@ namespace sarvello {
 // The progress bar over N units: position k * 100 / N after the k-th unit,
 // handed to the feedback only when it changes.
 class Progress {
-public:
+  public:
     Progress(Feedback* feedback, std::int64_t units);
     void advance() {
         if (++done_ >= nextChange_) update();
     }
 
-private:
+  private:
     void update();
 
     Feedback* feedback_;
@@ -38,7 +38,7 @@ private:
 
 // What a writer produces its records into.
 class RecordOutput {
-public:
+  public:
     RecordOutput(TextFile& file, Progress& progress) : file_(file), progress_(progress) {}
 
     // One progress unit done: call it for every unit, also one that yields no record.
@@ -61,7 +61,7 @@ public:
         return file_.good();
     }
 
-private:
+  private:
     TextFile& file_;
     Progress& progress_;
 };

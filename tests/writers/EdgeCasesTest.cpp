@@ -12,7 +12,9 @@ using namespace sarvello::testing;
 
 namespace {
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 std::vector<std::string> linesOf(CommunicationWriter writer, std::string_view fileName,
                                  const Timetable& timetable, int nonPassengerMode = 0) {
@@ -31,8 +33,10 @@ std::vector<std::string> tabFields(const std::string& line) {
 }
 
 // The summary sheet's rows after the header, split at the tabs.
-std::vector<std::vector<std::string>> sheetRows(const Timetable& timetable, int nonPassengerMode = 0) {
-    const auto lines = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable, nonPassengerMode);
+std::vector<std::vector<std::string>> sheetRows(const Timetable& timetable,
+                                                int nonPassengerMode = 0) {
+    const auto lines =
+        linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable, nonPassengerMode);
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(tabFields(lines[i]));
     return rows;
@@ -121,9 +125,9 @@ TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
     const auto header = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable, 0);
     ASSERT_EQ(header.size(), 3u);
     EXPECT_EQ(header[1].substr(4, 6), "000001");
-    EXPECT_EQ(header[1].substr(40, 4), "0000");          // flag, despite the contract
+    EXPECT_EQ(header[1].substr(40, 4), "0000");           // flag, despite the contract
     EXPECT_EQ(header[1].substr(60, 12), "000123450009");  // contract length and time still written
-    EXPECT_EQ(header[0].substr(40, 4), "0000");          // passenger train without contract
+    EXPECT_EQ(header[0].substr(40, 4), "0000");           // passenger train without contract
 
     // The stretch marker looks at codes and minutes only.
     const auto tails = extendedTails(timetable);
@@ -142,8 +146,9 @@ TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
 
 TEST(LeftOutTrains, StillMoveTheProgressBar) {
     const Timetable timetable = mixedTimetable();
-    for (CommunicationWriter writer : {writeTrainHeaderFile, writeTrainDetailFile,
-                                       writeExtendedDetailFile, writePeriodFile, writeSummarySheet}) {
+    for (CommunicationWriter writer :
+         {writeTrainHeaderFile, writeTrainDetailFile, writeExtendedDetailFile, writePeriodFile,
+          writeSummarySheet}) {
         TempFolder folder;
         RecordingFeedback feedback;
         ASSERT_EQ(runWriter(writer, folder.path(), timetable, feedback, 1), 1);
@@ -202,8 +207,8 @@ TEST(EmptyTrains, WithoutTransitsOrRunningDaysTheyKeepTheirSequenceNumber) {
 
     const auto rows = sheetRows(timetable);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][7], "");   // ORARIO_P
-    EXPECT_EQ(rows[0][8], "");   // ORARIO_A
+    EXPECT_EQ(rows[0][7], "");    // ORARIO_P
+    EXPECT_EQ(rows[0][8], "");    // ORARIO_A
     EXPECT_EQ(rows[0][17], "0");  // GIORNI
     EXPECT_EQ(rows[0][18], "0,000");
     EXPECT_EQ(rows[0][19], "0m");
@@ -269,19 +274,36 @@ TEST(NumberChanges, ArrivingAndDepartingNumbersFollowTheTransits) {
     };
     const std::vector<Case> cases = {
         {"none", {}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
-        {"at the first transit", {{1, 2346}}, {"    --  2346", "  2346  2346", "  2346  2346", "  2346    --"}},
-        {"at the last transit", {{4, 2346}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
-        {"carried over", {{2, 2346}, {4, 2347}}, {"    --  2345", "  2345  2346", "  2346  2346", "  2346    --"}},
-        {"zero and below ignored", {{2, 0}, {3, -7}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
-        {"no matching transit", {{9, 2346}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
-        {"first of two at one transit", {{2, 2346}, {2, 2399}}, {"    --  2345", "  2345  2346", "  2346  2346", "  2346    --"}},
-        {"an ignored one does not hide a later one", {{2, 0}, {2, 2399}}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
-        {"wider than the field", {{2, 12345678}}, {"    --  2345", "  234512345678", "1234567812345678", "12345678    --"}},
+        {"at the first transit",
+         {{1, 2346}},
+         {"    --  2346", "  2346  2346", "  2346  2346", "  2346    --"}},
+        {"at the last transit",
+         {{4, 2346}},
+         {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"carried over",
+         {{2, 2346}, {4, 2347}},
+         {"    --  2345", "  2345  2346", "  2346  2346", "  2346    --"}},
+        {"zero and below ignored",
+         {{2, 0}, {3, -7}},
+         {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"no matching transit",
+         {{9, 2346}},
+         {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"first of two at one transit",
+         {{2, 2346}, {2, 2399}},
+         {"    --  2345", "  2345  2346", "  2346  2346", "  2346    --"}},
+        {"an ignored one does not hide a later one",
+         {{2, 0}, {2, 2399}},
+         {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},
+        {"wider than the field",
+         {{2, 12345678}},
+         {"    --  2345", "  234512345678", "1234567812345678", "12345678    --"}},
     };
     for (const Case& c : cases) {
         Timetable timetable;
         TrainRecord& train = addRouteTrain(timetable, TrainSpec{}, 4);
-        for (const Change& change : c.changes) train.addNumberChange(change.progr, "X", change.newNumber);
+        for (const Change& change : c.changes)
+            train.addNumberChange(change.progr, "X", change.newNumber);
         std::vector<std::string> numbers;
         for (const auto& tail : extendedTails(timetable)) numbers.push_back(tail.substr(7));
         EXPECT_EQ(numbers, c.numbers) << c.what;
@@ -343,7 +365,8 @@ TEST(ContractStretch, CanStartAgainAfterItEnded) {
     Timetable timetable;
     TrainRecord& train = addTrain(timetable, TrainSpec{});
     // A route that passes the contract's stations twice at the same times.
-    for (int i = 0; i < 5; ++i) addTransit(train, i + 1, i % 2 ? "B" : "A", "X", at(9, 0), at(9, 0), 0);
+    for (int i = 0; i < 5; ++i)
+        addTransit(train, i + 1, i % 2 ? "B" : "A", "X", at(9, 0), at(9, 0), 0);
     ContractValues contract;
     contract.fromCode = "A";
     contract.toCode = "B";
@@ -352,7 +375,8 @@ TEST(ContractStretch, CanStartAgainAfterItEnded) {
     train.setContract(contract);
     std::vector<std::string> markers;
     for (const auto& tail : extendedTails(timetable)) markers.push_back(tail.substr(0, 7));
-    EXPECT_EQ(markers, (std::vector<std::string>{"Belvana", "Belvana", "Belvana", "Belvana", "Belvana"}));
+    EXPECT_EQ(markers,
+              (std::vector<std::string>{"Belvana", "Belvana", "Belvana", "Belvana", "Belvana"}));
     // With B never ending it, A..A stays marked; here each B ends and the next A restarts.
     contract.toCode = "C";
     train.setContract(contract);
@@ -411,10 +435,9 @@ TEST(Relations, FirstWrittenDirectionNamesBothDirections) {
 
     std::vector<std::string> relations;
     for (const auto& row : sheetRows(timetable, 1)) relations.push_back(row[6]);
-    EXPECT_EQ(relations, (std::vector<std::string>{"SAN LORENZO / PORTO DI LEVANTE",
-                                                   "SAN LORENZO / PORTO DI LEVANTE",
-                                                   "PORTO DI LEVANTE / BORGO NUOVO",
-                                                   "SAN LORENZO / PORTO DI LEVANTE"}));
+    EXPECT_EQ(relations, (std::vector<std::string>{
+                             "SAN LORENZO / PORTO DI LEVANTE", "SAN LORENZO / PORTO DI LEVANTE",
+                             "PORTO DI LEVANTE / BORGO NUOVO", "SAN LORENZO / PORTO DI LEVANTE"}));
     relations.clear();
     for (const auto& row : sheetRows(timetable, 0)) relations.push_back(row[6]);
     EXPECT_EQ(relations.front(), "SAN LORENZO / PORTO DI LEVANTE");
@@ -434,7 +457,9 @@ TEST(MonthColumns, LabelsFollowThePeriod) {
         {"20110515", "20110310", "\tMag11"},  // end before start, same year
         {"20111015", "20100310", "\tOtt11"},  // end in an earlier year
         {"20111315", "20120210", "\t???11"},  // no thirteenth month to walk on from
-        {"", "", "\t??" "?-2000"},  // no month at all
+        {"", "",
+         "\t??"
+         "?-2000"},  // no month at all
     };
     for (const Case& c : cases) {
         Timetable timetable;
@@ -550,9 +575,17 @@ TEST(Overflow, NegativeAndWideValuesKeepEveryDigit) {
     train.setContract(contract);
     const auto lines = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
     ASSERT_EQ(lines.size(), 1u);
-    const std::string expectedStart = "0163000000" "1234567" + blanks(13) + blanks(10) +
-                                      "0001" "0000" "-0078500" "-005" "123456789" "99999" +
-                                      "Regionale " + " " + blanks(20) + "000000";
+    const std::string expectedStart =
+        "0163000000"
+        "1234567" +
+        blanks(13) + blanks(10) +
+        "0001"
+        "0000"
+        "-0078500"
+        "-005"
+        "123456789"
+        "99999" +
+        "Regionale " + " " + blanks(20) + "000000";
     EXPECT_EQ(lines[0].substr(0, expectedStart.size()), expectedStart);
     EXPECT_EQ(lines[0].size(), 229u + 2);
 }
@@ -569,8 +602,16 @@ TEST(Overflow, LongTextsAreWrittenWholeAndMoveTheFollowingFields) {
     const auto header = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
     EXPECT_EQ(header[0].substr(109), s.originName + " / " + s.destinationName);
     const auto detail = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
-    EXPECT_EQ(detail[0], "016300000000" "00" + longCode + "000000" + blanks(10) + longName +
-                             blanks(40) + "123456789" "9999" "9999" "1" "0" "0");
+    EXPECT_EQ(detail[0],
+              "016300000000"
+              "00" +
+                  longCode + "000000" + blanks(10) + longName + blanks(40) +
+                  "123456789"
+                  "9999"
+                  "9999"
+                  "1"
+                  "0"
+                  "0");
 }
 
 TEST(Overflow, ARecordLargerThanTheOutputBuffer) {
@@ -605,11 +646,11 @@ TEST(EmptyTimetable, EveryFileHoldsWhatItMustAndNoMore) {
     EXPECT_EQ(writeAndRead(writeCadenceFile, "LV_CADEN.TXT", timetable),
               "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
     using Named = std::pair<CommunicationWriter, const char*>;
-    for (auto [writer, name] : {Named{writeCalendarFile, "LV_CALEN.TXT"},
-                                Named{writeTrainHeaderFile, "LV_HDORA.TXT"},
-                                Named{writeTrainDetailFile, "LV_DTORA.TXT"},
-                                Named{writeExtendedDetailFile, "LV_DTORA_DERVA.TXT"},
-                                Named{writePeriodFile, "LV_PERIOD.TXT"}}) {
+    for (auto [writer, name] :
+         {Named{writeCalendarFile, "LV_CALEN.TXT"}, Named{writeTrainHeaderFile, "LV_HDORA.TXT"},
+          Named{writeTrainDetailFile, "LV_DTORA.TXT"},
+          Named{writeExtendedDetailFile, "LV_DTORA_DERVA.TXT"},
+          Named{writePeriodFile, "LV_PERIOD.TXT"}}) {
         TempFolder folder;
         RecordingFeedback feedback;
         EXPECT_EQ(runWriter(writer, folder.path(), timetable, feedback), 1) << name;
@@ -635,9 +676,9 @@ TEST(CalendarFile, PeriodShapes) {
         const char* end;
         std::size_t days;
     };
-    const std::vector<Case> cases = {{"20110101", "20110101", 1},  {"20120225", "20120305", 10},
-                                     {"20110225", "20110305", 9},  {"20110102", "20110101", 0},
-                                     {"20110431", "20110501", 0},  {"nondata", "20110101", 0}};
+    const std::vector<Case> cases = {{"20110101", "20110101", 1}, {"20120225", "20120305", 10},
+                                     {"20110225", "20110305", 9}, {"20110102", "20110101", 0},
+                                     {"20110431", "20110501", 0}, {"nondata", "20110101", 0}};
     for (const Case& c : cases) {
         Timetable timetable;
         timetable.setPeriod(c.start, c.end);
@@ -655,5 +696,6 @@ TEST(ExistingFiles, AreEmptiedAndRewritten) {
     const Timetable timetable;
     RecordingFeedback feedback;
     ASSERT_EQ(runWriter(writeCadenceFile, folder.path(), timetable, feedback), 1);
-    EXPECT_EQ(readBytes(folder / "LV_CADEN.TXT"), "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
+    EXPECT_EQ(readBytes(folder / "LV_CADEN.TXT"),
+              "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
 }

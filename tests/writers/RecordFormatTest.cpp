@@ -45,13 +45,14 @@ std::string guardedFormat(const Args&... args) {
     std::vector<char> buffer(bound + 64, '\x7f');
     char* end = formatRecord<F>(buffer.data(), args...);
     EXPECT_LE(static_cast<std::size_t>(end - buffer.data()), bound);
-    for (std::size_t i = bound; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\x7f') << "overrun at " << i;
+    for (std::size_t i = bound; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], '\x7f') << "overrun at " << i;
     return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
-const std::vector<long> NUMBERS = {0,      1,        -1,      -5,       7,        42,
-                                   -42,    999,      -999,    1000,     -1000,    9999,
-                                   10000,  -99999,   123456,  -123456,  12345678, 123456789,
+const std::vector<long> NUMBERS = {0,       1,       -1,          -5,         7,        42,
+                                   -42,     999,     -999,        1000,       -1000,    9999,
+                                   10000,   -99999,  123456,      -123456,    12345678, 123456789,
                                    INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
 
 std::vector<std::string> texts() {
@@ -83,13 +84,17 @@ TEST(RecordFormat, NumbersMatchPrintf) {
         EXPECT_EQ(guardedFormat<"%04d">(i), cFormat("%04d", i)) << n;
         EXPECT_EQ(guardedFormat<"%06ld">(n), cFormat("%06ld", n)) << n;
         EXPECT_EQ(guardedFormat<"%08ld">(n), cFormat("%08ld", n)) << n;
-        EXPECT_EQ(guardedFormat<"%05ld*%05ld*%05ld">(n, -n, n / 7), cFormat("%05ld*%05ld*%05ld", n, -n, n / 7))
+        EXPECT_EQ(guardedFormat<"%05ld*%05ld*%05ld">(n, -n, n / 7),
+                  cFormat("%05ld*%05ld*%05ld", n, -n, n / 7))
             << n;
         EXPECT_EQ(guardedFormat<"%d">(i), cFormat("%d", i)) << n;
         EXPECT_EQ(guardedFormat<"%ld">(n), cFormat("%ld", n)) << n;
-        EXPECT_EQ(guardedFormat<"%02d/%02d/%04d">(i, i % 100, i), cFormat("%02d/%02d/%04d", i, i % 100, i));
-        EXPECT_EQ(guardedFormat<"%d:%02d">(i / 60, i % 60), cFormat("%d:%02d", i / 60, i % 60)) << n;
-        EXPECT_EQ(guardedFormat<"%6d|%-6d|%-06d">(i, i, i), cFormat("%6d|%-6d|%-06d", i, i, i)) << n;
+        EXPECT_EQ(guardedFormat<"%02d/%02d/%04d">(i, i % 100, i),
+                  cFormat("%02d/%02d/%04d", i, i % 100, i));
+        EXPECT_EQ(guardedFormat<"%d:%02d">(i / 60, i % 60), cFormat("%d:%02d", i / 60, i % 60))
+            << n;
+        EXPECT_EQ(guardedFormat<"%6d|%-6d|%-06d">(i, i, i), cFormat("%6d|%-6d|%-06d", i, i, i))
+            << n;
     }
     EXPECT_EQ(guardedFormat<"%04d">(-5), "-005");
     EXPECT_EQ(guardedFormat<"%ld">(LLONG_MIN), cFormat("%lld", LLONG_MIN));
@@ -101,7 +106,8 @@ TEST(RecordFormat, TextsMatchPrintf) {
         EXPECT_EQ(guardedFormat<"%8s">(t), cFormat("%8s", c)) << t;
         EXPECT_EQ(guardedFormat<"%-10s">(t), cFormat("%-10s", c)) << t;
         EXPECT_EQ(guardedFormat<"%-120s">(t), cFormat("%-120s", c)) << t;
-        EXPECT_EQ(guardedFormat<"%7s%6s%6s\n">(t, t, "--"), cFormat("%7s%6s%6s\n", c, c, "--")) << t;
+        EXPECT_EQ(guardedFormat<"%7s%6s%6s\n">(t, t, "--"), cFormat("%7s%6s%6s\n", c, c, "--"))
+            << t;
         EXPECT_EQ(guardedFormat<"%s / %s">(t, t), cFormat("%s / %s", c, c)) << t;
         EXPECT_EQ(guardedFormat<"%c%c">('0', '\n'), cFormat("%c%c", '0', '\n'));
     }
@@ -120,23 +126,30 @@ TEST(RecordFormat, FileRecordsMatchPrintf) {
     for (int round = 0; round < 300; ++round) {
         const int code = static_cast<int>(number());
         const long seq = number(), a = number(), b = number();
-        const int x = static_cast<int>(number()), y = static_cast<int>(number()), z = static_cast<int>(number());
+        const int x = static_cast<int>(number()), y = static_cast<int>(number()),
+                  z = static_cast<int>(number());
         const std::string &s1 = text(), &s2 = text(), &s3 = text(), &s4 = text();
         EXPECT_EQ((guardedFormat<"%04d%8s%06ld%8s%8s%-40s\n">(code, s1, seq, s2, s3, s4)),
-                  cFormat("%04d%8s%06ld%8s%8s%-40s\n", code, s1.c_str(), seq, s2.c_str(), s3.c_str(), s4.c_str()));
-        EXPECT_EQ((guardedFormat<"%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s"
-                                 "000000%-120s\n">(code, seq, s1, x, 0, a, y, b, z, s2, ' ', "", s3)),
-                  cFormat("%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s000000%-120s\n", code,
-                          seq, s1.c_str(), x, 0, a, y, b, z, s2.c_str(), ' ', "", s3.c_str()));
-        EXPECT_EQ((guardedFormat<"%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n">(
-                      code, seq, x, s1, s2, "", a, y, z, '1', '0', '0', s3, s4, s1)),
-                  cFormat("%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n", code,
-                          seq, x, s1.c_str(), s2.c_str(), "", a, y, z, '1', '0', '0', s3.c_str(), s4.c_str(),
-                          s1.c_str()));
+                  cFormat("%04d%8s%06ld%8s%8s%-40s\n", code, s1.c_str(), seq, s2.c_str(),
+                          s3.c_str(), s4.c_str()));
+        EXPECT_EQ(
+            (guardedFormat<"%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s"
+                           "000000%-120s\n">(code, seq, s1, x, 0, a, y, b, z, s2, ' ', "", s3)),
+            cFormat("%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s000000%-120s\n",
+                    code, seq, s1.c_str(), x, 0, a, y, b, z, s2.c_str(), ' ', "", s3.c_str()));
+        EXPECT_EQ(
+            (guardedFormat<
+                "%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n">(
+                code, seq, x, s1, s2, "", a, y, z, '1', '0', '0', s3, s4, s1)),
+            cFormat("%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n",
+                    code, seq, x, s1.c_str(), s2.c_str(), "", a, y, z, '1', '0', '0', s3.c_str(),
+                    s4.c_str(), s1.c_str()));
         EXPECT_EQ((guardedFormat<"%04d%06ld%-10s%8s%8s%c\n">(code, seq, s1, s2, s2, '0')),
-                  cFormat("%04d%06ld%-10s%8s%8s%c\n", code, seq, s1.c_str(), s2.c_str(), s2.c_str(), '0'));
+                  cFormat("%04d%06ld%-10s%8s%8s%c\n", code, seq, s1.c_str(), s2.c_str(), s2.c_str(),
+                          '0'));
         EXPECT_EQ((guardedFormat<"%ld\t%s\t%s\t%d\t%s%s\n">(seq, s1, s2, x, s3, s4)),
-                  cFormat("%ld\t%s\t%s\t%d\t%s%s\n", seq, s1.c_str(), s2.c_str(), x, s3.c_str(), s4.c_str()));
+                  cFormat("%ld\t%s\t%s\t%d\t%s%s\n", seq, s1.c_str(), s2.c_str(), x, s3.c_str(),
+                          s4.c_str()));
     }
 }
 
@@ -146,4 +159,32 @@ TEST(RecordFormat, ShortTextSpillsLongResultsToTheHeap) {
     const std::string longText(300, 'w');
     EXPECT_EQ(small.format<"[%s]">(longText), "[" + longText + "]");
     EXPECT_EQ(small.format<"%05ld">(7L), "00007");
+}
+
+// The capital-name test reads names a word at a time; against the plain
+// byte-by-byte rule on names of every length with the letters anywhere.
+TEST(RecordFormat, LowerCaseLetterScanMatchesTheByteRule) {
+    std::mt19937 random(7);
+    const std::string alphabet =
+        std::string("AZaz09 -'./") + "\x60\x7b\xe0\xc0\xe1\xfa\xff\x80\x7f" + std::string(1, '\0');
+    for (int round = 0; round < 20000; ++round) {
+        std::string name(random() % 40, 'A');
+        for (char& c : name) {
+            const unsigned pick = random() % 16;
+            c = pick < 12 ? "ABCDZ 0129-'"[pick] : alphabet[random() % alphabet.size()];
+        }
+        bool expected = false;
+        for (char c : name) {
+            if (c == '\0') break;
+            if (c >= 'a' && c <= 'z') {
+                expected = true;
+                break;
+            }
+        }
+        ASSERT_EQ(record_format::hasAsciiLowerCase(name), expected) << name;
+    }
+    EXPECT_FALSE(record_format::hasAsciiLowerCase("SAN LORENZO DI SOPRA E SOTTO"));
+    EXPECT_TRUE(record_format::hasAsciiLowerCase("SAN LORENZO DI SOPRA E SOTTo"));
+    EXPECT_FALSE(record_format::hasAsciiLowerCase(std::string("SAN LORENZO\0di sopra", 21)));
+    EXPECT_FALSE(record_format::hasAsciiLowerCase("\x60\x7b\x60\x7b\x60\x7b\x60\x7b\xe0\xe1"));
 }

@@ -9,10 +9,12 @@ using namespace sarvello::testing;
 
 namespace {
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 class WorkedExamples : public ::testing::Test {
-protected:
+  protected:
     WorkedExamples() {
         setExamplePeriod(timetable);
         addExampleTrain(timetable);

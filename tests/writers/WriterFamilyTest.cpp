@@ -21,10 +21,14 @@ struct Member {
 };
 
 const std::vector<Member> MEMBERS = {
-    {writeProtocolFile, "LV_PROTO.TXT", false},      {writeCadenceFile, "LV_CADEN.TXT", false},
-    {writeCalendarFile, "LV_CALEN.TXT", true},       {writeTrainHeaderFile, "LV_HDORA.TXT", true},
-    {writeTrainDetailFile, "LV_DTORA.TXT", true},    {writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", true},
-    {writePeriodFile, "LV_PERIOD.TXT", true},        {writeSummarySheet, "FoglioRiepilogo.TXT", true},
+    {writeProtocolFile, "LV_PROTO.TXT", false},
+    {writeCadenceFile, "LV_CADEN.TXT", false},
+    {writeCalendarFile, "LV_CALEN.TXT", true},
+    {writeTrainHeaderFile, "LV_HDORA.TXT", true},
+    {writeTrainDetailFile, "LV_DTORA.TXT", true},
+    {writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", true},
+    {writePeriodFile, "LV_PERIOD.TXT", true},
+    {writeSummarySheet, "FoglioRiepilogo.TXT", true},
 };
 
 // A timetable for which every file has records.
@@ -49,7 +53,7 @@ const Timetable& richTimetable() {
 }
 
 class WriterFamily : public ::testing::TestWithParam<Member> {
-protected:
+  protected:
     void expectOneWarning(const RecordingFeedback& feedback, const std::string& text) {
         ASSERT_EQ(feedback.messages.size(), 1u);
         EXPECT_EQ(feedback.messages[0].text, text);
@@ -74,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, WriterFamily, ::testing::ValuesIn(MEMBERS)
 TEST_P(WriterFamily, CaptionProgressAndCrLfLines) {
     const Member& member = GetParam();
     ASSERT_EQ(runWriter(member.writer, folder.path(), richTimetable(), feedback), 1);
-    EXPECT_EQ(feedback.captions, std::vector<std::string>{std::string("Generazione ") + member.fileName});
+    EXPECT_EQ(feedback.captions,
+              std::vector<std::string>{std::string("Generazione ") + member.fileName});
     EXPECT_TRUE(feedback.messages.empty());
     if (member.showsProgress) {
         ASSERT_GE(feedback.positions.size(), 2u);
@@ -141,7 +146,8 @@ TEST_P(WriterFamily, TheSequenceStopsAtItsFailureAndKeepsTheEarlierFiles) {
             continue;
         }
         if (before)
-            EXPECT_EQ(readBytes(folder / m.fileName), readBytes(reference / m.fileName)) << m.fileName;
+            EXPECT_EQ(readBytes(folder / m.fileName), readBytes(reference / m.fileName))
+                << m.fileName;
         else
             EXPECT_FALSE(std::filesystem::exists(folder / m.fileName)) << m.fileName;
     }
@@ -152,7 +158,8 @@ TEST(WriterOrder, TheListNamesTheEightWritersInTheirOrder) {
     for (std::size_t i = 0; i < MEMBERS.size(); ++i) {
         TempFolder folder;
         RecordingFeedback feedback;
-        ASSERT_EQ(COMMUNICATION_WRITERS[i](contextFor(folder.path(), richTimetable(), feedback)), 1);
+        ASSERT_EQ(COMMUNICATION_WRITERS[i](contextFor(folder.path(), richTimetable(), feedback)),
+                  1);
         EXPECT_TRUE(std::filesystem::exists(folder / MEMBERS[i].fileName)) << i;
     }
 }
@@ -192,7 +199,8 @@ TEST(WriteFailure, TheFileKeepsWhatReachedTheDisk) {
 
     EXPECT_EQ(result, 0);
     ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_EQ(feedback.messages[0].text, "Errore scrittura\n\n" + (folder / "LV_PERIOD.TXT").string());
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore scrittura\n\n" + (folder / "LV_PERIOD.TXT").string());
     const std::string kept = readBytes(folder / "LV_PERIOD.TXT");
     EXPECT_EQ(kept.size(), LIMIT);
     EXPECT_EQ(kept, complete.substr(0, kept.size()));

@@ -24,9 +24,10 @@ inline constexpr std::chrono::year_month_day CREATION_DATE{
     std::chrono::year{2010}, std::chrono::month{12}, std::chrono::day{29}};
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sarvello-writers-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sarvello-writers-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -39,7 +40,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -108,7 +109,9 @@ inline TrainRecord& addTrain(Timetable& timetable, const TrainSpec& s) {
     return timetable.addTrain(v);
 }
 
-inline constexpr std::int32_t at(int hours, int minutes) { return hours * 3600 + minutes * 60; }
+inline constexpr std::int32_t at(int hours, int minutes) {
+    return hours * 3600 + minutes * 60;
+}
 
 // A transit with one time for both arrival and departure when only one matters.
 inline void addTransit(TrainRecord& train, std::int32_t progr, std::string_view code,
@@ -139,12 +142,15 @@ inline TrainRecord& addExampleTrain(Timetable& timetable) {
     return train;
 }
 
-inline void setExamplePeriod(Timetable& timetable) { timetable.setPeriod("20101212", "20111210"); }
+inline void setExamplePeriod(Timetable& timetable) {
+    timetable.setPeriod("20101212", "20111210");
+}
 
 inline WriterContext contextFor(const std::filesystem::path& folder, const Timetable& timetable,
                                 Feedback& feedback, int nonPassengerMode = 0,
                                 int numberChangeMode = 0) {
-    return WriterContext{folder, timetable, numberChangeMode, nonPassengerMode, CREATION_DATE, feedback};
+    return WriterContext{folder,           timetable,     numberChangeMode,
+                         nonPassengerMode, CREATION_DATE, feedback};
 }
 
 inline int runWriter(CommunicationWriter writer, const std::filesystem::path& folder,
