@@ -251,5 +251,24 @@ TEST_F(MainWindowTest, MessagesAreModalBoxesWithOneOkAndTheirCaptionAndIcon) {
     }
 }
 
+TEST_F(MainWindowTest, AMessageDuringTheWorkShowsTheArrowThenTheBusyCursorAgain) {
+    window->beginProgress();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Qt::CursorShape duringBox = Qt::WaitCursor;
+    {
+        ModalScript script;
+        script.then([&](QDialog& box) {
+            duringBox = QApplication::overrideCursor()->shape();
+            box.accept();
+        });
+        window->showMessage("Errore", MessageCaption::Export, MessageIcon::Error);
+    }
+    EXPECT_EQ(duringBox, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    window->endProgress();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 }  // namespace
 }  // namespace sarvello::testing
