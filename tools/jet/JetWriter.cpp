@@ -42,7 +42,8 @@ void writeRows(PageFile& file, LongValueStore& longValues, const nlohmann::json&
     for (std::size_t r = 0; r < rows.size(); ++r) {
         encoder.encode(rows[r], r, row);
         if (!deleted.empty() && deleted[r]) {
-            // The engine marks a deleted slot with both flags; readers skip it.
+            // Both flags: 0x8000 says deleted to readers that follow the format's
+            // description; libmdb and mdb-reader skip only slots with 0x4000.
             data.add(row, deletedFlag | pointerFlag);
             continue;
         }
@@ -56,7 +57,8 @@ void writeRows(PageFile& file, LongValueStore& longValues, const nlohmann::json&
     data.flush();
     // Moved rows live on pages after the table's others, as when an update
     // finds no room on its page; they are flagged so that a scan that follows
-    // pointers does not read them twice.
+    // pointers does not read them twice. libmdb and mdb-reader skip the pointer
+    // slots and read the moved rows where they lie, after all the others.
     std::vector<RowPlace> targets;
     for (const auto& m : moved) targets.push_back(data.add(m.row, deletedFlag));
     data.flush();

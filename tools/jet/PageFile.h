@@ -6,9 +6,10 @@
 //   0  0x01 page type          1  0x01
 //   2  free space (2 bytes)    4  owner: the table's definition page, or "LVAL"
 //   8  0 (write stamp)        12  number of rows (2 bytes)
-//  14  row offsets, 2 bytes each; 0x8000 marks a deleted row, 0x4000 a row
-//      reached only through a pointer. Row 0 ends at the page's end, row n
-//      ends where row n-1 begins.
+//  14  row offsets, 2 bytes each, in the low 13 bits; flag 0x4000 marks a
+//      slot holding a 4-byte pointer to a row moved to another page, 0x8000 a
+//      deleted row or the moved row itself (reached only through its pointer).
+//      Row 0 ends at the page's end, row n ends where row n-1 begins.
 
 #include <array>
 #include <cstdint>
