@@ -8,7 +8,8 @@
 //
 // A record (formatRecord) is stored as a file written in text mode stores it:
 // each "\n", of the format or of a text, becomes CR LF. A text (formatText,
-// ShortText), meant to become a field of a record, keeps its "\n" as it is.
+// appendText, ShortText), meant to become a field of a record, keeps its "\n"
+// as it is, so that it is turned into CR LF once, with the record.
 //
 // formatRecord writes into a buffer of recordBound bytes; it never writes more.
 
@@ -41,7 +42,8 @@ struct Conversion {
     bool leftJustify = false;
     bool zeroFill = false;
     std::size_t width = 0;
-    // The fixed text before the conversion, '\n' already turned into CR LF.
+    // The fixed text before the conversion, in ParsedFormat::fixed ('\n'
+    // already turned into CR LF for a record).
     std::size_t fixedBegin = 0;
     std::size_t fixedSize = 0;
 };
