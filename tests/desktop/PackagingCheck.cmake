@@ -1,6 +1,6 @@
 # Installs the build into a scratch root and builds the Debian package, then
 # checks that both hold the two programs, the desktop entry and the icons.
-# cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -P PackagingCheck.cmake
+# cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DCPACK=<cpack> -P PackagingCheck.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -32,7 +32,7 @@ foreach(line "Type=Application" "Exec=sarvello" "Icon=sarvello" "Terminal=false"
 endforeach()
 
 execute_process(
-  COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package
+  COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cpack failed: ${output}")
