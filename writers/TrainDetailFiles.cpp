@@ -44,11 +44,58 @@ bool writeDetailFields(RecordOutput& out, const TransitRecord& transit, const Tr
                                      transit.stopTypeIsT == 1 ? '1' : '0');
 }
 
+// What the extended file follows along a train's transits: the number it
+// runs under, changed at the transits its number changes name, and whether
+// it is on the stretch its regional contract covers.
+class TrainCourse {
+  public:
+    struct Passage {
+        std::int32_t arriving;   // the number before this transit's change
+        std::int32_t departing;  // the number after it
+        bool onStretch;
+    };
+
+    void start(const TrainRecord& train) {
+        train_ = &train;
+        number_ = train.trainNumber;
+        onStretch_ = false;
+    }
+
+    Passage pass(const TransitRecord& transit) {
+        const TrainRecord& train = *train_;
+        const std::int32_t arriving = number_;
+        // The first change named for this transit decides; one to 0 or below changes nothing.
+        for (const NumberChangeRecord& change : train.numberChanges) {
+            if (change.progr != transit.progr) continue;
+            if (change.newNumber > 0) number_ = change.newNumber;
+            break;
+        }
+        // The stretch starts where the contract starts, by station and departure
+        // minute, and ends after the transit where it ends, by station and arrival.
+        if (!onStretch_ && transit.stationCode == train.contractFromCode &&
+            transit.departureMinute == train.contractDepartureMinute)
+            onStretch_ = true;
+        const Passage passage{arriving, number_, onStretch_};
+        if (onStretch_ && transit.stationCode == train.contractToCode &&
+            transit.arrivalMinute == train.contractArrivalMinute)
+            onStretch_ = false;
+        return passage;
+    }
+
+  private:
+    const TrainRecord* train_ = nullptr;
+    std::int32_t number_ = 0;
+    bool onStretch_ = false;
+};
+
 // The tail "%7s%6s%6s\n": the marker, then the arriving and the departing
 // number as "%d" texts, or "--" at the first and at the last transit. "%6s" of
 // a "%d" text is "%6d" of the number, which is how the numbers are written.
-bool writeStretchAndNumbers(RecordOutput& out, std::string_view marker, const TransitPlace& place,
-                            std::int32_t arriving, std::int32_t departing) {
+bool writeStretchAndNumbers(RecordOutput& out, const TrainCourse::Passage& passage,
+                            const TransitPlace& place) {
+    const std::string_view marker = passage.onStretch ? "Belvana" : "--xxx--";
+    const std::int32_t arriving = passage.arriving;
+    const std::int32_t departing = passage.departing;
     if (place.first && place.last) return out.record<"%7s%6s%6s\n">(marker, "--", "--");
     if (place.first) return out.record<"%7s%6s%6d\n">(marker, "--", departing);
     if (place.last) return out.record<"%7s%6d%6s\n">(marker, arriving, "--");
@@ -90,34 +137,14 @@ int writeTrainDetailFile(const WriterContext& context) {
 int writeExtendedDetailFile(const WriterContext& context) {
     return writeCommunicationFile(
         context, "LV_DTORA_DERVA.TXT", countTransits(context.timetable), [&](RecordOutput& out) {
-            std::int32_t number = 0;
-            bool onStretch = false;
+            TrainCourse course;
             forEachDetail(context, out,
                           [&](const TrainRecord& train, const TransitRecord& transit,
                               const TransitPlace& place) {
-                              if (place.first) {
-                                  number = train.trainNumber;
-                                  onStretch = false;
-                              }
-                              const std::int32_t arriving = number;
-                              for (const NumberChangeRecord& change : train.numberChanges) {
-                                  if (change.progr != transit.progr) continue;
-                                  if (change.newNumber > 0) number = change.newNumber;
-                                  break;
-                              }
-                              const std::int32_t departing = number;
-
-                              if (!onStretch && transit.stationCode == train.contractFromCode &&
-                                  transit.departureMinute == train.contractDepartureMinute)
-                                  onStretch = true;
-                              const std::string_view marker = onStretch ? "Belvana" : "--xxx--";
-                              if (!writeDetailFields(out, transit, place) ||
-                                  !writeStretchAndNumbers(out, marker, place, arriving, departing))
-                                  return false;
-                              if (onStretch && transit.stationCode == train.contractToCode &&
-                                  transit.arrivalMinute == train.contractArrivalMinute)
-                                  onStretch = false;
-                              return true;
+                              if (place.first) course.start(train);
+                              const TrainCourse::Passage passage = course.pass(transit);
+                              return writeDetailFields(out, transit, place) &&
+                                     writeStretchAndNumbers(out, passage, place);
                           });
         });
 }
