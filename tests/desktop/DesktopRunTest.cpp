@@ -113,13 +113,17 @@ class DesktopRunTest : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "out");
-        database = folder / "vimo.mdb";
-        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/desktop/timetable.json");
-        jet::writeDatabase(nlohmann::json::parse(in), database);
+        database = makeDatabase("timetable.json", "vimo.mdb");
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void TearDown() override { fs::remove_all(folder); }
+
+    fs::path makeDatabase(const char* description, const char* name) {
+        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/desktop" / description);
+        jet::writeDatabase(nlohmann::json::parse(in), folder / name);
+        return folder / name;
+    }
 
     void run() {
         desktop::runConversion(window);
@@ -307,6 +311,30 @@ TEST_F(DesktopRunTest, ADatabaseThatCannotBeOpenedEndsTheRunAfterItsMessage) {
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(window.progressBar(), nullptr);
     EXPECT_TRUE(namesIn(folder / "out").empty());
+}
+
+TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
+    const fs::path partial = makeDatabase("timetable-without-contracts.json", "partial.mdb");
+    QStringList offered;
+    SeenMessage success;
+    {
+        ModalScript script;  // no message about the empty query
+        script.then(chooseFile(partial))
+            .then([&](QDialog& dialog) {
+                auto* params = dynamic_cast<ParametersDialog*>(&dialog);
+                ASSERT_NE(params, nullptr);
+                for (int i = 0; i < params->presentList()->count(); ++i)
+                    offered << params->presentList()->item(i)->text();
+                parameters({}, false, true)(dialog);
+            })
+            .then(chooseFile(folder / "out" / "LV_PROTO.TXT"))
+            .then(answerQuestion(QMessageBox::Yes))
+            .then(acknowledge(success));
+        run();
+    }
+    EXPECT_FALSE(offered.isEmpty()) << "the trains loaded before the empty query";
+    EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
+    EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
 }
 
 TEST_F(DesktopRunTest, TheDatabaseDialogOffersJetFilesAndThenEverything) {
