@@ -269,9 +269,10 @@ int main(int argc, char** argv) {
         std::filesystem::create_symlink("/dev/null", nullFolder / name);
     }
     std::vector<double> nullTimes, nullPerWriter;
+    QuietFeedback nullFeedback;
     for (int r = 0; r < repetitions; ++r) {
         start = std::chrono::steady_clock::now();
-        if (!writeAll(timetable, nullFolder, feedback, nullPerWriter)) return 1;
+        if (!writeAll(timetable, nullFolder, nullFeedback, nullPerWriter)) return 1;
         nullTimes.push_back(secondsSince(start));
     }
     std::filesystem::remove_all(nullFolder);

@@ -126,7 +126,6 @@ class RunningDaySummary {
         // Kept in locals through the loop: the compiler need not store them every day.
         RunningDay earliest{99, 99, 9999};
         RunningDay latest{0, 0, 0};
-        int days = 0;
         MonthCount* month = nullptr;  // the entry of the day before, usually today's too
         int monthYear = 0, monthNumber = 0;
         for (const RunningDay& day : train.runningDays) {
@@ -136,13 +135,12 @@ class RunningDaySummary {
                 monthNumber = day.month;
             }
             if (month) ++month->count;
-            ++days;
             if (earlier(day, earliest)) earliest = day;
             if (earlier(latest, day)) latest = day;
         }
         earliest_ = earliest;
         latest_ = latest;
-        return days;
+        return static_cast<int>(train.runningDays.size());
     }
 
     void appendSpan(std::string& to) const {
