@@ -316,46 +316,110 @@ bool SqlStatement::open() {
         auto it = engine_.mirrors_.find(upperAscii(name));
         if (it != engine_.mirrors_.end() && !it->second.filled) engine_.fill(it->second);
     }
+    fieldIndex_ = -1;
+    position_ = 0;
+    if (countInOrder()) {
+        streaming_ = true;
+        return next();
+    }
+    streaming_ = false;
     takeSnapshot();
     // The engine's loops give nested-loop order already; the sort makes sure.
     if (!rowIds_.empty()) sortSnapshot(rowIds_);
     if (!keys_.empty()) sortSnapshot(keys_);
-    position_ = 0;
-    fieldIndex_ = -1;
     return !order_.empty();
 }
 
+namespace {
+
+FieldValue columnValue(sqlite3_stmt* statement, int column) {
+    FieldValue v{0, 0, 0, false, {}};
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER: v.rank = 1, v.integer = sqlite3_column_int64(statement, column); break;
+        case SQLITE_FLOAT:
+            v.rank = 1, v.isReal = true, v.real = sqlite3_column_double(statement, column);
+            break;
+        default: {
+            v.rank = sqlite3_column_type(statement, column) == SQLITE_TEXT ? 2 : 3;
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(statement, column));
+            v.bytes = {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+bool SqlStatement::countInOrder() {
+    // The final order: the query's keys, then the nested-loop order.
+    std::vector<SortKey> order = keys_;
+    order.insert(order.end(), rowIds_.begin(), rowIds_.end());
+    std::vector<FieldValue> previous(order.size()), current(order.size());
+    std::vector<std::string> previousBytes(order.size());
+    bool inOrder = true;
+    rows_ = 0;
+    sqlite3_reset(select_);
+    int rc;
+    while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
+        if (inOrder && !order.empty()) {
+            for (std::size_t k = 0; k < order.size(); ++k)
+                current[k] = columnValue(select_, order[k].column);
+            for (std::size_t k = 0; rows_ > 0 && k < order.size(); ++k) {
+                int c = compareValues(previous[k], current[k]);
+                if (order[k].descending) c = -c;
+                if (c < 0) break;
+                if (c > 0) {
+                    inOrder = false;
+                    break;
+                }
+            }
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                previous[k] = current[k];
+                previousBytes[k].assign(current[k].bytes);
+                previous[k].bytes = previousBytes[k];
+            }
+        }
+        ++rows_;
+    }
+    if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
+    sqlite3_reset(select_);
+    return inOrder;
+}
+
 void SqlStatement::takeSnapshot() {
-    data_.clear();
+    blocks_.clear();
+    blockUsed_ = blockSize_ = 0;
     rowStart_.clear();
+    std::vector<unsigned char> row;  // the row being copied
     sqlite3_reset(select_);
     const int columns = sqlite3_column_count(select_);
     int rc;
     while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
-        rowStart_.push_back(data_.size());
+        row.clear();
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(select_, i)) {
-                case SQLITE_NULL: data_.push_back(TAG_NULL); break;
+                case SQLITE_NULL: row.push_back(TAG_NULL); break;
                 case SQLITE_INTEGER: {
                     const sqlite3_int64 v = sqlite3_column_int64(select_, i);
                     const bool small = v >= INT32_MIN && v <= INT32_MAX;
-                    data_.push_back(small ? TAG_INT32 : TAG_INT64);
-                    const std::size_t at = data_.size();
-                    data_.resize(at + (small ? 4 : 8));
+                    row.push_back(small ? TAG_INT32 : TAG_INT64);
+                    const std::size_t at = row.size();
+                    row.resize(at + (small ? 4 : 8));
                     if (small) {
                         const auto v32 = static_cast<std::int32_t>(v);
-                        std::memcpy(data_.data() + at, &v32, 4);
+                        std::memcpy(row.data() + at, &v32, 4);
                     } else {
-                        std::memcpy(data_.data() + at, &v, 8);
+                        std::memcpy(row.data() + at, &v, 8);
                     }
                     break;
                 }
                 case SQLITE_FLOAT: {
                     const double v = sqlite3_column_double(select_, i);
-                    data_.push_back(TAG_REAL);
-                    const std::size_t at = data_.size();
-                    data_.resize(at + 8);
-                    std::memcpy(data_.data() + at, &v, 8);
+                    row.push_back(TAG_REAL);
+                    const std::size_t at = row.size();
+                    row.resize(at + 8);
+                    std::memcpy(row.data() + at, &v, 8);
                     break;
                 }
                 default: {
@@ -363,24 +427,33 @@ void SqlStatement::takeSnapshot() {
                     const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(select_, i));
                     const auto n = static_cast<std::size_t>(sqlite3_column_bytes(select_, i));
                     if (p == nullptr && n != 0) throw EngineError(sqlite3_errmsg(engine_.db_));
-                    data_.push_back(text ? TAG_TEXT : TAG_BLOB);
-                    appendLength(data_, n);
-                    data_.insert(data_.end(), p, p + n);
+                    row.push_back(text ? TAG_TEXT : TAG_BLOB);
+                    appendLength(row, n);
+                    row.insert(row.end(), p, p + n);
                 }
             }
         }
+        if (blockUsed_ + row.size() > blockSize_) {
+            constexpr std::size_t BLOCK = 1 << 20;
+            blockSize_ = std::max(BLOCK, row.size());
+            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
+            blockUsed_ = 0;
+        }
+        unsigned char* stored = blocks_.back().get() + blockUsed_;
+        std::memcpy(stored, row.data(), row.size());
+        blockUsed_ += row.size();
+        rowStart_.push_back(stored);
     }
     if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
     sqlite3_reset(select_);
     if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
     order_.resize(rowStart_.size());
     for (std::size_t r = 0; r < order_.size(); ++r) order_[r] = static_cast<std::uint32_t>(r);
-    data_.shrink_to_fit();
 }
 
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     const auto field = [&](std::uint32_t row, int column) {
-        const unsigned char* p = data_.data() + rowStart_[row];
+        const unsigned char* p = rowStart_[row];
         for (int i = 0; i < column; ++i) p = skipField(p);
         return p;
     };
@@ -418,6 +491,12 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
 }
 
 bool SqlStatement::next() {
+    if (streaming_) {
+        const int rc = sqlite3_step(select_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw EngineError(sqlite3_errmsg(engine_.db_));
+    }
     if (position_ < order_.size()) ++position_;
     fieldIndex_ = -1;
     return position_ < order_.size();
@@ -425,7 +504,7 @@ bool SqlStatement::next() {
 
 const unsigned char* SqlStatement::locate(int field) {
     if (fieldIndex_ < 0 || field < fieldIndex_) {
-        field_ = data_.data() + rowStart_[order_[position_]];
+        field_ = rowStart_[order_[position_]];
         fieldIndex_ = 0;
     }
     while (fieldIndex_ < field) {
@@ -436,6 +515,15 @@ const unsigned char* SqlStatement::locate(int field) {
 }
 
 VariantType SqlStatement::type(int field) {
+    if (streaming_) {
+        const int storage = sqlite3_column_type(select_, field);
+        if (storage == SQLITE_NULL) return VariantType::Null;
+        if (declared_[field] != VariantType::Null) return declared_[field];
+        return storage == SQLITE_INTEGER ? VariantType::I4
+               : storage == SQLITE_FLOAT ? VariantType::R8
+               : storage == SQLITE_TEXT  ? VariantType::Bstr
+                                         : VariantType::Binary;
+    }
     const unsigned char tag = *locate(field);
     if (tag == TAG_NULL) return VariantType::Null;
     if (declared_[field] != VariantType::Null) return declared_[field];
@@ -449,16 +537,22 @@ VariantType SqlStatement::type(int field) {
 }
 
 std::int64_t SqlStatement::integer(int field) {
+    if (streaming_) return sqlite3_column_int64(select_, field);
     const FieldValue v = decode(locate(field));
     return v.isReal ? static_cast<std::int64_t>(v.real) : v.integer;
 }
 
 double SqlStatement::real(int field) {
+    if (streaming_) return sqlite3_column_double(select_, field);
     const FieldValue v = decode(locate(field));
     return v.isReal ? v.real : static_cast<double>(v.integer);
 }
 
 std::string_view SqlStatement::bytes(int field) {
+    if (streaming_) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(select_, field));
+        return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(select_, field))};
+    }
     const FieldValue v = decode(locate(field));
     return v.rank >= 2 ? v.bytes : std::string_view("", 0);
 }

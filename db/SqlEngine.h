@@ -24,7 +24,10 @@ namespace sarvello {
 class SqlEngine;
 
 // A statement on the engine: the query definition and, once opened, its
-// snapshot: every row of the result, copied and put in the query's order.
+// snapshot. A first pass counts the rows and checks whether the engine gives
+// them in the query's order (it mostly does: tables are stored in key order);
+// then they are read straight from the engine. Otherwise every row is copied
+// and put in order by a stable sort.
 class SqlStatement {
 public:
     ~SqlStatement();
@@ -37,7 +40,9 @@ public:
     // Moves to the next row; false after the last.
     bool next();
     // The number of rows of the snapshot.
-    std::int64_t countRows() const { return static_cast<std::int64_t>(order_.size()); }
+    std::int64_t countRows() const {
+        return streaming_ ? rows_ : static_cast<std::int64_t>(order_.size());
+    }
 
     // The current row's fields.
     VariantType type(int field);
@@ -49,6 +54,8 @@ private:
     friend class SqlEngine;
     SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
                  std::vector<SortKey> keys, std::vector<std::string> tables);
+    // The first pass: counts the rows into rows_; true when they come in order.
+    bool countInOrder();
     void takeSnapshot();
     // Stable sort of order_ on those result columns.
     void sortSnapshot(const std::vector<SortKey>& keys);
@@ -61,9 +68,14 @@ private:
     std::vector<SortKey> keys_;
     std::vector<std::string> tables_;  // the mirrored tables it reads
     std::vector<VariantType> declared_;
-    // The snapshot: rows one after the other, each field a tag and its value.
-    std::vector<unsigned char> data_;
-    std::vector<std::size_t> rowStart_;
+    bool streaming_ = false;  // rows read from the engine, not copied
+    std::int64_t rows_ = 0;
+    // The snapshot: each row its fields one after the other, a tag and its
+    // value; rows are stored in blocks, so that growing never copies them.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
+    std::vector<const unsigned char*> rowStart_;
     std::vector<std::uint32_t> order_;  // rows in the query's order
     std::size_t position_ = 0;
     int fieldIndex_ = -1;

@@ -336,3 +336,17 @@ TEST_F(QueriesTest, WholeLoadOfASmallTimetable) {
 
 }  // namespace
 }  // namespace sarvello
+
+namespace sarvello {
+namespace {
+
+TEST(DateTextTest, ValidityAndPeriodTextsOfSplitAndUnsplitDates) {
+    EXPECT_EQ(validityText(DateFields{2011, 1, 31}), "2011/01/31");
+    EXPECT_EQ(validityText(DateFields{100, 12, 9}), "0100/12/09");
+    EXPECT_EQ(validityText(DateFields{-1, -1, -1}), "-001/-1/-1");
+    EXPECT_EQ(periodText(DateFields{2010, 12, 12}), "20101212");
+    EXPECT_EQ(periodText(DateFields{-1, -1, -1}), "-001-1-1");
+}
+
+}  // namespace
+}  // namespace sarvello
