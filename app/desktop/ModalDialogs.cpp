@@ -39,9 +39,10 @@ void keepLinesAsWritten(QMessageBox& box, const QString& text) {
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // Wide enough for the caption too, which a short text would cut off.
-    widest =
-        std::max(widest, QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()));
+    // Wide enough for the caption too, which a short text would cut off (title
+    // bars often letter it in bold, beside their buttons).
+    const int caption = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
+    widest = std::max(widest, caption * 6 / 5 + 20);
     const QScreen* screen = box.screen() ? box.screen() : QApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
     // The widest box Qt allows, less its icon and margins.
