@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <memory>
 
 #include "app/desktop/ModalDialogs.h"
 
@@ -30,11 +32,22 @@ void setFilters(QFileDialog& dialog, const std::vector<FileFilter>& filters) {
     QStringList descriptions;
     for (const FileFilter& filter : filters) descriptions << filter.description;
     dialog.setNameFilters(descriptions);
-    auto usePatterns = [&dialog, filters](const QString& chosen) {
-        auto* model = dialog.findChild<QFileSystemModel*>();
-        if (!model) return;
-        for (const FileFilter& filter : filters)
-            if (filter.description == chosen) model->setNameFilters(filter.patterns);
+    // In a save dialog Qt also gives the typed name the first pattern's
+    // suffix, which for "*.*" makes "LV_PROTO.TXT" into "LV_PROTO.*": keep
+    // the name as it was typed.
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto typedName = std::make_shared<QString>();
+    if (nameEdit)
+        QObject::connect(nameEdit, &QLineEdit::textChanged, &dialog,
+                         [typedName](const QString& name) {
+                             if (!name.endsWith(QLatin1String(".*"))) *typedName = name;
+                         });
+    auto usePatterns = [&dialog, filters, nameEdit, typedName](const QString& chosen) {
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            for (const FileFilter& filter : filters)
+                if (filter.description == chosen) model->setNameFilters(filter.patterns);
+        if (nameEdit && nameEdit->text().endsWith(QLatin1String(".*")))
+            nameEdit->setText(*typedName);
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, usePatterns);
     dialog.selectNameFilter(descriptions.value(0));

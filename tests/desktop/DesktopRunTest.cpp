@@ -358,6 +358,27 @@ TEST_F(DesktopRunTest, TheDatabaseDialogOffersJetFilesAndThenEverything) {
     EXPECT_EQ(desktop::chooseDatabaseFile(&window), std::nullopt);
 }
 
+TEST_F(DesktopRunTest, TheFolderDialogKeepsTheTypedNameWhenAllFilesAreShown) {
+    QString kept;
+    ModalScript script;
+    script.then([&](QDialog& dialog) {
+        QFileDialog& files = fileDialog(dialog);
+        auto* name = files.findChild<QLineEdit*>("fileNameEdit");
+        auto* types = files.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(types, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "LV_PROTO.TXT");
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        kept = name->text();
+        files.reject();
+    });
+    EXPECT_EQ(desktop::chooseOutputFile(&window), std::nullopt);
+    EXPECT_EQ(kept, QStringLiteral("LV_PROTO.TXT"));
+}
+
 TEST(FileDialogTextsTest, OneStringFiltersSplitIntoDescriptionsAndPatterns) {
     const auto filters = desktop::parseFilters(QString::fromUtf8(desktop::DATABASE_FILTERS));
     ASSERT_EQ(filters.size(), 2u);
