@@ -26,7 +26,7 @@ int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
             [&](const RowFields& row) {
                 const DateFields from = row.dateField(2);
                 const DateFields to = row.dateField(3);
-                timetable.addTrain({
+                TrainRecord& train = timetable.addTrain({
                     .trainNumber = row.longField(0),
                     .category = row.textField(1),
                     .validFromDay = from.day,
@@ -44,6 +44,9 @@ int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
                     .originName = row.textField(10),
                     .destinationName = row.textField(11),
                 });
+                // The list is complete now; a national timetable holds
+                // millions of these days, so drop the growth reserve.
+                train.runningDays.shrink_to_fit();
             },
         .afterLastRow = [&] { timetable.sortTrains(); },
     });

@@ -33,8 +33,12 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
                 from = validityText(row.dateField(1));
                 to = validityText(row.dateField(2));
                 const TrainKey key{row.longField(0), row.textField(3), row.textField(4), from, to};
-                if (remembered == nullptr || !remembered->matchesKey(key))
+                if (remembered == nullptr || !remembered->matchesKey(key)) {
+                    // The rows of a train come together: the one before is
+                    // complete, and its growth reserve can go.
+                    if (remembered != nullptr) remembered->transits.shrink_to_fit();
                     remembered = lookup(key);
+                }
                 if (remembered == nullptr) return;
                 const std::string_view stopType = row.textField(11);
                 remembered->addTransit(row.longField(5), row.textField(6), row.textField(7),
