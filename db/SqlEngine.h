@@ -37,7 +37,7 @@ public:
     // Mirrors what the statement reads, takes the snapshot and moves to its
     // first row; false when there is none. Throws EngineError.
     bool open();
-    // Moves to the next row; false after the last.
+    // Moves to the next row; false after the last. Throws EngineError.
     bool next();
     // The number of rows of the snapshot.
     std::int64_t countRows() const {

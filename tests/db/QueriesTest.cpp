@@ -165,6 +165,16 @@ TEST_F(QueriesTest, TrainsComeInStorageOrderOncePerJoinedMatch) {
     EXPECT_EQ(timetable.presentCategories[0].categoryText, "Espresso");
 }
 
+TEST_F(QueriesTest, DeletedTrainsAreGoneAndMovedOnesKeepTheirPlace) {
+    TimetableDatabase db;
+    db.withBasics();
+    db.train(1, "MI", "BG").train(2, "MI", "BG").train(3, "MI", "BG").train(4, "MI", "BG");
+    db.table("Treni")["deleted"] = {1};
+    db.table("Treni")["overflow"] = {0, 2};
+    EXPECT_EQ(load(db, 2), 1);
+    EXPECT_EQ(trainNumbers(), (std::vector<int>{1, 3, 4}));
+}
+
 TEST_F(QueriesTest, TextsAreWindows1252AndCutToTheirBuffers) {
     TimetableDatabase db;
     db.withBasics();
