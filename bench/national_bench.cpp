@@ -1,0 +1,330 @@
+// The national-scale bench: one run generates timetables at several times the
+// national scale, converts each with sarvello-cli and measures it side by
+// side with the floors no converter can beat on the same files, then prints
+// the ratios against their targets.
+//
+//   national_bench [--folder DIR] [--scales 0.25,0.5,1,2,4] [--runs N] [--keep]
+//
+// Scale 1 is about 12,000 trains with 25 transits each over a 364-day period.
+// For each scale: sarvello-cli as a whole process (wall time, peak resident
+// memory); its two halves, load and write, timed inside one process of this
+// program (--halves, run as a child); the scan floor (every field of every
+// row of the eight source tables read through libmdb, see ScanFloor.h); the
+// write floor (the same byte counts written plainly into the same folder).
+// Every figure is the median of the runs, the runs interleaved.
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Conversion.h"
+#include "bench/ChildProcess.h"
+#include "bench/PlainWrite.h"
+#include "bench/ScanFloor.h"
+
+namespace {
+
+using namespace sarvello;
+using namespace sarvello::bench;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int NATIONAL_TRAINS = 12000;
+const char* const OUTPUT_FILES[] = {"LV_PROTO.TXT",  "LV_CADEN.TXT",       "LV_CALEN.TXT",
+                                    "LV_HDORA.TXT",  "LV_DTORA.TXT",       "LV_DTORA_DERVA.TXT",
+                                    "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
+constexpr int CREATION_YEAR = 2026;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+class QuietFeedback : public Feedback {
+  public:
+    void showStatus(std::string_view) override {}
+    void beginProgress() override {}
+    void setProgress(int) override {}
+    void endProgress() override {}
+    void showMessage(std::string_view text, MessageCaption, MessageIcon) override {
+        std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+// The child of --halves: the two drivers as sarvello-cli runs them, each timed.
+int runHalves(const fs::path& database, const fs::path& folder, const fs::path& categories) {
+    QuietFeedback feedback;
+    Timetable timetable;
+    auto start = Clock::now();
+    if (loadTimetable(database, timetable, feedback) != 1) return 1;
+    const double load = secondsSince(start);
+    std::vector<std::string> chosen = readLines(categories);
+    std::sort(chosen.begin(), chosen.end());
+    for (const std::string& category : chosen) timetable.addPassengerCategory(category);
+    start = Clock::now();
+    const std::chrono::year_month_day creation{std::chrono::year{CREATION_YEAR},
+                                               std::chrono::month{1}, std::chrono::day{1}};
+    if (generateCommunication(timetable, folder, 0, 1, creation, feedback) != 1) return 1;
+    const double write = secondsSince(start);
+    std::printf("halves load %.6f write %.6f\n", load, write);
+    return 0;
+}
+
+struct Options {
+    fs::path folder;
+    std::vector<double> scales{0.25, 0.5, 1, 2, 4};
+    int runs = 0;  // 0: 5 up to scale 1, 3 above
+    bool keep = false;
+    std::string self;
+};
+
+struct ScaleFigures {
+    double scale = 0;
+    long trains = 0;
+    long transits = 0;
+    std::uintmax_t databaseBytes = 0;
+    std::uintmax_t outputBytes = 0;
+    int runs = 0;
+    double scanFloor = 0;
+    double load = 0;
+    double writeFloor = 0;
+    double write = 0;
+    double endToEnd = 0;
+    double peakKiB = 0;
+    double halvesPeakKiB = 0;
+};
+
+void removeOutputs(const fs::path& folder) {
+    for (const char* name : OUTPUT_FILES) {
+        fs::remove(folder / name);
+        fs::remove(folder / (std::string("PLAIN_") + name));
+    }
+}
+
+ChildRun mustRun(const std::vector<std::string>& argv) {
+    ChildRun run = runChild(argv);
+    if (run.exitStatus != 0) {
+        std::string command;
+        for (const auto& a : argv) command += a + " ";
+        throw std::runtime_error("failed (" + std::to_string(run.exitStatus) + "): " + command +
+                                 "\n" + run.output);
+    }
+    return run;
+}
+
+ScaleFigures measureScale(const Options& options, double scale) {
+    ScaleFigures f;
+    f.scale = scale;
+    f.runs = options.runs > 0 ? options.runs : scale <= 1 ? 5 : 3;
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%g", scale);
+    const fs::path database = options.folder / ("national-x" + std::string(tag) + ".mdb");
+    const fs::path categories = options.folder / "passenger-categories.txt";
+    const fs::path out = options.folder / ("out-x" + std::string(tag));
+    fs::create_directories(out);
+
+    const long trains = std::lround(NATIONAL_TRAINS * scale);
+    std::fprintf(stderr, "scale %g: generating %ld trains...\n", scale, trains);
+    const ChildRun generated =
+        mustRun({TIMETABLE_GEN, "--trains", std::to_string(trains), "--passenger-categories",
+                 categories.string(), database.string()});
+    if (std::sscanf(generated.output.c_str(), "%*[^:]: %*[^:]: %ld trains, %ld transits", &f.trains,
+                    &f.transits) != 2)
+        throw std::runtime_error("unexpected generator output: " + generated.output);
+    f.databaseBytes = fs::file_size(database);
+
+    std::vector<std::string> cli = {SARVELLO_CLI,      database.string(),
+                                    out.string(),      "--quiet",
+                                    "--creation-date", std::to_string(CREATION_YEAR) + "0101"};
+    for (const std::string& category : readLines(categories)) {
+        cli.push_back("--passenger-category");
+        cli.push_back(category);
+    }
+    const std::vector<std::string> halves = {options.self, "--halves", database.string(),
+                                             out.string(), categories.string()};
+
+    // A first conversion warms the page cache and gives the output sizes.
+    removeOutputs(out);
+    mustRun(cli);
+    std::vector<PlainFile> plain;
+    std::vector<std::uintmax_t> cliSizes;
+    for (const char* name : OUTPUT_FILES) {
+        cliSizes.push_back(fs::file_size(out / name));
+        plain.push_back({out / (std::string("PLAIN_") + name), cliSizes.back()});
+        f.outputBytes += cliSizes.back();
+    }
+    const ScanResult scan = scanSourceTables(database);
+    if (scan.skippedRows != 0)
+        std::fprintf(stderr, "  note: %lld deleted or moved rows skipped by the scan floor\n",
+                     static_cast<long long>(scan.skippedRows));
+
+    std::vector<double> e2e, peak, load, write, halvesPeak, scanFloor, writeFloor;
+    for (int r = 0; r < f.runs; ++r) {
+        std::fprintf(stderr, "  run %d of %d\n", r + 1, f.runs);
+        removeOutputs(out);
+        const ChildRun whole = mustRun(cli);
+        e2e.push_back(whole.wallSeconds);
+        peak.push_back(static_cast<double>(whole.maxRssKiB));
+
+        removeOutputs(out);
+        const ChildRun split = mustRun(halves);
+        double l = 0, w = 0;
+        const auto at = split.output.find("halves ");
+        if (at == std::string::npos ||
+            std::sscanf(split.output.c_str() + at, "halves load %lf write %lf", &l, &w) != 2)
+            throw std::runtime_error("unexpected --halves output: " + split.output);
+        load.push_back(l);
+        write.push_back(w);
+        halvesPeak.push_back(static_cast<double>(split.maxRssKiB));
+        for (std::size_t i = 0; i < cliSizes.size(); ++i)
+            if (fs::file_size(out / OUTPUT_FILES[i]) != cliSizes[i])
+                throw std::runtime_error(std::string("--halves wrote another ") + OUTPUT_FILES[i]);
+
+        removeOutputs(out);
+        auto start = Clock::now();
+        if (!writePlain(plain)) throw std::runtime_error("plain write failed in " + out.string());
+        writeFloor.push_back(secondsSince(start));
+
+        start = Clock::now();
+        const ScanResult again = scanSourceTables(database);
+        scanFloor.push_back(secondsSince(start));
+        if (again.checksum != scan.checksum) throw std::runtime_error("scan floor not repeatable");
+    }
+    removeOutputs(out);
+    fs::remove(out);
+    if (!options.keep) fs::remove(database);
+
+    f.endToEnd = median(e2e);
+    f.peakKiB = median(peak);
+    f.load = median(load);
+    f.write = median(write);
+    f.halvesPeakKiB = median(halvesPeak);
+    f.scanFloor = median(scanFloor);
+    f.writeFloor = median(writeFloor);
+    std::fprintf(
+        stderr, "  %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f s, write %.3f s\n",
+        static_cast<long>(scan.rows), static_cast<long long>(scan.fields), f.endToEnd,
+        f.peakKiB / 1024, f.load, f.write);
+    return f;
+}
+
+const char* verdict(bool met) {
+    return met ? "ok" : "MISSED";
+}
+
+void printTable(const std::vector<ScaleFigures>& all) {
+    const ScaleFigures* unit = nullptr;
+    for (const auto& f : all)
+        if (f.scale == 1) unit = &f;
+    constexpr double MB = 1e6;
+
+    std::printf(
+        "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
+    std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s | %7s %6s\n", "scale", "trains",
+                "transits", "db", "output", "runs", "scan", "load", "wfloor", "write", "e2e",
+                "peak", "halves");
+    for (const auto& f : all)
+        std::printf("%6g %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f | %7.1f %6.1f\n",
+                    f.scale, f.trains, f.transits, static_cast<double>(f.databaseBytes) / MB,
+                    static_cast<double>(f.outputBytes) / MB, f.runs, f.scanFloor, f.load,
+                    f.writeFloor, f.write, f.endToEnd, f.peakKiB * 1024 / MB,
+                    f.halvesPeakKiB * 1024 / MB);
+
+    std::printf(
+        "\nRatios (targets: load/scan <= 1.5, write/wfloor <= 2, e2e/floors <= 1.6,\n"
+        "peak/db <= 4; at scale 4, time/t1 and mem/m1 <= 4.5)\n\n");
+    std::printf("%6s | %9s %12s %10s %8s | %7s %7s\n", "scale", "load/scan", "write/wfloor",
+                "e2e/floors", "peak/db", "time/t1", "mem/m1");
+    bool allMet = true;
+    for (const auto& f : all) {
+        const double loadRatio = f.load / f.scanFloor;
+        const double writeRatio = f.write / f.writeFloor;
+        const double e2eRatio = f.endToEnd / (f.scanFloor + f.writeFloor);
+        const double memRatio = f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
+        allMet = allMet && loadRatio <= 1.5 && writeRatio <= 2 && e2eRatio <= 1.6 && memRatio <= 4;
+        std::printf("%6g | %9.2f %12.2f %10.2f %8.2f |", f.scale, loadRatio, writeRatio, e2eRatio,
+                    memRatio);
+        if (unit) {
+            const double timeGrowth = f.endToEnd / unit->endToEnd;
+            const double memGrowth = f.peakKiB / unit->peakKiB;
+            if (f.scale == 4) allMet = allMet && timeGrowth <= 4.5 && memGrowth <= 4.5;
+            std::printf(" %7.2f %7.2f\n", timeGrowth, memGrowth);
+        } else {
+            std::printf(" %7s %7s\n", "-", "-");
+        }
+    }
+    std::printf("\ntargets: %s\n", allMet ? "all met" : "MISSED (see the ratios above)");
+    for (const auto& f : all) {
+        const bool met = f.load / f.scanFloor <= 1.5 && f.write / f.writeFloor <= 2 &&
+                         f.endToEnd / (f.scanFloor + f.writeFloor) <= 1.6 &&
+                         f.peakKiB * 1024 / static_cast<double>(f.databaseBytes) <= 4;
+        if (!met) std::printf("  scale %g: %s\n", f.scale, verdict(met));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"National-scale conversion side by side with its floors."};
+    Options options;
+    options.self = fs::canonical("/proc/self/exe").string();
+    std::vector<std::string> halves;
+    std::string folder;
+    app.add_option("--halves", halves, "(internal) DATABASE FOLDER CATEGORIES: time the two halves")
+        ->expected(3);
+    app.add_option("--folder", folder,
+                   "where the databases and outputs go (default: a new "
+                   "folder under the temporary directory)");
+    app.add_option("--scales", options.scales, "times the national scale")->delimiter(',');
+    app.add_option("--runs", options.runs, "runs per scale (default 5 up to scale 1, 3 above)")
+        ->check(CLI::Range(1, 100));
+    app.add_flag("--keep", options.keep, "keep the generated databases");
+    CLI11_PARSE(app, argc, argv);
+    if (!halves.empty()) return runHalves(halves[0], halves[1], halves[2]);
+
+    bool ownFolder = false;
+    try {
+        if (folder.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "national-bench-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+            folder = pattern;
+            ownFolder = !options.keep;
+        }
+        options.folder = fs::absolute(folder);
+        fs::create_directories(options.folder);
+        const auto started = Clock::now();
+        std::vector<ScaleFigures> all;
+        for (double scale : options.scales) all.push_back(measureScale(options, scale));
+        printTable(all);
+        std::printf("\n%s, %.0f s in all\n", options.folder.c_str(), secondsSince(started));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "national_bench: %s\n", e.what());
+        return 1;
+    }
+    if (ownFolder) {
+        fs::remove(options.folder / "passenger-categories.txt");
+        fs::remove(options.folder);
+    }
+    return 0;
+}
