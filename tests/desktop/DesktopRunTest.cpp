@@ -144,7 +144,13 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
     {
         ModalScript script;
         script.then(chooseFile(database, &openTitle))
-            .then(parameters({"Regionale", "Diretto"}))
+            .then([&](QDialog& dialog) {
+                // The load has drawn its captions on the window and removed its bar.
+                const QImage shot = window.grab().toImage();
+                EXPECT_EQ(shot.pixelColor(0, window.height() - 22), QColor(0, 0, 192));
+                EXPECT_EQ(window.progressBar(), nullptr);
+                parameters({"Regionale", "Diretto"})(dialog);
+            })
             .then([&](QDialog& dialog) {
                 QFileDialog& files = fileDialog(dialog);
                 EXPECT_EQ(files.windowTitle(),
