@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mdbtools.h>
 #include <system_error>
@@ -120,6 +121,26 @@ bool checkFile(const std::filesystem::path& path, std::string& error) {
 }
 
 MdbHandle* handle(void* p) { return static_cast<MdbHandle*>(p); }
+
+// True when the catalog table (its definition on page 2) has a page map and
+// every page the map names lies inside the file.
+bool catalogPagesInFile(MdbHandle* mdb, unsigned long pageCount) {
+    MdbCatalogEntry entry{};
+    entry.mdb = mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    std::strcpy(entry.object_name, "MSysObjects");
+    MdbTableDef* catalog = mdb_read_table(&entry);
+    if (catalog == nullptr) return false;
+    bool inFile = catalog->usage_map != nullptr && catalog->map_sz > 0;
+    for (gint32 page = 0; inFile;) {
+        page = mdb_map_find_next(mdb, catalog->usage_map, catalog->map_sz, page);
+        if (page <= 0) break;  // the end, or a map kind that libmdb walks page by page
+        inFile = static_cast<unsigned long>(page) < pageCount;
+    }
+    mdb_free_tabledef(catalog);
+    return inFile;
+}
 MdbTableDef* tableDef(void* p) { return static_cast<MdbTableDef*>(p); }
 
 }  // namespace
@@ -134,7 +155,12 @@ bool JetFile::open(const std::filesystem::path& path, std::string& error) {
         error = "il file non può essere aperto come database JET.";
         return false;
     }
-    if (mdb_read_catalog(handle(mdb_), MDB_TABLE) == nullptr) {
+    // libmdb reads the catalog without checking where its pages lie (and
+    // follows a missing page map into a crash): check them first.
+    const auto pageCount =
+        static_cast<unsigned long>(std::filesystem::file_size(path) / handle(mdb_)->fmt->pg_size);
+    if (!catalogPagesInFile(handle(mdb_), pageCount) ||
+        mdb_read_catalog(handle(mdb_), MDB_TABLE) == nullptr) {
         close();
         error = "il catalogo delle tabelle non è leggibile: il file è danneggiato.";
         return false;
@@ -189,6 +215,9 @@ bool JetTable::readPage(unsigned long page) {
 }
 
 void JetTable::beginScan() {
+    if (tableDef(def_)->usage_map == nullptr || tableDef(def_)->map_sz == 0)
+        throw EngineError("la mappa delle pagine della tabella " + name_ +
+                          " manca: il file è danneggiato");
     page_ = 0;
     slot_ = 0;
     slotCount_ = 0;
@@ -232,13 +261,16 @@ bool JetTable::nextRow() {
             }
             slot_ = 0;
             slotCount_ = mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset);
+            // A row number is one byte in every pointer to a row.
+            if (slotCount_ < 0 || slotCount_ > 256) throw damaged();
             continue;
         }
         const int slot = slot_++;
+        const int offset = mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset + 2 + 2 * slot);
+        if (offset & DELETED_FLAG) continue;
         int start = 0;
         std::size_t size = 0;
-        if (mdb_find_row(handle(mdb_), slot, &start, &size) != 0 || size == 0) continue;
-        if (start & DELETED_FLAG) continue;
+        if (mdb_find_row(handle(mdb_), slot, &start, &size) != 0 || size == 0) throw damaged();
         if (!(start & OVERFLOW_FLAG)) {
             if (!decodeRow(start & OFFSET_MASK, size)) continue;
             return true;
@@ -248,7 +280,9 @@ bool JetTable::nextRow() {
             static_cast<std::uint32_t>(mdb_get_int32(handle(mdb_)->pg_buf, start & OFFSET_MASK));
         bool decoded = false;
         for (int hop = 0; hop < MAX_OVERFLOW_HOPS; ++hop) {
-            if (!readPage(pointer >> 8) || handle(mdb_)->pg_buf[0] != MDB_PAGE_DATA)
+            if (!readPage(pointer >> 8) || handle(mdb_)->pg_buf[0] != MDB_PAGE_DATA ||
+                static_cast<unsigned long>(mdb_get_int32(handle(mdb_)->pg_buf, 4)) !=
+                    tableDef(def_)->entry->table_pg)
                 throw EngineError("puntatore di overflow non valido nella tabella " + name_);
             int targetStart = 0;
             std::size_t targetSize = 0;
@@ -274,8 +308,15 @@ bool JetTable::nextRow() {
 bool JetTable::decodeRow(int rowStart, std::size_t rowSize) {
     auto* fields = reinterpret_cast<MdbField*>(fieldStore_.data());
     if (columns_.empty()) return true;
-    if (mdb_crack_row(tableDef(def_), rowStart, rowSize, fields) < 0)
-        throw EngineError("riga danneggiata nella tabella " + name_);
+    if (mdb_crack_row(tableDef(def_), rowStart, rowSize, fields) < 0) throw damaged();
+    // Every value must lie inside its row.
+    const long rowEnd = rowStart + static_cast<long>(rowSize);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const MdbField& f = fields[i];
+        if (f.is_null || columns_[i].type == JetType::Boolean) continue;
+        if (f.value == nullptr || f.siz < 0 || f.start < rowStart || f.start + f.siz > rowEnd)
+            throw damaged();
+    }
     for (std::size_t i = 0; i < columns_.size(); ++i) decodeField(i, &fields[i]);
     return true;
 }
@@ -339,6 +380,9 @@ void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
             if (!fixed(8)) return;
             double v;
             std::memcpy(&v, data, 8);
+            // The engine keeps no NaN (it would turn into a null); a date that
+            // is not a number stays a date that cannot be split.
+            if (type == JetType::DateTime && std::isnan(v)) v = -HUGE_VAL;
             value.kind = JetValue::Kind::Real;
             value.real = v;
             return;
@@ -413,12 +457,12 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
         const auto* p = static_cast<const unsigned char*>(buf) + start;
         longValue_.assign(p, p + std::min<std::size_t>(len, length));
     } else if ((word0 & 0xC0000000) == 0) {
-        int hops = 0;
+        long hops = 0;
         while (pointer != 0 && longValue_.size() < length) {
             void* buf = nullptr;
             int start = 0;
             std::size_t len = 0;
-            if (++hops > 1 << 20 ||
+            if (++hops > static_cast<long>(pageCount_) + 1 ||
                 mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0 || len < 4)
                 throw EngineError("valore lungo non leggibile nella tabella " + name_);
             const auto* p = static_cast<const unsigned char*>(buf) + start;

@@ -99,6 +99,7 @@ private:
     void beginScan();
     bool nextRow();
     bool readPage(unsigned long page);
+    EngineError damaged() const { return EngineError("riga danneggiata nella tabella " + name_); }
     bool decodeRow(int rowStart, std::size_t rowSize);
     void decodeField(std::size_t column, const void* fieldPointer);
     void readLongValue(std::size_t column, const unsigned char* header, int size, bool text);

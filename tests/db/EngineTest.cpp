@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -104,6 +106,31 @@ TEST_F(EngineTest, ResultFieldsCarryTheirJetColumnsKinds) {
     EXPECT_EQ(s->type(7), VariantType::Bstr);
     EXPECT_EQ(s->bytes(7), "");
     EXPECT_FALSE(s->next());
+}
+
+TEST_F(EngineTest, ADateThatIsNotANumberStaysAnUnsplittableDate) {
+    open({{"D", table({column("d", "DATETIME")}, json::array({{"4321-05-06T00:00:00"}}))}});
+    engine.reset();
+    file.close();
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const double marker = 884379.0;  // 4321-05-06
+    const double nan = std::nan("");
+    const auto at = bytes.find(std::string(reinterpret_cast<const char*>(&marker), 8));
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(bytes.data() + at, &nan, 8);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    reopen();
+    auto s = engine->define("SELECT d FROM D");
+    ASSERT_TRUE(s->open());
+    EXPECT_EQ(s->type(0), VariantType::Date);
+    DateFields d{0, 0, 0};
+    EXPECT_FALSE(splitOleDate(s->real(0), d));
+    EXPECT_EQ(d.year, -1);
 }
 
 TEST_F(EngineTest, MemosComeWholeAndTextsAsWindows1252) {
