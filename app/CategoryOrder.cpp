@@ -9,11 +9,16 @@ unsigned char foldByte(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);  // À..Þ
     switch (c) {
-        case 0x8A: return 0x9A;  // Š
-        case 0x8C: return 0x9C;  // Œ
-        case 0x8E: return 0x9E;  // Ž
-        case 0x9F: return 0xFF;  // Ÿ
-        default: return c;
+        case 0x8A:
+            return 0x9A;  // Š
+        case 0x8C:
+            return 0x9C;  // Œ
+        case 0x8E:
+            return 0x9E;  // Ž
+        case 0x9F:
+            return 0xFF;  // Ÿ
+        default:
+            return c;
     }
 }
 
@@ -38,10 +43,9 @@ void togglePassengerCategory(std::vector<std::string>& list, std::string_view te
         return;
     }
     // After every entry that does not sort after it: equal keys keep their order.
-    auto place = std::upper_bound(list.begin(), list.end(), text,
-                                  [](std::string_view t, const std::string& e) {
-                                      return lessIgnoringCase(t, e);
-                                  });
+    auto place = std::upper_bound(
+        list.begin(), list.end(), text,
+        [](std::string_view t, const std::string& e) { return lessIgnoringCase(t, e); });
     list.insert(place, std::string(text));
 }
 

@@ -77,8 +77,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (list) {
         const bool conversionOptions = !options.passengerCategories.empty() ||
-                                       options.includeNonPassenger ||
-                                       options.handleNumberChanges || !creationDate.empty();
+                                       options.includeNonPassenger || options.handleNumberChanges ||
+                                       !creationDate.empty();
         if (positionals.size() != 1 || conversionOptions) {
             result.error = "--list-categories vuole soltanto il percorso del DATABASE";
             return result;
@@ -98,7 +98,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (!creationDate.empty()) {
         options.creationDate = parseCompactDate(creationDate);
         if (!options.creationDate) {
-            result.error = "--creation-date vuole una data AAAAMMGG valida, non \"" + creationDate + "\"";
+            result.error =
+                "--creation-date vuole una data AAAAMMGG valida, non \"" + creationDate + "\"";
             return result;
         }
     }

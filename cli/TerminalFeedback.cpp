@@ -5,7 +5,9 @@ namespace sarvello::cli {
 TerminalFeedback::TerminalFeedback(std::FILE* err, bool progressLine)
     : err_(err), progressLine_(progressLine) {}
 
-TerminalFeedback::~TerminalFeedback() { clearLine(); }
+TerminalFeedback::~TerminalFeedback() {
+    clearLine();
+}
 
 void TerminalFeedback::showStatus(std::string_view caption) {
     caption_ = caption;

@@ -11,7 +11,7 @@
 namespace sarvello::cli {
 
 class TerminalFeedback : public Feedback {
-public:
+  public:
     TerminalFeedback(std::FILE* err, bool progressLine);
     ~TerminalFeedback() override;
 
@@ -24,7 +24,7 @@ public:
     // A note of the batch program's own (a warning or a usage error).
     void note(std::string_view text);
 
-private:
+  private:
     void drawLine();
     void clearLine();
 

@@ -23,7 +23,9 @@ Date Date::nextDay() const {
     return next;
 }
 
-int Date::year() const { return static_cast<int>(chr::year_month_day{days_}.year()); }
+int Date::year() const {
+    return static_cast<int>(chr::year_month_day{days_}.year());
+}
 int Date::month() const {
     return static_cast<int>(static_cast<unsigned>(chr::year_month_day{days_}.month()));
 }

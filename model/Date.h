@@ -11,7 +11,7 @@
 namespace sarvello {
 
 class Date {
-public:
+  public:
     Date() = default;  // invalid
     static Date fromFields(int year, int month, int day);
 
@@ -26,7 +26,7 @@ public:
     int month() const;
     int day() const;
 
-private:
+  private:
     std::chrono::sys_days days_{};
     bool valid_ = false;
 };

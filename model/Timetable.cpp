@@ -7,8 +7,8 @@ namespace sarvello {
 
 int decimalField(std::string_view text, std::size_t first, std::ptrdiff_t count) {
     if (first >= text.size()) return 0;
-    std::string_view s = text.substr(first, count < 0 ? std::string_view::npos
-                                                       : static_cast<std::size_t>(count));
+    std::string_view s =
+        text.substr(first, count < 0 ? std::string_view::npos : static_cast<std::size_t>(count));
     std::size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
     bool negative = false;
@@ -25,12 +25,24 @@ void Timetable::setPeriod(std::string_view start, std::string_view end) {
     periodEnd = end;
 }
 
-int Timetable::periodStartYear() const { return decimalField(periodStart, 0, 4); }
-int Timetable::periodStartMonth() const { return decimalField(periodStart, 4, 2); }
-int Timetable::periodStartDay() const { return decimalField(periodStart, 6, -1); }
-int Timetable::periodEndYear() const { return decimalField(periodEnd, 0, 4); }
-int Timetable::periodEndMonth() const { return decimalField(periodEnd, 4, 2); }
-int Timetable::periodEndDay() const { return decimalField(periodEnd, 6, -1); }
+int Timetable::periodStartYear() const {
+    return decimalField(periodStart, 0, 4);
+}
+int Timetable::periodStartMonth() const {
+    return decimalField(periodStart, 4, 2);
+}
+int Timetable::periodStartDay() const {
+    return decimalField(periodStart, 6, -1);
+}
+int Timetable::periodEndYear() const {
+    return decimalField(periodEnd, 0, 4);
+}
+int Timetable::periodEndMonth() const {
+    return decimalField(periodEnd, 4, 2);
+}
+int Timetable::periodEndDay() const {
+    return decimalField(periodEnd, 6, -1);
+}
 
 Date Timetable::periodStartDate() const {
     return Date::fromFields(periodStartYear(), periodStartMonth(), periodStartDay());
@@ -42,8 +54,9 @@ Date Timetable::periodEndDate() const {
 TrainRecord& Timetable::addTrain(const TrainHeaderValues& values) {
     trains.push_back(std::make_unique<TrainRecord>(values, *this));
     TrainRecord& train = *trains.back();
-    auto known = std::find_if(presentCategories.begin(), presentCategories.end(),
-                              [&](const CategoryEntry& e) { return e.categoryText == train.category; });
+    auto known =
+        std::find_if(presentCategories.begin(), presentCategories.end(),
+                     [&](const CategoryEntry& e) { return e.categoryText == train.category; });
     if (known == presentCategories.end()) presentCategories.push_back({train.category});
     return train;
 }
@@ -60,9 +73,9 @@ void Timetable::sortTrains() {
 
 TrainRecord* Timetable::findTrain(const TrainKey& key) const {
     auto end = trainIndex.begin() + trainCount;
-    auto it = std::lower_bound(trainIndex.begin(), end, key, [](const TrainRecord* t, const TrainKey& k) {
-        return compareTrainKeys(t->key(), k) < 0;
-    });
+    auto it = std::lower_bound(
+        trainIndex.begin(), end, key,
+        [](const TrainRecord* t, const TrainKey& k) { return compareTrainKeys(t->key(), k) < 0; });
     return it != end && compareTrainKeys((*it)->key(), key) == 0 ? *it : nullptr;
 }
 

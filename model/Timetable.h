@@ -18,7 +18,7 @@ struct CategoryEntry {
 };
 
 class Timetable {
-public:
+  public:
     std::string periodStart;  // YYYYMMDD
     std::string periodEnd;    // YYYYMMDD
     // Load order. Records are held by pointer so that trainIndex stays valid
@@ -45,7 +45,9 @@ public:
     TrainRecord* findTrain(const TrainKey& key) const;
 
     void clearPassengerCategories() { passengerCategories.clear(); }
-    void addPassengerCategory(std::string_view text) { passengerCategories.push_back({std::string(text)}); }
+    void addPassengerCategory(std::string_view text) {
+        passengerCategories.push_back({std::string(text)});
+    }
     int isPassengerCategory(std::string_view text) const;
 };
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "model/Timetable.h"
 #include "model/Times.h"
+#include "model/Timetable.h"
 
 namespace sarvello {
 
@@ -41,7 +41,9 @@ TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable)
                        v.validToMonth, v.validToYear, v.runningVector, runningDays);
 }
 
-bool TrainRecord::matchesKey(const TrainKey& k) const { return compareTrainKeys(key(), k) == 0; }
+bool TrainRecord::matchesKey(const TrainKey& k) const {
+    return compareTrainKeys(key(), k) == 0;
+}
 
 void TrainRecord::addTransit(std::int32_t progr, std::string_view stationCode,
                              std::string_view stationName, std::int32_t arrivalSeconds,

@@ -104,7 +104,8 @@ struct TrainRecord {
                     char stopTypeFirstChar);
     // Replaces every contract field, as a later row for the same train does.
     void setContract(const ContractValues& contract);
-    void addNumberChange(std::int32_t progr, std::string_view fromStationCode, std::int32_t newNumber);
+    void addNumberChange(std::int32_t progr, std::string_view fromStationCode,
+                         std::int32_t newNumber);
 };
 
 // Negative, 0 or positive: number first, then the four texts as unsigned

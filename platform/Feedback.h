@@ -17,7 +17,7 @@ enum class MessageCaption { Application, Export };
 inline constexpr std::string_view EXPORT_CAPTION = "Esportazione comunicazione Comvex";
 
 class Feedback {
-public:
+  public:
     virtual ~Feedback() = default;
     // Draws the caption band over the window at once.
     virtual void showStatus(std::string_view caption) = 0;

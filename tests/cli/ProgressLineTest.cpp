@@ -49,21 +49,30 @@ std::string stderrOnTerminal(std::vector<std::string> args) {
 }
 
 class ProgressLine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        work_ = fs::path(::testing::TempDir()) / "sarvello-progress-line";
+        // Each case runs as its own process, possibly at the same time as the other.
+        work_ = fs::path(::testing::TempDir()) /
+                ("sarvello-progress-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-" + std::to_string(getpid()));
         fs::remove_all(work_);
         fs::create_directories(work_ / "out");
-        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/cli/scenarios/passenger-only/database.json");
+        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) /
+                         "tests/cli/scenarios/passenger-only/database.json");
         jet::writeDatabase(nlohmann::json::parse(in), work_ / "vimo.mdb");
     }
     std::vector<std::string> command(bool quiet) const {
-        std::vector<std::string> args = {SARVELLO_CLI, (work_ / "vimo.mdb").string(),
-                                         (work_ / "out").string(), "--include-non-passenger",
-                                         "--creation-date", "20101201"};
+        std::vector<std::string> args = {SARVELLO_CLI,
+                                         (work_ / "vimo.mdb").string(),
+                                         (work_ / "out").string(),
+                                         "--include-non-passenger",
+                                         "--creation-date",
+                                         "20101201"};
         if (quiet) args.push_back("--quiet");
         return args;
     }
+    void TearDown() override { fs::remove_all(work_); }
     fs::path work_;
 };
 

@@ -7,10 +7,11 @@
 //   expected/status, expected/stdout, expected/stderr   ({OUT} substituted)
 //   expected/files/ every file the run must leave in {OUT}, byte for byte
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -85,7 +86,8 @@ class Scenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, MatchesExpectedOutput) {
     const fs::path scenario = SCENARIOS / GetParam();
-    const fs::path work = fs::path(::testing::TempDir()) / ("sarvello-scenario-" + GetParam());
+    const fs::path work = fs::path(::testing::TempDir()) /
+                          ("sarvello-scenario-" + GetParam() + "-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work / "out");
     const fs::path database = work / "vimo.mdb";
@@ -96,7 +98,8 @@ TEST_P(Scenario, MatchesExpectedOutput) {
 
     const std::map<std::string, std::string> values = {{"{DB}", database.string()},
                                                        {"{OUT}", (work / "out").string()}};
-    for (const auto& dir : readLines(scenario / "make-dirs")) fs::create_directories(work / "out" / dir);
+    for (const auto& dir : readLines(scenario / "make-dirs"))
+        fs::create_directories(work / "out" / dir);
     std::vector<std::string> args = {SARVELLO_CLI};
     for (const auto& line : readLines(scenario / "args")) args.push_back(substitute(line, values));
 
@@ -114,6 +117,7 @@ TEST_P(Scenario, MatchesExpectedOutput) {
     }
     for (const auto& [name, bytes] : written)
         EXPECT_TRUE(wanted.count(name)) << name << " was written but not expected";
+    fs::remove_all(work);
 }
 
 std::vector<std::string> scenarioNames() {
@@ -124,12 +128,11 @@ std::vector<std::string> scenarioNames() {
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, Scenario, ::testing::ValuesIn(scenarioNames()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cli, Scenario, ::testing::ValuesIn(scenarioNames()), [](const auto& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 }  // namespace
