@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iterator>
 
 #include "TimetableDatabase.h"
@@ -225,52 +227,78 @@ TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
     EXPECT_EQ(run("SELECT N FROM t"), 1);
 }
 
-TEST_F(EngineTest, MirroringFailureIsAnExtractionFailureOfThatTableOnly) {
-    json big = table({column("n", "LONG"), column("t", "TEXT", 200)}, json::array());
-    for (int i = 0; i < 100; ++i) big["rows"].push_back({i, std::string(150, 'x')});
-    open({{"Big", big}, {"Small", table({column("n", "LONG")}, json::array({{1}}))}});
-    engine.reset();
-    file.close();
-
-    // Spoil the first row of Big's first data page: a column count no row can have.
-    std::vector<char> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+// Big (a hundred rows over several pages) and Small, with Big's first data
+// page spoilt by spoil(bytes, pageStart).
+class DamagedTableTest : public EngineTest {
+protected:
+    void openDamaged(const std::function<void(std::vector<char>&, std::size_t)>& spoil) {
+        json big = table({column("n", "LONG"), column("t", "TEXT", 200)}, json::array());
+        for (int i = 0; i < 100; ++i) big["rows"].push_back({i, std::string(150, 'x')});
+        open({{"Big", big}, {"Small", table({column("n", "LONG")}, json::array({{1}}))}});
+        engine.reset();
+        file.close();
+        std::vector<char> bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        auto at = [&](std::size_t offset) { return static_cast<unsigned char>(bytes[offset]); };
+        std::map<std::uint32_t, std::vector<std::size_t>> dataPages;  // owner -> pages
+        for (std::size_t page = 1; page < bytes.size() / 4096; ++page) {
+            const std::size_t base = page * 4096;
+            if (at(base) != 1) continue;
+            dataPages[at(base + 4) | at(base + 5) << 8 | at(base + 6) << 16].push_back(base);
+        }
+        std::size_t bigPage = 0, most = 0;
+        for (const auto& [owner, pages] : dataPages)
+            if (owner > 2 && pages.size() > most) most = pages.size(), bigPage = pages.front();
+        ASSERT_GT(most, 1u);
+        spoil(bytes, bigPage);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        reopen();
     }
-    auto at = [&](std::size_t offset) { return static_cast<unsigned char>(bytes[offset]); };
-    std::map<std::uint32_t, std::vector<std::size_t>> dataPages;  // owner -> pages
-    for (std::size_t page = 1; page < bytes.size() / 4096; ++page) {
-        const std::size_t base = page * 4096;
-        if (at(base) != 1) continue;
-        const std::uint32_t owner = at(base + 4) | at(base + 5) << 8 | at(base + 6) << 16;
-        dataPages[owner].push_back(base);
+    // Small reads; Big fails to mirror with an extraction failure.
+    void expectOnlyBigFails() {
+        RecordingFeedback feedback;
+        QueryRunner runner(*engine, feedback);
+        int smallRows = 0;
+        EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Small"}, {{FieldKind::Long}},
+                              [&](const RowFields&) { ++smallRows; }, {}}),
+                  1);
+        EXPECT_EQ(smallRows, 1);
+        EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Big"}, {{FieldKind::Long}},
+                              [](const RowFields&) {}, {}}),
+                  0);
+        ASSERT_EQ(feedback.messages.size(), 1u);
+        EXPECT_EQ(feedback.messages[0].text,
+                  "Errore estrazione Select SQL\n\nSELECT n FROM Big\n\nriga danneggiata nella "
+                  "tabella Big");
+        EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
     }
-    std::size_t bigPage = 0, most = 0;
-    for (const auto& [owner, pages] : dataPages)
-        if (owner > 2 && pages.size() > most) most = pages.size(), bigPage = pages.front();
-    ASSERT_GT(most, 1u);
-    const std::size_t rowStart = (at(bigPage + 14) | at(bigPage + 15) << 8) & 0x1FFF;
-    bytes[bigPage + rowStart] = '\xFF';
-    bytes[bigPage + rowStart + 1] = '\xFF';
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    reopen();
+};
 
-    RecordingFeedback feedback;
-    QueryRunner runner(*engine, feedback);
-    int smallRows = 0;
-    EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Small"}, {{FieldKind::Long}},
-                          [&](const RowFields&) { ++smallRows; }, {}}),
-              1);
-    EXPECT_EQ(smallRows, 1);
-    EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Big"}, {{FieldKind::Long}},
-                          [](const RowFields&) {}, {}}),
-              0);
-    ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_EQ(feedback.messages[0].text,
-              "Errore estrazione Select SQL\n\nSELECT n FROM Big\n\nriga danneggiata nella tabella Big");
-    EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
+TEST_F(DamagedTableTest, ARowWithAnImpossibleColumnCount) {
+    openDamaged([](std::vector<char>& bytes, std::size_t page) {
+        const std::size_t rowStart =
+            (static_cast<unsigned char>(bytes[page + 14]) | static_cast<unsigned char>(bytes[page + 15]) << 8) & 0x1FFF;
+        bytes[page + rowStart] = '\xFF';
+        bytes[page + rowStart + 1] = '\xFF';
+    });
+    expectOnlyBigFails();
+}
+
+TEST_F(DamagedTableTest, NoiseOverTheRowsOfAPage) {
+    openDamaged([](std::vector<char>& bytes, std::size_t page) {
+        // The page header stays; slots and rows become noise (no slot deleted).
+        std::uint32_t noise = 12345;
+        for (std::size_t i = 14; i < 4096; ++i) {
+            noise = noise * 1103515245 + 12345;
+            bytes[page + i] = static_cast<char>(noise >> 16);
+            if (i < 14 + 2 * 40 && i % 2 == 1) bytes[page + i] &= 0x3F;
+        }
+    });
+    expectOnlyBigFails();
 }
 
 TEST(SqlRewriteTest, CrossJoinsInFromListOrderWithTheOrderByAsKeys) {
