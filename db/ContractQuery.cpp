@@ -18,10 +18,18 @@ int runContractQuery(QueryRunner& runner, Timetable& timetable) {
             },
         .fields =
             {
-                {FieldKind::Long},     {FieldKind::Date},     {FieldKind::Date},
-                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
-                {FieldKind::Long},     {FieldKind::Long},     {FieldKind::Text, 64},
-                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Date},
+                {FieldKind::Date},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
             },
         .onRow =
             [&](const RowFields& row) {

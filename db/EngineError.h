@@ -7,7 +7,7 @@
 namespace sarvello {
 
 class EngineError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

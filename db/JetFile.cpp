@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <mdbtools.h>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <mdbtools.h>
 #include <system_error>
 
 #include "db/JetHeader.h"
@@ -30,22 +30,38 @@ std::string upperAscii(std::string_view s) {
 
 JetType jetTypeOf(int colType) {
     switch (colType) {
-        case MDB_BOOL: return JetType::Boolean;
-        case MDB_BYTE: return JetType::Byte;
-        case MDB_INT: return JetType::Integer;
-        case MDB_LONGINT: return JetType::Long;
-        case MDB_MONEY: return JetType::Currency;
-        case MDB_FLOAT: return JetType::Single;
-        case MDB_DOUBLE: return JetType::Double;
-        case MDB_DATETIME: return JetType::DateTime;
-        case MDB_BINARY: return JetType::Binary;
-        case MDB_TEXT: return JetType::Text;
-        case MDB_OLE: return JetType::Ole;
-        case MDB_MEMO: return JetType::Memo;
-        case MDB_REPID: return JetType::Guid;
-        case MDB_NUMERIC: return JetType::Decimal;
-        case MDB_COMPLEX: return JetType::Complex;
-        default: return JetType::Unknown;
+        case MDB_BOOL:
+            return JetType::Boolean;
+        case MDB_BYTE:
+            return JetType::Byte;
+        case MDB_INT:
+            return JetType::Integer;
+        case MDB_LONGINT:
+            return JetType::Long;
+        case MDB_MONEY:
+            return JetType::Currency;
+        case MDB_FLOAT:
+            return JetType::Single;
+        case MDB_DOUBLE:
+            return JetType::Double;
+        case MDB_DATETIME:
+            return JetType::DateTime;
+        case MDB_BINARY:
+            return JetType::Binary;
+        case MDB_TEXT:
+            return JetType::Text;
+        case MDB_OLE:
+            return JetType::Ole;
+        case MDB_MEMO:
+            return JetType::Memo;
+        case MDB_REPID:
+            return JetType::Guid;
+        case MDB_NUMERIC:
+            return JetType::Decimal;
+        case MDB_COMPLEX:
+            return JetType::Complex;
+        default:
+            return JetType::Unknown;
     }
 }
 
@@ -113,14 +129,17 @@ bool checkFile(const std::filesystem::path& path, std::string& error) {
         return false;
     }
     if (jetheader::hasDatabasePassword(header)) {
-        error = "il database è protetto da una password di database; aprirlo senza password non è "
-                "possibile.";
+        error =
+            "il database è protetto da una password di database; aprirlo senza password non è "
+            "possibile.";
         return false;
     }
     return true;
 }
 
-MdbHandle* handle(void* p) { return static_cast<MdbHandle*>(p); }
+MdbHandle* handle(void* p) {
+    return static_cast<MdbHandle*>(p);
+}
 
 // True when the catalog table (its definition on page 2) has a page map and
 // every page the map names lies inside the file.
@@ -141,11 +160,15 @@ bool catalogPagesInFile(MdbHandle* mdb, unsigned long pageCount) {
     mdb_free_tabledef(catalog);
     return inFile;
 }
-MdbTableDef* tableDef(void* p) { return static_cast<MdbTableDef*>(p); }
+MdbTableDef* tableDef(void* p) {
+    return static_cast<MdbTableDef*>(p);
+}
 
 }  // namespace
 
-JetFile::~JetFile() { close(); }
+JetFile::~JetFile() {
+    close();
+}
 
 bool JetFile::open(const std::filesystem::path& path, std::string& error) {
     close();
@@ -185,7 +208,8 @@ JetTable* JetFile::findTable(std::string_view name) {
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
         if (upperAscii(entry->object_name) != key) continue;
         MdbTableDef* def = mdb_read_table(entry);
-        if (def == nullptr) throw EngineError("la definizione della tabella " + key + " non è leggibile");
+        if (def == nullptr)
+            throw EngineError("la definizione della tabella " + key + " non è leggibile");
         if (mdb_read_columns(def) == nullptr) {
             mdb_free_tabledef(def);
             throw EngineError("le colonne della tabella " + key + " non sono leggibili");
@@ -208,7 +232,9 @@ JetTable::JetTable(void* mdb, void* def) : mdb_(mdb), def_(def), name_(tableDef(
     textStore_.resize(columns_.size());
 }
 
-JetTable::~JetTable() { mdb_free_tabledef(tableDef(def_)); }
+JetTable::~JetTable() {
+    mdb_free_tabledef(tableDef(def_));
+}
 
 bool JetTable::readPage(unsigned long page) {
     return mdb_read_pg(handle(mdb_), page) == static_cast<ssize_t>(handle(mdb_)->fmt->pg_size);
@@ -226,7 +252,8 @@ void JetTable::beginScan() {
     pageCount_ = 0;
     // The brute-force fallback walks every page of the file.
     struct stat st {};
-    if (handle(mdb_)->f != nullptr && handle(mdb_)->f->stream != nullptr && fstat(fileno(handle(mdb_)->f->stream), &st) == 0)
+    if (handle(mdb_)->f != nullptr && handle(mdb_)->f->stream != nullptr &&
+        fstat(fileno(handle(mdb_)->f->stream), &st) == 0)
         pageCount_ = static_cast<unsigned long>(st.st_size) / handle(mdb_)->fmt->pg_size;
 }
 
@@ -238,8 +265,8 @@ bool JetTable::nextRow() {
             for (;;) {
                 unsigned long next = 0;
                 if (pageMapUsable_) {
-                    const gint32 found =
-                        mdb_map_find_next(handle(mdb_), tableDef(def_)->usage_map, tableDef(def_)->map_sz, page_);
+                    const gint32 found = mdb_map_find_next(handle(mdb_), tableDef(def_)->usage_map,
+                                                           tableDef(def_)->map_sz, page_);
                     if (found < 0) {
                         pageMapUsable_ = false;
                         continue;
@@ -266,7 +293,8 @@ bool JetTable::nextRow() {
             continue;
         }
         const int slot = slot_++;
-        const int offset = mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset + 2 + 2 * slot);
+        const int offset =
+            mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset + 2 + 2 * slot);
         if (offset & DELETED_FLAG) continue;
         int start = 0;
         std::size_t size = 0;
@@ -286,7 +314,8 @@ bool JetTable::nextRow() {
                 throw EngineError("puntatore di overflow non valido nella tabella " + name_);
             int targetStart = 0;
             std::size_t targetSize = 0;
-            if (mdb_find_row(handle(mdb_), static_cast<int>(pointer & 0xFF), &targetStart, &targetSize) != 0 ||
+            if (mdb_find_row(handle(mdb_), static_cast<int>(pointer & 0xFF), &targetStart,
+                             &targetSize) != 0 ||
                 targetSize == 0)
                 throw EngineError("riga di overflow non trovata nella tabella " + name_);
             if (targetStart & OVERFLOW_FLAG && !(targetStart & DELETED_FLAG)) {
@@ -335,7 +364,9 @@ void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
     if (field.is_null) return;
     const auto* data = static_cast<const unsigned char*>(field.value);
     const int size = field.siz;
-    auto fixed = [&](std::size_t bytes) { return data != nullptr && size >= static_cast<int>(bytes); };
+    auto fixed = [&](std::size_t bytes) {
+        return data != nullptr && size >= static_cast<int>(bytes);
+    };
     switch (type) {
         case JetType::Byte:
             if (!fixed(1)) return;
@@ -418,7 +449,8 @@ void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
         case JetType::Decimal: {
             if (!fixed(17)) return;
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def_)->columns, column));
-            char* s = mdb_numeric_to_string(handle(mdb_), field.start, col->col_scale, col->col_prec);
+            char* s =
+                mdb_numeric_to_string(handle(mdb_), field.start, col->col_scale, col->col_prec);
             value.kind = JetValue::Kind::Real;
             value.real = std::strtod(s, nullptr);
             g_free(s);
@@ -463,7 +495,8 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
             int start = 0;
             std::size_t len = 0;
             if (++hops > static_cast<long>(pageCount_) + 1 ||
-                mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0 || len < 4)
+                mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0 ||
+                len < 4)
                 throw EngineError("valore lungo non leggibile nella tabella " + name_);
             const auto* p = static_cast<const unsigned char*>(buf) + start;
             std::memcpy(&pointer, p, 4);

@@ -11,7 +11,6 @@
 
 #include "db/EngineError.h"
 
-
 namespace sarvello {
 
 // The JET column types, as the table definition stores them.
@@ -51,7 +50,7 @@ struct JetValue {
 class JetTable;
 
 class JetFile {
-public:
+  public:
     JetFile() = default;
     ~JetFile();
     JetFile(const JetFile&) = delete;
@@ -67,13 +66,13 @@ public:
     // nullptr. The table stays valid until close.
     JetTable* findTable(std::string_view name);
 
-private:
+  private:
     void* mdb_ = nullptr;  // libmdb's MdbHandle (an unnamed struct: no forward declaration)
     std::map<std::string, std::unique_ptr<JetTable>> tables_;  // key: upper-cased name
 };
 
 class JetTable {
-public:
+  public:
     // mdb: the file's MdbHandle; def: the table's MdbTableDef, owned from now on.
     JetTable(void* mdb, void* def);
     ~JetTable();
@@ -95,7 +94,7 @@ public:
         while (nextRow()) visit(static_cast<const std::vector<JetValue>&>(values_));
     }
 
-private:
+  private:
     void beginScan();
     bool nextRow();
     bool readPage(unsigned long page);

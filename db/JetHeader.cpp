@@ -13,7 +13,9 @@ constexpr std::size_t MASK_OFFSET = 0x18;
 constexpr std::size_t CREATION_DATE_OFFSET = 0x72;
 constexpr std::array<unsigned char, 4> HEADER_KEY = {0xC7, 0xDA, 0x39, 0x6B};  // 0x6b39dac7
 
-bool isJet3(std::span<const unsigned char> page0) { return page0[VERSION_OFFSET] == 0; }
+bool isJet3(std::span<const unsigned char> page0) {
+    return page0[VERSION_OFFSET] == 0;
+}
 
 }  // namespace
 
@@ -26,7 +28,9 @@ bool hasSignature(std::span<const unsigned char> page0) {
            std::memcmp(name, "Standard ACE DB", 16) == 0;
 }
 
-std::size_t pageSize(std::span<const unsigned char> page0) { return isJet3(page0) ? 2048 : 4096; }
+std::size_t pageSize(std::span<const unsigned char> page0) {
+    return isJet3(page0) ? 2048 : 4096;
+}
 
 void rc4(std::span<const unsigned char> key, std::span<unsigned char> data) {
     std::array<unsigned char, 256> s;
@@ -49,9 +53,13 @@ void toggleHeaderMask(std::span<unsigned char> page0) {
     rc4(HEADER_KEY, page0.subspan(MASK_OFFSET, std::min(length, page0.size() - MASK_OFFSET)));
 }
 
-std::size_t passwordSize(std::span<const unsigned char> page0) { return isJet3(page0) ? 20 : 40; }
+std::size_t passwordSize(std::span<const unsigned char> page0) {
+    return isJet3(page0) ? 20 : 40;
+}
 
-bool passwordUsesDateMask(std::span<const unsigned char> page0) { return !isJet3(page0); }
+bool passwordUsesDateMask(std::span<const unsigned char> page0) {
+    return !isJet3(page0);
+}
 
 std::uint32_t passwordDateMask(std::span<const unsigned char> unmaskedPage0) {
     double date = 0;

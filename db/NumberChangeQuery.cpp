@@ -14,9 +14,14 @@ int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
             },
         .fields =
             {
-                {FieldKind::Long},     {FieldKind::Date}, {FieldKind::Date},
-                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
-                {FieldKind::Text, 64}, {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Date},
+                {FieldKind::Date},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Text, 64},
+                {FieldKind::Long},
             },
         .onRow =
             [&](const RowFields& row) {

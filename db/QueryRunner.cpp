@@ -31,7 +31,8 @@ bool splitOleDate(double value, DateFields& out) {
         return false;
     }
     const auto day = static_cast<int>(whole);
-    const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day + OLE_EPOCH}}};
+    const std::chrono::year_month_day ymd{
+        std::chrono::sys_days{std::chrono::days{day + OLE_EPOCH}}};
     out = {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
            static_cast<int>(static_cast<unsigned>(ymd.day()))};
     return true;
@@ -89,8 +90,8 @@ int QueryRunner::run(const QueryDefinition& query) {
     std::int64_t rowNumber = 0;
     for (;;) {
         ++rowNumber;
-        feedback_.setProgress(
-            static_cast<int>(std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
+        feedback_.setProgress(static_cast<int>(
+            std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
         for (std::size_t i = 0; i < count; ++i) {
             const int field = static_cast<int>(i);
             const VariantType type = statement->type(field);
@@ -108,8 +109,8 @@ int QueryRunner::run(const QueryDefinition& query) {
                     std::vector<char>& buffer = row.texts_[i];
                     std::size_t length = std::min(value.size(), buffer.size() - 1);
                     if (const void* zero = std::memchr(value.data(), 0, length))
-                        length = static_cast<std::size_t>(static_cast<const char*>(zero) -
-                                                          value.data());
+                        length =
+                            static_cast<std::size_t>(static_cast<const char*>(zero) - value.data());
                     std::memcpy(buffer.data(), value.data(), length);
                     buffer[length] = '\0';
                     row.lengths_[i] = length;

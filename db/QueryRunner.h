@@ -38,12 +38,12 @@ bool splitOleDate(double value, DateFields& out);
 
 // The checked fields of the current row, in column order.
 class RowFields {
-public:
+  public:
     std::int32_t longField(std::size_t i) const { return longs_[i]; }
     std::string_view textField(std::size_t i) const { return {texts_[i].data(), lengths_[i]}; }
     DateFields dateField(std::size_t i) const { return dates_[i]; }
 
-private:
+  private:
     friend class QueryRunner;
     std::vector<std::int32_t> longs_;
     std::vector<std::vector<char>> texts_;  // one fixed buffer per text field
@@ -60,13 +60,13 @@ struct QueryDefinition {
 };
 
 class QueryRunner {
-public:
+  public:
     QueryRunner(SqlEngine& engine, Feedback& feedback) : engine_(engine), feedback_(feedback) {}
     // 1 when every row has been read and the closing work done; 0 after a
     // failure message, or without one when there are no rows.
     int run(const QueryDefinition& query);
 
-private:
+  private:
     SqlEngine& engine_;
     Feedback& feedback_;
 };

@@ -27,8 +27,7 @@ std::string quoteIdentifier(std::string_view identifier) {
     return out + '"';
 }
 
-int collectReads(void* user, int action, const char* table, const char*, const char*,
-                 const char*) {
+int collectReads(void* user, int action, const char* table, const char*, const char*, const char*) {
     if (action == SQLITE_READ && table != nullptr) {
         auto& tables = *static_cast<std::vector<std::string>*>(user);
         std::string name(table);
@@ -44,9 +43,9 @@ constexpr std::string_view NO_SUCH_TABLE = "no such table: ";
 }  // namespace
 
 SqlEngine::SqlEngine(JetFile& file) : file_(file) {
-    const int rc = sqlite3_open_v2(":memory:", &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(":memory:", &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -59,7 +58,9 @@ SqlEngine::SqlEngine(JetFile& file) : file_(file) {
     execute("PRAGMA temp_store=MEMORY");
 }
 
-SqlEngine::~SqlEngine() { sqlite3_close_v2(db_); }
+SqlEngine::~SqlEngine() {
+    sqlite3_close_v2(db_);
+}
 
 bool SqlEngine::close(std::string& error) {
     if (db_ == nullptr) return true;
@@ -71,7 +72,9 @@ bool SqlEngine::close(std::string& error) {
     return true;
 }
 
-void SqlEngine::fail() const { throw EngineError(sqlite3_errmsg(db_)); }
+void SqlEngine::fail() const {
+    throw EngineError(sqlite3_errmsg(db_));
+}
 
 void SqlEngine::execute(const char* sql) {
     char* message = nullptr;
@@ -89,8 +92,8 @@ sqlite3_stmt* SqlEngine::prepare(const std::string& sql, std::vector<std::string
             sqlite3_set_authorizer(db_, collectReads, tablesRead);
         }
         sqlite3_stmt* stmt = nullptr;
-        const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt,
-                                          nullptr);
+        const int rc =
+            sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
         if (tablesRead) sqlite3_set_authorizer(db_, nullptr, nullptr);
         if (rc == SQLITE_OK) return stmt;
         // A table not mirrored yet: give the engine its columns, and try again.
@@ -143,11 +146,15 @@ void SqlEngine::fill(Mirror& mirror) {
                 const int size = static_cast<int>(v.bytes.size());
                 int rc = SQLITE_OK;
                 switch (v.kind) {
-                    case JetValue::Kind::Null: rc = sqlite3_bind_null(insert, index); break;
+                    case JetValue::Kind::Null:
+                        rc = sqlite3_bind_null(insert, index);
+                        break;
                     case JetValue::Kind::Integer:
                         rc = sqlite3_bind_int64(insert, index, v.integer);
                         break;
-                    case JetValue::Kind::Real: rc = sqlite3_bind_double(insert, index, v.real); break;
+                    case JetValue::Kind::Real:
+                        rc = sqlite3_bind_double(insert, index, v.real);
+                        break;
                     case JetValue::Kind::Text:
                         rc = sqlite3_bind_text(insert, index, data, size, SQLITE_STATIC);
                         break;
@@ -215,10 +222,13 @@ const unsigned char* readLength(const unsigned char* p, std::size_t& n) {
 // The field after the one at p.
 const unsigned char* skipField(const unsigned char* p) {
     switch (*p) {
-        case TAG_NULL: return p + 1;
-        case TAG_INT32: return p + 5;
+        case TAG_NULL:
+            return p + 1;
+        case TAG_INT32:
+            return p + 5;
         case TAG_INT64:
-        case TAG_REAL: return p + 9;
+        case TAG_REAL:
+            return p + 9;
         default: {
             std::size_t n;
             const unsigned char* data = readLength(p + 1, n);
@@ -238,7 +248,8 @@ struct FieldValue {
 FieldValue decode(const unsigned char* p) {
     FieldValue v{0, 0, 0, false, {}};
     switch (*p) {
-        case TAG_NULL: break;
+        case TAG_NULL:
+            break;
         case TAG_INT32: {
             std::int32_t i;
             std::memcpy(&i, p + 1, 4);
@@ -246,8 +257,12 @@ FieldValue decode(const unsigned char* p) {
             v.integer = i;
             break;
         }
-        case TAG_INT64: v.rank = 1, std::memcpy(&v.integer, p + 1, 8); break;
-        case TAG_REAL: v.rank = 1, v.isReal = true, std::memcpy(&v.real, p + 1, 8); break;
+        case TAG_INT64:
+            v.rank = 1, std::memcpy(&v.integer, p + 1, 8);
+            break;
+        case TAG_REAL:
+            v.rank = 1, v.isReal = true, std::memcpy(&v.real, p + 1, 8);
+            break;
         default: {
             std::size_t n;
             const unsigned char* data = readLength(p + 1, n);
@@ -274,7 +289,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
 int compareValues(const FieldValue& a, const FieldValue& b) {
     if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
     switch (a.rank) {
-        case 0: return 0;
+        case 0:
+            return 0;
         case 1:
             if (!a.isReal && !b.isReal)
                 return a.integer == b.integer ? 0 : a.integer < b.integer ? -1 : 1;
@@ -283,7 +299,8 @@ int compareValues(const FieldValue& a, const FieldValue& b) {
                 const double y = b.isReal ? b.real : static_cast<double>(b.integer);
                 return x == y ? 0 : x < y ? -1 : 1;
             }
-        case 2: return compareNoCase(a.bytes, b.bytes);
+        case 2:
+            return compareNoCase(a.bytes, b.bytes);
         default: {
             const int c = std::memcmp(a.bytes.data(), b.bytes.data(),
                                       std::min(a.bytes.size(), b.bytes.size()));
@@ -309,7 +326,9 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<
     }
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(select_); }
+SqlStatement::~SqlStatement() {
+    sqlite3_finalize(select_);
+}
 
 bool SqlStatement::open() {
     for (const std::string& name : tables_) {
@@ -335,15 +354,19 @@ namespace {
 FieldValue columnValue(sqlite3_stmt* statement, int column) {
     FieldValue v{0, 0, 0, false, {}};
     switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER: v.rank = 1, v.integer = sqlite3_column_int64(statement, column); break;
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            v.rank = 1, v.integer = sqlite3_column_int64(statement, column);
+            break;
         case SQLITE_FLOAT:
             v.rank = 1, v.isReal = true, v.real = sqlite3_column_double(statement, column);
             break;
         default: {
             v.rank = sqlite3_column_type(statement, column) == SQLITE_TEXT ? 2 : 3;
             const auto* p = static_cast<const char*>(sqlite3_column_blob(statement, column));
-            v.bytes = {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+            v.bytes = {p ? p : "",
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
         }
     }
     return v;
@@ -399,7 +422,9 @@ void SqlStatement::takeSnapshot() {
         row.clear();
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(select_, i)) {
-                case SQLITE_NULL: row.push_back(TAG_NULL); break;
+                case SQLITE_NULL:
+                    row.push_back(TAG_NULL);
+                    break;
                 case SQLITE_INTEGER: {
                     const sqlite3_int64 v = sqlite3_column_int64(select_, i);
                     const bool small = v >= INT32_MIN && v <= INT32_MAX;
@@ -424,7 +449,8 @@ void SqlStatement::takeSnapshot() {
                 }
                 default: {
                     const bool text = sqlite3_column_type(select_, i) == SQLITE_TEXT;
-                    const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(select_, i));
+                    const auto* p =
+                        static_cast<const unsigned char*>(sqlite3_column_blob(select_, i));
                     const auto n = static_cast<std::size_t>(sqlite3_column_bytes(select_, i));
                     if (p == nullptr && n != 0) throw EngineError(sqlite3_errmsg(engine_.db_));
                     row.push_back(text ? TAG_TEXT : TAG_BLOB);
@@ -459,8 +485,8 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     };
     const auto compareFrom = [&](std::uint32_t a, std::uint32_t b, std::size_t first) {
         for (std::size_t k = first; k < keys.size(); ++k) {
-            const int c = compareValues(decode(field(a, keys[k].column)),
-                                        decode(field(b, keys[k].column)));
+            const int c =
+                compareValues(decode(field(a, keys[k].column)), decode(field(b, keys[k].column)));
             if (c != 0) return keys[k].descending ? -c : c;
         }
         return 0;
@@ -529,10 +555,14 @@ VariantType SqlStatement::type(int field) {
     if (declared_[field] != VariantType::Null) return declared_[field];
     switch (tag) {
         case TAG_INT32:
-        case TAG_INT64: return VariantType::I4;
-        case TAG_REAL: return VariantType::R8;
-        case TAG_TEXT: return VariantType::Bstr;
-        default: return VariantType::Binary;
+        case TAG_INT64:
+            return VariantType::I4;
+        case TAG_REAL:
+            return VariantType::R8;
+        case TAG_TEXT:
+            return VariantType::Bstr;
+        default:
+            return VariantType::Binary;
     }
 }
 

@@ -29,7 +29,7 @@ class SqlEngine;
 // then they are read straight from the engine. Otherwise every row is copied
 // and put in order by a stable sort.
 class SqlStatement {
-public:
+  public:
     ~SqlStatement();
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
@@ -50,7 +50,7 @@ public:
     double real(int field);
     std::string_view bytes(int field);
 
-private:
+  private:
     friend class SqlEngine;
     SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
                  std::vector<SortKey> keys, std::vector<std::string> tables);
@@ -83,7 +83,7 @@ private:
 };
 
 class SqlEngine {
-public:
+  public:
     // Throws EngineError when the engine cannot start.
     explicit SqlEngine(JetFile& file);
     ~SqlEngine();
@@ -97,7 +97,7 @@ public:
     // Releases the engine; false with the reason when it refuses.
     bool close(std::string& error);
 
-private:
+  private:
     friend class SqlStatement;
     struct Mirror {
         JetTable* table;

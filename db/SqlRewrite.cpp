@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sarvello {
@@ -119,9 +119,9 @@ EngineSql rewriteForEngine(std::string_view sql) {
     for (std::size_t i = 1; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
         if (t.depth != 0) continue;
-        for (std::string_view unsupported : {"DISTINCT", "ALL", "GROUP", "HAVING", "UNION", "LIMIT",
-                                             "JOIN", "INTERSECT", "EXCEPT", "OFFSET", "INTO",
-                                             "WINDOW"})
+        for (std::string_view unsupported :
+             {"DISTINCT", "ALL", "GROUP", "HAVING", "UNION", "LIMIT", "JOIN", "INTERSECT", "EXCEPT",
+              "OFFSET", "INTO", "WINDOW"})
             if (isKeyword(sql, t, unsupported)) return unchanged;
         if (t.type == Token::Type::Open && from != 0 && where == 0) return unchanged;  // subquery
         if (isKeyword(sql, t, "FROM") && from == 0) {
@@ -172,8 +172,10 @@ EngineSql rewriteForEngine(std::string_view sql) {
     }
     const std::string selectList(text(sql, tokens[1], tokens[from - 1]));
     const std::string filter =
-        where ? " " + std::string(text(sql, tokens[where], tokens[(order ? order : tokens.size()) - 1]))
-              : std::string();
+        where
+            ? " " +
+                  std::string(text(sql, tokens[where], tokens[(order ? order : tokens.size()) - 1]))
+            : std::string();
     const std::string ordering =
         order ? std::string(text(sql, tokens[order + 2], tokens.back())) : std::string();
 

@@ -17,10 +17,18 @@ int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
             },
         .fields =
             {
-                {FieldKind::Long},       {FieldKind::Text, 128}, {FieldKind::Date},
-                {FieldKind::Date},       {FieldKind::Text, 1024}, {FieldKind::Text, 64},
-                {FieldKind::Text, 64},   {FieldKind::Long},       {FieldKind::Long},
-                {FieldKind::Long},       {FieldKind::Text, 64},   {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Text, 128},
+                {FieldKind::Date},
+                {FieldKind::Date},
+                {FieldKind::Text, 1024},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
             },
         .onRow =
             [&](const RowFields& row) {

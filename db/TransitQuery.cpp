@@ -23,10 +23,18 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
             },
         .fields =
             {
-                {FieldKind::Long},     {FieldKind::Date},     {FieldKind::Date},
-                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
-                {FieldKind::Text, 64}, {FieldKind::Text, 64}, {FieldKind::Long},
-                {FieldKind::Long},     {FieldKind::Long},     {FieldKind::Text, 16},
+                {FieldKind::Long},
+                {FieldKind::Date},
+                {FieldKind::Date},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Text, 64},
+                {FieldKind::Text, 64},
+                {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Long},
+                {FieldKind::Text, 16},
             },
         .onRow =
             [&](const RowFields& row) {

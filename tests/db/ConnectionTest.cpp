@@ -35,7 +35,7 @@ void writeBytes(const std::filesystem::path& path, const std::vector<char>& byte
 }
 
 class ConnectionTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path goodDatabase() {
         TimetableDatabase db;
         db.withBasics();
@@ -74,7 +74,8 @@ TEST_F(ConnectionTest, EachOpenFailureNamesItsCause) {
     const auto good = bytesOf(goodDatabase());
     const auto dir = folder.path();
     writeBytes(dir / "empty.mdb", {});
-    writeBytes(dir / "half.mdb", std::vector<char>(good.begin(), good.begin() + good.size() / 2 + 100));
+    writeBytes(dir / "half.mdb",
+               std::vector<char>(good.begin(), good.begin() + good.size() / 2 + 100));
     writeBytes(dir / "short.mdb", std::vector<char>(good.begin(), good.begin() + 60));
     std::ofstream(dir / "notes.mdb") << "Questo non è un database, solo un file di testo.\n";
     std::filesystem::create_directory(dir / "folder.mdb");
@@ -161,10 +162,10 @@ TEST_F(ConnectionTest, WholeLoadLeavesTheFileUntouched) {
     db.train(100, "MI", "BG");
     db.row("AssociazioniDr", {"BV", 100, "2011-01-01T00:00:00", "2011-01-31T00:00:00", "MI", "BG",
                               1, 0, 60, "MI", "BG"});
-    db.row("CambiNumero", {100, "2011-01-01T00:00:00", "2011-01-31T00:00:00", "MI", "BG", 1,
-                           "MI", 1001});
-    db.row("Transiti", {100, "2011-01-01T00:00:00", "2011-01-31T00:00:00", "MI", "BG", 1, "MI",
-                        0, 0, 0, "T"});
+    db.row("CambiNumero",
+           {100, "2011-01-01T00:00:00", "2011-01-31T00:00:00", "MI", "BG", 1, "MI", 1001});
+    db.row("Transiti",
+           {100, "2011-01-01T00:00:00", "2011-01-31T00:00:00", "MI", "BG", 1, "MI", 0, 0, 0, "T"});
     const auto path = db.write(folder.path());
     // An old modification time, so that a write within the same second shows.
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 
 #include "TimetableDatabase.h"
 #include "db/QueryRunner.h"
@@ -25,7 +25,7 @@ using testing::RecordingFeedback;
 using testing::TempFolder;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     // Writes a database of the given tables and opens it.
     void open(json tables) {
         path = folder.path() / "engine.mdb";
@@ -48,12 +48,19 @@ protected:
             for (int i = 0; i < columnsOf(sql); ++i) {
                 if (i) row += ",";
                 switch (statement->type(i)) {
-                    case VariantType::Null: row += "NULL"; break;
-                    case VariantType::Bstr: row += statement->bytes(i); break;
+                    case VariantType::Null:
+                        row += "NULL";
+                        break;
+                    case VariantType::Bstr:
+                        row += statement->bytes(i);
+                        break;
                     case VariantType::R4:
                     case VariantType::R8:
-                    case VariantType::Date: row += std::to_string(statement->real(i)); break;
-                    default: row += std::to_string(statement->integer(i));
+                    case VariantType::Date:
+                        row += std::to_string(statement->real(i));
+                        break;
+                    default:
+                        row += std::to_string(statement->integer(i));
                 }
             }
             out.push_back(row);
@@ -81,14 +88,14 @@ TEST_F(EngineTest, ResultFieldsCarryTheirJetColumnsKinds) {
     open({{"K", table({column("b", "BYTE"), column("i", "INT"), column("l", "LONG"),
                        column("f", "FLOAT"), column("d", "DOUBLE"), column("o", "BOOLEAN"),
                        column("t", "DATETIME"), column("x", "TEXT", 20), column("m", "MEMO")},
-                      json::array({{200, -300, 70000, 1.5, 2.25, true, "2011-01-31T12:00:00",
-                                    "abc", "00123"},
-                                   {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr,
-                                    "", nullptr}}))}});
+                      json::array({{200, -300, 70000, 1.5, 2.25, true, "2011-01-31T12:00:00", "abc",
+                                    "00123"},
+                                   {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, "",
+                                    nullptr}}))}});
     auto s = engine->define("SELECT b, i, l, f, d, o, t, x, m FROM K");
     ASSERT_TRUE(s->open());
-    const VariantType kinds[] = {VariantType::UI1, VariantType::I2,   VariantType::I4,
-                                 VariantType::R4,  VariantType::R8,   VariantType::Bool,
+    const VariantType kinds[] = {VariantType::UI1,  VariantType::I2,   VariantType::I4,
+                                 VariantType::R4,   VariantType::R8,   VariantType::Bool,
                                  VariantType::Date, VariantType::Bstr, VariantType::Bstr};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(s->type(i), kinds[i]) << "field " << i;
     EXPECT_EQ(s->integer(0), 200);
@@ -166,8 +173,12 @@ TEST_F(EngineTest, TextComparisonIgnoresAsciiCaseAndNullEqualsNothing) {
 
 TEST_F(EngineTest, OrderByKeepsTiesInStorageOrderWhoeverSorts) {
     open({{"S", table({column("k", "TEXT", 10), column("n", "LONG"), column("r", "DOUBLE")},
-                      json::array({{"b", 2, 1.5}, {nullptr, 1, 2.0}, {"A", 2, 0.5}, {"a", 1, 1.5},
-                                   {"B", 2, 0.5}, {"a", 2, nullptr}}))}});
+                      json::array({{"b", 2, 1.5},
+                                   {nullptr, 1, 2.0},
+                                   {"A", 2, 0.5},
+                                   {"a", 1, 1.5},
+                                   {"B", 2, 0.5},
+                                   {"a", 2, nullptr}}))}});
     EXPECT_EQ(rows("SELECT k, n FROM S ORDER BY n DESC, k"),
               (std::vector<std::string>{"A,2", "a,2", "b,2", "B,2", "NULL,1", "a,1"}));
     EXPECT_EQ(rows("SELECT k FROM S ORDER BY r"),
@@ -196,7 +207,8 @@ TEST_F(EngineTest, DeletedRowsAreSkippedAndMovedRowsReadInTheirSlot) {
     t["deleted"] = {1, 4};
     t["overflow"] = {2, 3};
     open({{"T", t}});
-    EXPECT_EQ(rows("SELECT n, t FROM T"), (std::vector<std::string>{"0,r0", "2,r2", "3,r3", "5,r5"}));
+    EXPECT_EQ(rows("SELECT n, t FROM T"),
+              (std::vector<std::string>{"0,r0", "2,r2", "3,r3", "5,r5"}));
 }
 
 TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
@@ -221,7 +233,8 @@ TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
 
     EXPECT_EQ(run("SELECT n FROM T WHERE"), 0);
     ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_TRUE(feedback.messages[0].text.starts_with("Errore sintassi SQL\n\nSELECT n FROM T WHERE\n\n"));
+    EXPECT_TRUE(
+        feedback.messages[0].text.starts_with("Errore sintassi SQL\n\nSELECT n FROM T WHERE\n\n"));
 
     // Table and column names compare ignoring case, as in JET.
     EXPECT_EQ(run("SELECT N FROM t"), 1);
@@ -230,7 +243,7 @@ TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
 // Big (a hundred rows over several pages) and Small, with Big's first data
 // page spoilt by spoil(bytes, pageStart).
 class DamagedTableTest : public EngineTest {
-protected:
+  protected:
     void openDamaged(const std::function<void(std::vector<char>&, std::size_t)>& spoil) {
         json big = table({column("n", "LONG"), column("t", "TEXT", 200)}, json::array());
         for (int i = 0; i < 100; ++i) big["rows"].push_back({i, std::string(150, 'x')});
@@ -263,13 +276,17 @@ protected:
         RecordingFeedback feedback;
         QueryRunner runner(*engine, feedback);
         int smallRows = 0;
-        EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Small"}, {{FieldKind::Long}},
-                              [&](const RowFields&) { ++smallRows; }, {}}),
+        EXPECT_EQ(runner.run({"Prova",
+                              {"SELECT n FROM Small"},
+                              {{FieldKind::Long}},
+                              [&](const RowFields&) { ++smallRows; },
+                              {}}),
                   1);
         EXPECT_EQ(smallRows, 1);
-        EXPECT_EQ(runner.run({"Prova", {"SELECT n FROM Big"}, {{FieldKind::Long}},
-                              [](const RowFields&) {}, {}}),
-                  0);
+        EXPECT_EQ(
+            runner.run(
+                {"Prova", {"SELECT n FROM Big"}, {{FieldKind::Long}}, [](const RowFields&) {}, {}}),
+            0);
         ASSERT_EQ(feedback.messages.size(), 1u);
         EXPECT_EQ(feedback.messages[0].text,
                   "Errore estrazione Select SQL\n\nSELECT n FROM Big\n\nriga danneggiata nella "
@@ -280,8 +297,9 @@ protected:
 
 TEST_F(DamagedTableTest, ARowWithAnImpossibleColumnCount) {
     openDamaged([](std::vector<char>& bytes, std::size_t page) {
-        const std::size_t rowStart =
-            (static_cast<unsigned char>(bytes[page + 14]) | static_cast<unsigned char>(bytes[page + 15]) << 8) & 0x1FFF;
+        const std::size_t rowStart = (static_cast<unsigned char>(bytes[page + 14]) |
+                                      static_cast<unsigned char>(bytes[page + 15]) << 8) &
+                                     0x1FFF;
         bytes[page + rowStart] = '\xFF';
         bytes[page + rowStart + 1] = '\xFF';
     });
@@ -304,9 +322,10 @@ TEST_F(DamagedTableTest, NoiseOverTheRowsOfAPage) {
 TEST(SqlRewriteTest, CrossJoinsInFromListOrderWithTheOrderByAsKeys) {
     const EngineSql s = rewriteForEngine(
         "SELECT a.x, b.y FROM Alfa AS a, [Beta] b, Gamma WHERE a.k = b.k ORDER BY a.x DESC, B.Y");
-    EXPECT_EQ(s.select,
-              "SELECT a.x, b.y, a._rowid_, b._rowid_, Gamma._rowid_ FROM Alfa AS a CROSS JOIN [Beta] "
-              "b CROSS JOIN Gamma WHERE a.k = b.k");
+    EXPECT_EQ(
+        s.select,
+        "SELECT a.x, b.y, a._rowid_, b._rowid_, Gamma._rowid_ FROM Alfa AS a CROSS JOIN [Beta] "
+        "b CROSS JOIN Gamma WHERE a.k = b.k");
     ASSERT_EQ(s.rowIds.size(), 3u);
     EXPECT_EQ(s.rowIds[0].column, 2);
     EXPECT_EQ(s.rowIds[2].column, 4);
@@ -354,9 +373,9 @@ TEST(SplitOleDateTest, TakesTheDayAndFailsOutsideYears100To9999) {
         double value;
         DateFields expected;
     } cases[] = {
-        {40524.0, {2010, 12, 12}},     {40524.999, {2010, 12, 12}}, {0.0, {1899, 12, 30}},
-        {-1.5, {1899, 12, 29}},        {-657434.0, {100, 1, 1}},    {2958465.9, {9999, 12, 31}},
-        {-657434.5, {100, 1, 1}},      {-657435.0, {-1, -1, -1}},   {2958466.0, {-1, -1, -1}},
+        {40524.0, {2010, 12, 12}},    {40524.999, {2010, 12, 12}}, {0.0, {1899, 12, 30}},
+        {-1.5, {1899, 12, 29}},       {-657434.0, {100, 1, 1}},    {2958465.9, {9999, 12, 31}},
+        {-657434.5, {100, 1, 1}},     {-657435.0, {-1, -1, -1}},   {2958466.0, {-1, -1, -1}},
         {std::nan(""), {-1, -1, -1}},
     };
     for (const Case& c : cases) {

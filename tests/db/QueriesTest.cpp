@@ -37,7 +37,7 @@ const char* FROM = "2011-01-01T00:00:00";
 const char* TO = "2011-01-31T00:00:00";
 
 class QueriesTest : public ::testing::Test {
-protected:
+  protected:
     // Runs the first `queries` queries in the load order, stopping as the
     // load driver does; returns the result of the last one run.
     int load(const TimetableDatabase& db, int queries = 5) {
@@ -78,8 +78,8 @@ TEST_F(QueriesTest, PeriodWorkedExampleAndLastRowWins) {
     EXPECT_EQ(load(db, 1), 1);
     EXPECT_EQ(timetable.periodStart, "20101212");
     EXPECT_EQ(timetable.periodEnd, "20111210");
-    EXPECT_EQ(feedback.captions, std::vector<std::string>{
-                                     "Estrazione date inizio e fine periodo comunicazione"});
+    EXPECT_EQ(feedback.captions,
+              std::vector<std::string>{"Estrazione date inizio e fine periodo comunicazione"});
     EXPECT_TRUE(feedback.messages.empty());
 }
 
@@ -88,7 +88,8 @@ TEST_F(QueriesTest, PeriodNullEndStopsAndKeepsEarlierRow) {
     db.row("orario", {"2010-12-12T00:00:00", "2011-12-10T00:00:00"});
     db.row("orario", {"2012-01-01T00:00:00", nullptr});
     EXPECT_EQ(load(db, 1), 0);
-    expectOnlyMessage("Errore campo (#1) Non è una data\n\nSELECT ValidoDa, ValidoA FROM orario\n\n");
+    expectOnlyMessage(
+        "Errore campo (#1) Non è una data\n\nSELECT ValidoDa, ValidoA FROM orario\n\n");
     EXPECT_EQ(timetable.periodStart, "20101212");
     EXPECT_EQ(timetable.periodEnd, "20111210");
 }
@@ -334,11 +335,10 @@ TEST_F(QueriesTest, WholeLoadOfASmallTimetable) {
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 1, "MI", 0, 25200, 0, "T"});
     EXPECT_EQ(load(db), 1);
     EXPECT_EQ(feedback.captions,
-              (std::vector<std::string>{"Estrazione date inizio e fine periodo comunicazione",
-                                        "Estrazione intestazione treni",
-                                        "Estrazione parametri contrattuali treni",
-                                        "Estrazione cambi numero treno",
-                                        "Estrazione orari transito treni"}));
+              (std::vector<std::string>{
+                  "Estrazione date inizio e fine periodo comunicazione",
+                  "Estrazione intestazione treni", "Estrazione parametri contrattuali treni",
+                  "Estrazione cambi numero treno", "Estrazione orari transito treni"}));
     EXPECT_EQ(train(0).transits.size(), 1u);
     EXPECT_EQ(train(0).numberChanges.size(), 1u);
     EXPECT_TRUE(feedback.messages.empty());

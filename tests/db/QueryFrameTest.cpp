@@ -17,12 +17,12 @@ using testing::RecordingFeedback;
 using testing::TempFolder;
 
 class QueryFrameTest : public ::testing::Test {
-protected:
+  protected:
     // One table R: a Long, a text, a date, a 16-bit integer and a Double.
     void open(json rows) {
-        json columns = json::array({column("n", "LONG"), column("t", "TEXT", 100),
-                                    column("d", "DATETIME"), column("s", "INT"),
-                                    column("r", "DOUBLE")});
+        json columns =
+            json::array({column("n", "LONG"), column("t", "TEXT", 100), column("d", "DATETIME"),
+                         column("s", "INT"), column("r", "DOUBLE")});
         const auto path = folder.path() / "frame.mdb";
         jet::writeDatabase(json{{"tables", {{"R", {{"columns", columns}, {"rows", rows}}}}}}, path);
         std::string error;
@@ -152,10 +152,18 @@ TEST_F(QueryFrameTest, EachKindRefusesOtherTypesAndNulls) {
 
 TEST_F(QueryFrameTest, FieldIndexInTheMessageCountsFromZero) {
     open(json::array({{1, "uno", "2010-12-12T00:00:00", 7, 0.5}}));
-    EXPECT_EQ(run({"SELECT n, t, d, n, n, n, n, n, n, n, n, t FROM R"},
-                  {{FieldKind::Long}, {FieldKind::Text, 8}, {FieldKind::Date}, {FieldKind::Long},
-                   {FieldKind::Long}, {FieldKind::Long}, {FieldKind::Long}, {FieldKind::Long},
-                   {FieldKind::Long}, {FieldKind::Long}, {FieldKind::Long}, {FieldKind::Long}}),
+    EXPECT_EQ(run({"SELECT n, t, d, n, n, n, n, n, n, n, n, t FROM R"}, {{FieldKind::Long},
+                                                                         {FieldKind::Text, 8},
+                                                                         {FieldKind::Date},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long},
+                                                                         {FieldKind::Long}}),
               0);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_TRUE(feedback.messages[0].text.starts_with("Errore campo (#11) Non è un LONG\n\n"));

@@ -18,9 +18,10 @@ using nlohmann::json;
 
 // A folder of its own, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sarvello-db-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sarvello-db-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -33,7 +34,7 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -73,8 +74,8 @@ inline json timetableSchema() {
                              column("StazioneA", "TEXT", 64)});
     contract["columns"].insert(contract["columns"].begin(), column("dr", "TEXT", 10));
     tables["AssociazioniDr"] = contract;
-    tables["CambiNumero"] = withKey({column("Progr", "LONG"), column("DaStazione", "TEXT", 64),
-                                     column("NuovoNumero", "LONG")});
+    tables["CambiNumero"] = withKey(
+        {column("Progr", "LONG"), column("DaStazione", "TEXT", 64), column("NuovoNumero", "LONG")});
     tables["Transiti"] = withKey({column("Progr", "LONG"), column("Stazione", "TEXT", 64),
                                   column("OraArrivo", "LONG"), column("OraPartenza", "LONG"),
                                   column("Metri", "LONG"), column("TipoFermata", "TEXT", 20)});
@@ -83,7 +84,7 @@ inline json timetableSchema() {
 
 // Builds a database: the schema, rows added per table, written on demand.
 class TimetableDatabase {
-public:
+  public:
     TimetableDatabase() : description_(timetableSchema()) {}
 
     json& table(const std::string& name) { return description_["tables"][name]; }
@@ -119,7 +120,7 @@ public:
         return path;
     }
 
-private:
+  private:
     json description_;
 };
 
