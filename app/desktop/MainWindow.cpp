@@ -95,9 +95,9 @@ void MainWindow::beginProgress() {
 }
 
 void MainWindow::setProgress(int position) {
-    if (!progress_) return;
-    progress_->setValue(position);
-    progress_->repaint();
+    // The bar repaints itself at once when it moves, and only then: the
+    // queries report every row.
+    if (progress_) progress_->setValue(position);
 }
 
 void MainWindow::endProgress() {

@@ -270,5 +270,28 @@ TEST_F(MainWindowTest, AMessageDuringTheWorkShowsTheArrowThenTheBusyCursorAgain)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, TheBarIsPaintedAtOnceWhenItMovesAndOnlyThen) {
+    window->beginProgress();
+    PaintCounter counter;
+    window->progressBar()->installEventFilter(&counter);
+    window->setProgress(7);
+    EXPECT_EQ(counter.paints, 1) << "painted without an event loop";
+    for (int row = 0; row < 50; ++row) window->setProgress(7);  // a query reports every row
+    EXPECT_EQ(counter.paints, 1);
+    window->setProgress(30);
+    EXPECT_EQ(counter.paints, 2);
+    window->endProgress();
+}
+
 }  // namespace
 }  // namespace sarvello::testing
