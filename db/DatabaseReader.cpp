@@ -25,6 +25,7 @@ DatabaseReader::DatabaseReader(Feedback& feedback) : impl_(std::make_unique<Impl
 DatabaseReader::~DatabaseReader() = default;
 
 bool DatabaseReader::openDatabase(const std::filesystem::path& path) {
+    impl_->engine.reset();  // the engine holds the file it mirrors
     std::string cause;
     bool opened = impl_->file.open(path, cause);
     if (opened) {
