@@ -337,12 +337,29 @@ bool SqlStatement::open() {
     }
     fieldIndex_ = -1;
     position_ = 0;
-    if (countInOrder()) {
+    countFailure_.clear();
+    // A failure after the first row is one of counting the rows, reported
+    // when they are counted; before it, the statement did not open.
+    bool inOrder = false;
+    try {
+        inOrder = countInOrder();
+    } catch (const EngineError& e) {
+        if (rows_ == 0) throw;
+        countFailure_ = e.what();
+        return true;
+    }
+    if (inOrder) {
         streaming_ = true;
         return next();
     }
     streaming_ = false;
-    takeSnapshot();
+    try {
+        takeSnapshot();
+    } catch (const EngineError& e) {
+        if (rowStart_.empty()) throw;
+        countFailure_ = e.what();
+        return true;
+    }
     // The engine's loops give nested-loop order already; the sort makes sure.
     if (!rowIds_.empty()) sortSnapshot(rowIds_);
     if (!keys_.empty()) sortSnapshot(keys_);
@@ -373,6 +390,11 @@ FieldValue columnValue(sqlite3_stmt* statement, int column) {
 }
 
 }  // namespace
+
+std::int64_t SqlStatement::countRows() const {
+    if (!countFailure_.empty()) throw EngineError(countFailure_);
+    return streaming_ ? rows_ : static_cast<std::int64_t>(order_.size());
+}
 
 bool SqlStatement::countInOrder() {
     // The final order: the query's keys, then the nested-loop order.

@@ -39,10 +39,9 @@ class SqlStatement {
     bool open();
     // Moves to the next row; false after the last. Throws EngineError.
     bool next();
-    // The number of rows of the snapshot.
-    std::int64_t countRows() const {
-        return streaming_ ? rows_ : static_cast<std::int64_t>(order_.size());
-    }
+    // The number of rows of the snapshot. Throws EngineError when counting
+    // them failed.
+    std::int64_t countRows() const;
 
     // The current row's fields.
     VariantType type(int field);
@@ -70,6 +69,7 @@ class SqlStatement {
     std::vector<VariantType> declared_;
     bool streaming_ = false;  // rows read from the engine, not copied
     std::int64_t rows_ = 0;
+    std::string countFailure_;
     // The snapshot: each row its fields one after the other, a tag and its
     // value; rows are stored in blocks, so that growing never copies them.
     std::vector<std::unique_ptr<unsigned char[]>> blocks_;

@@ -171,3 +171,37 @@ TEST_F(QueryFrameTest, FieldIndexInTheMessageCountsFromZero) {
 
 }  // namespace
 }  // namespace sarvello
+
+namespace sarvello {
+namespace {
+
+// The engine fails on a row whose value makes abs() overflow (n = 0).
+class EngineFailureTest : public QueryFrameTest {};
+
+TEST_F(EngineFailureTest, OnTheFirstRowTheSnapshotDoesNotOpen) {
+    open(json::array({{0, "a", nullptr, 1, 0.5}, {1, "b", nullptr, 1, 0.5}}));
+    kinds = {FieldKind::Long};
+    const std::string_view sql = "SELECT abs(n - 9223372036854775807 - 1) FROM R";
+    EXPECT_EQ(run({sql}, {{FieldKind::Long}}), 0);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore estrazione Select SQL\n\n" + std::string(sql) + "\n\ninteger overflow");
+    EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
+}
+
+TEST_F(EngineFailureTest, OnALaterRowCountingFails) {
+    open(json::array(
+        {{1, "a", nullptr, 1, 0.5}, {1, "b", nullptr, 1, 0.5}, {0, "c", nullptr, 1, 0.5}}));
+    kinds = {FieldKind::Long};
+    const std::string_view sql = "SELECT abs(n - 9223372036854775807 - 1) FROM R";
+    EXPECT_EQ(run({sql}, {{FieldKind::Long}}), 0);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore lettura riga successiva\n\n" + std::string(sql) + "\n\ninteger overflow");
+    EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(feedback.positions, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace sarvello
