@@ -21,6 +21,9 @@ class Date {
     bool sameDay(const Date& other) const { return valid_ && other.valid_ && days_ == other.days_; }
     Date nextDay() const;
 
+    // Days since 1970-01-01 of a valid date.
+    std::chrono::sys_days dayNumber() const { return days_; }
+
     // Calendar fields of a valid date.
     int year() const;
     int month() const;

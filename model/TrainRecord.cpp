@@ -1,5 +1,6 @@
 #include "model/TrainRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/Times.h"
@@ -13,17 +14,48 @@ std::string validityText(int year, int month, int day) {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+namespace {
+
+// Steps a running day forward by one calendar day.
+void stepDay(RunningDay& d) {
+    static constexpr std::int32_t DAYS_IN_MONTH[] = {31, 28, 31, 30, 31, 30,
+                                                     31, 31, 30, 31, 30, 31};
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    const std::int32_t monthLength = d.month == 2 && leap ? 29 : DAYS_IN_MONTH[d.month - 1];
+    if (++d.day <= monthLength) return;
+    d.day = 1;
+    if (++d.month <= 12) return;
+    d.month = 1;
+    ++d.year;
+}
+
+}  // namespace
+
+// The days the period walk would visit that lie inside the validity and whose
+// vector character is '1', computed on day numbers rather than day by day.
 void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, int fromYear,
                         int toDay, int toMonth, int toYear, std::string_view runningVector,
                         std::vector<RunningDay>& days) {
+    const Date start = timetable.periodStartDate();
+    const Date end = timetable.periodEndDate();
     const Date from = Date::fromFields(fromYear, fromMonth, fromDay);
     const Date to = Date::fromFields(toYear, toMonth, toDay);
-    if (!from.isValid() || !to.isValid() || runningVector.empty()) return;
-    walkPeriod(timetable.periodStartDate(), timetable.periodEndDate(), [&](const Date& d, int i) {
-        if (static_cast<std::size_t>(i) >= runningVector.size() || runningVector[i] != '1') return;
-        if ((d.after(from) || d.sameDay(from)) && (d.before(to) || d.sameDay(to)))
-            days.push_back({d.day(), d.month(), d.year()});
-    });
+    if (!start.isValid() || !end.isValid() || !from.isValid() || !to.isValid()) return;
+    const auto offset = [&](const Date& d) { return (d.dayNumber() - start.dayNumber()).count(); };
+    const long long first = std::max<long long>(0, offset(from));
+    const long long last = std::min<long long>(
+        {offset(end), offset(to), static_cast<long long>(runningVector.size()) - 1});
+    if (first > last) return;
+
+    days.reserve(days.size() +
+                 static_cast<std::size_t>(std::count(runningVector.begin() + first,
+                                                     runningVector.begin() + last + 1, '1')));
+    const std::chrono::year_month_day firstDay{start.dayNumber() + std::chrono::days{first}};
+    RunningDay d{static_cast<std::int32_t>(static_cast<unsigned>(firstDay.day())),
+                 static_cast<std::int32_t>(static_cast<unsigned>(firstDay.month())),
+                 static_cast<std::int32_t>(firstDay.year())};
+    for (long long i = first; i <= last; ++i, stepDay(d))
+        if (runningVector[static_cast<std::size_t>(i)] == '1') days.push_back(d);
 }
 
 TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable)

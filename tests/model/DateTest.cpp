@@ -10,7 +10,10 @@ using sarvello::RunningDay;
 using sarvello::Timetable;
 
 TEST(Date, ValidityTable) {
-    struct Case { int y, m, d; bool valid; };
+    struct Case {
+        int y, m, d;
+        bool valid;
+    };
     const Case cases[] = {
         {2011, 1, 31, true},  {2011, 4, 31, false}, {2011, 2, 29, false}, {2012, 2, 29, true},
         {2011, 2, 30, false}, {2011, 1, 0, false},  {2011, 0, 1, false},  {2011, 13, 1, false},
@@ -18,7 +21,8 @@ TEST(Date, ValidityTable) {
         {9999, 12, 31, true}, {10000, 1, 1, false}, {-1, -1, -1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Date::fromFields(c.y, c.m, c.d).isValid(), c.valid) << c.y << '-' << c.m << '-' << c.d;
+        EXPECT_EQ(Date::fromFields(c.y, c.m, c.d).isValid(), c.valid)
+            << c.y << '-' << c.m << '-' << c.d;
 }
 
 TEST(Date, ComparisonsAreFalseWithInvalidDates) {
@@ -108,7 +112,8 @@ TEST(RunningDays, WorkedExampleJanuary2011) {
     EXPECT_EQ(days.front().year, 2011);
     EXPECT_EQ(days.back().day, 31);
 
-    auto shortVector = runningDays("20101212", "20111210", 1, 1, 2011, 31, 1, 2011, std::string(30, '1'));
+    auto shortVector =
+        runningDays("20101212", "20111210", 1, 1, 2011, 31, 1, 2011, std::string(30, '1'));
     ASSERT_EQ(shortVector.size(), 10u);
     EXPECT_EQ(shortVector.back().day, 10);
 }
@@ -135,4 +140,42 @@ TEST(RunningDays, ValidityAndVectorEdges) {
     EXPECT_EQ(runningDays("20110301", "20110305", 1, 3, 2011, 5, 3, 2011, all).size(), 5u);
     // An invalid period gives nobody running days.
     EXPECT_TRUE(runningDays("20110230", "20110305", 1, 3, 2011, 5, 3, 2011, all).empty());
+}
+
+// The running days agree with a plain walk of the period, day by day, on
+// random periods, validities and vectors (leap years and year ends included).
+TEST(RunningDays, AgreeWithTheDayByDayWalk) {
+    std::uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int round = 0; round < 3000; ++round) {
+        char start[16], end[16];
+        std::snprintf(start, sizeof start, "%04d%02d%02d", 1999 + next(4), 1 + next(12),
+                      1 + next(31));
+        std::snprintf(end, sizeof end, "%04d%02d%02d", 1999 + next(5), 1 + next(12), 1 + next(31));
+        const int fy = 1998 + next(7), fm = 1 + next(12), fd = next(32);
+        const int ty = 1998 + next(7), tm = 1 + next(12), td = 1 + next(31);
+        std::string vector(static_cast<std::size_t>(next(900)), '0');
+        for (char& c : vector) c = "01x1"[next(4)];
+
+        Timetable t;
+        t.setPeriod(start, end);
+        std::vector<RunningDay> expected;
+        const Date from = Date::fromFields(fy, fm, fd), to = Date::fromFields(ty, tm, td);
+        sarvello::walkPeriod(t.periodStartDate(), t.periodEndDate(), [&](const Date& d, int i) {
+            if (static_cast<std::size_t>(i) < vector.size() && vector[i] == '1' &&
+                (d.after(from) || d.sameDay(from)) && (d.before(to) || d.sameDay(to)))
+                expected.push_back({d.day(), d.month(), d.year()});
+        });
+        std::vector<RunningDay> actual;
+        sarvello::computeRunningDays(t, fd, fm, fy, td, tm, ty, vector, actual);
+        ASSERT_EQ(actual.size(), expected.size()) << start << ' ' << end;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            ASSERT_EQ(actual[i].day, expected[i].day);
+            ASSERT_EQ(actual[i].month, expected[i].month);
+            ASSERT_EQ(actual[i].year, expected[i].year);
+        }
+    }
 }

@@ -14,7 +14,7 @@ TEST(Text1252, RoundTripsEveryByte) {
 TEST(Text1252, KnownLetters) {
     EXPECT_EQ(toUtf8("\xC8 \xE0 \xF2 \x80"), "È à ò €");
     EXPECT_EQ(fromUtf8("Forlì €"), "Forl\xEC \x80");
-    EXPECT_EQ(fromUtf8("Ω 😀 x"), "? ? x");      // not in the code page
-    EXPECT_EQ(fromUtf8("a\xC3"), "a?");           // truncated sequence
-    EXPECT_EQ(fromUtf8("\xFF\xFE"), "??");        // malformed
+    EXPECT_EQ(fromUtf8("Ω 😀 x"), "? ? x");  // not in the code page
+    EXPECT_EQ(fromUtf8("a\xC3"), "a?");     // truncated sequence
+    EXPECT_EQ(fromUtf8("\xFF\xFE"), "??");  // malformed
 }

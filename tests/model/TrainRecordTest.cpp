@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "model/Timetable.h"
 #include "model/Times.h"
+#include "model/Timetable.h"
 
 using namespace sarvello;
 
 namespace {
-TrainHeaderValues header(int number, std::string_view origin = "A", std::string_view destination = "B") {
+TrainHeaderValues header(int number, std::string_view origin = "A",
+                         std::string_view destination = "B") {
     TrainHeaderValues v;
     v.trainNumber = number;
     v.category = "Regionale";
@@ -71,7 +72,10 @@ TEST(TrainRecord, ContractAndLaterRowWins) {
 TEST(TrainRecord, TransitStopTypeAndMinutes) {
     Timetable t;
     TrainRecord& train = t.addTrain(header(1));
-    const struct { char first; int isT; } cases[] = {{'T', 1}, {'t', 0}, {'F', 0}, {'\0', 0}};
+    const struct {
+        char first;
+        int isT;
+    } cases[] = {{'T', 1}, {'t', 0}, {'F', 0}, {'\0', 0}};
     for (const auto& c : cases) train.addTransit(1, "S", "Stazione", 88200, 30900, 12, c.first);
     ASSERT_EQ(train.transits.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(train.transits[i].stopTypeIsT, cases[i].isT);
@@ -91,7 +95,9 @@ TEST(TrainRecord, NumberChangesKeptAsGiven) {
 }
 
 TEST(TrainKeys, Ordering) {
-    auto key = [](int n, std::string_view o) { return TrainKey{n, o, "D", "2010/01/01", "2010/12/31"}; };
+    auto key = [](int n, std::string_view o) {
+        return TrainKey{n, o, "D", "2010/01/01", "2010/12/31"};
+    };
     EXPECT_LT(compareTrainKeys(key(9, "A"), key(10, "A")), 0);
     EXPECT_LT(compareTrainKeys(key(10, "A"), key(100, "A")), 0);
     EXPECT_LT(compareTrainKeys(key(-1, "A"), key(0, "A")), 0);
