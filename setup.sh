@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

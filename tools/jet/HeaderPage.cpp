@@ -34,18 +34,37 @@ void rc4(const std::uint8_t* key, std::size_t keySize, std::uint8_t* data, std::
 
 }  // namespace
 
-void writeHeaderPage(std::uint8_t* page) {
+void writeHeaderPage(std::uint8_t* page, const HeaderProtection& protection) {
     page[0] = 0x00;
     page[1] = 0x01;
     std::memcpy(page + 4, "Standard Jet DB", 16);
     put32(page + 0x14, 1);
     put16(page + 0x3C, 1252);
-    put32(page + 0x3E, 0);
+    put32(page + 0x3E, protection.databaseKey);
     put16(page + 0x6E, 0x0409);
     const double created = *parseDateTime(fixedTimestamp);
     std::memcpy(page + 0x72, &created, 8);
+    const auto dateMask = static_cast<std::uint32_t>(static_cast<std::int32_t>(created));
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::size_t c = i / 2;
+        const std::uint8_t clear = i % 2 == 0 && c < protection.password.size()
+                                       ? static_cast<std::uint8_t>(protection.password[c])
+                                       : 0;
+        // An empty password stays all zeros; a set one is masked byte by byte.
+        if (!protection.password.empty())
+            page[0x42 + i] = clear ^ static_cast<std::uint8_t>(dateMask >> (8 * (i % 4)));
+    }
     static constexpr std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
     rc4(key, sizeof key, page + scrambledStart, scrambledSize);
+}
+
+void encryptPage(std::uint8_t* page, std::size_t size, std::uint32_t number,
+                 std::uint32_t databaseKey) {
+    const std::uint32_t key = databaseKey ^ number;
+    const std::uint8_t keyBytes[4] = {
+        static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+        static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+    rc4(keyBytes, sizeof keyBytes, page, size);
 }
 
 }  // namespace jet

@@ -8,9 +8,22 @@
 //         0x72 creation date.
 
 #include <cstdint>
+#include <string>
 
 namespace jet {
 
-void writeHeaderPage(std::uint8_t* page);
+// What the header can say about protection: a database password (JET 4 keeps
+// it as UCS-2, xored with the creation date's day number) and the database
+// key under which every page after the first is RC4-encrypted.
+struct HeaderProtection {
+    std::string password;  // ASCII, at most 20 characters; empty: none
+    std::uint32_t databaseKey = 0;
+};
+
+void writeHeaderPage(std::uint8_t* page, const HeaderProtection& protection = {});
+
+// Encrypts page `number` (not 0) in place under the database key, as JET 4 does.
+void encryptPage(std::uint8_t* page, std::size_t size, std::uint32_t number,
+                 std::uint32_t databaseKey);
 
 }  // namespace jet

@@ -91,8 +91,20 @@ void save(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& o
 std::vector<std::uint8_t> build(const nlohmann::json& description) {
     const std::vector<TableSpec> specs = readSchema(description);
 
+    HeaderProtection protection;
+    if (auto p = description.find("password"); p != description.end()) {
+        if (!p->is_string() || p->get<std::string>().size() > 20)
+            throw JetError("\"password\" must be a string of at most 20 characters");
+        protection.password = p->get<std::string>();
+    }
+    if (auto k = description.find("databaseKey"); k != description.end()) {
+        if (!k->is_number_unsigned() || k->get<std::uint64_t>() > 0xFFFFFFFF)
+            throw JetError("\"databaseKey\" must be a 32-bit unsigned number");
+        protection.databaseKey = k->get<std::uint32_t>();
+    }
+
     PageFile file;
-    writeHeaderPage(file.page(file.allocate()));
+    writeHeaderPage(file.page(file.allocate()), protection);
     const std::uint32_t mapPage = file.allocate();
     file.allocate();  // catalogPage
     LongValueStore longValues(file);
@@ -125,6 +137,9 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
         writeTableDefinition(file, table.definitionPage, table.layout, stats);
     }
     maps.flush();
+    if (protection.databaseKey != 0)
+        for (std::uint32_t n = 1; n < file.pageCount(); ++n)
+            encryptPage(file.page(n), pageSize, n, protection.databaseKey);
     return file.bytes();
 }
 

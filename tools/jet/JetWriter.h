@@ -7,6 +7,9 @@
 //                            "rows": [[<value>, ...], ...],
 //                            "deleted": [<row index>, ...],     (optional)
 //                            "overflow": [<row index>, ...]}}}   (optional)
+// Optional at the top: "password": "<ASCII, 20 at most>" sets a database
+// password; "databaseKey": <32-bit number, not 0> encrypts every page after
+// the first under that key.
 // TYPE: BYTE INT LONG FLOAT DOUBLE BOOLEAN DATETIME TEXT MEMO. Values: null,
 // numbers, true/false, "YYYY-MM-DDTHH:MM:SS", UTF-8 strings. Rows are stored
 // in the order given; "deleted" rows stay in their slots marked deleted,

@@ -1,0 +1,165 @@
+// Files that are not a sound timetable database: each must end in the open
+// failure message with its own cause, or in a query's failure message, and
+// the file must be left exactly as it was (bytes and modification time), with
+// nothing written beside it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/Conversion.h"
+#include "support/RecordingFeedback.h"
+#include "tests/robustness/RobustnessSupport.h"
+
+namespace sarvello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t PAGE = 4096;
+const std::string OPEN_FAILED = "Errore in fase di apertura del database\n\n";
+
+std::string goodDatabaseBytes(const fs::path& folder) {
+    const fs::path path = folder / "good.mdb";
+    jet::writeDatabase(sampleCut(6), path);
+    std::string bytes = readBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
+struct BadFile {
+    const char* name;
+    // Makes the database at path (inside folder); may make a folder instead.
+    std::function<void(const fs::path& folder, const fs::path& path)> make;
+    std::string expected;  // the first message shown, whole
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<BadFile>& badFiles() {
+    static const std::vector<BadFile> cases = {
+        {"EmptyFile", [](const fs::path&, const fs::path& p) { writeBytes(p, ""); },
+         OPEN_FAILED + "il file è vuoto."},
+        {"TextFile",
+         [](const fs::path&, const fs::path& p) {
+             writeBytes(p, "Treno;Origine;Destinazione\n2001;MI;BG\n");
+         },
+         OPEN_FAILED + "il file non è un database Microsoft Access (formato JET)."},
+        {"TruncatedMidPage",
+         [](const fs::path& f, const fs::path& p) {
+             const std::string bytes = goodDatabaseBytes(f);
+             writeBytes(p, bytes.substr(0, bytes.size() / 2 + 100));
+         },
+         OPEN_FAILED +
+             "il file è incompleto o danneggiato (dimensione non valida per un database JET)."},
+        {"OnlyTheHeaderPage",
+         [](const fs::path& f, const fs::path& p) {
+             writeBytes(p, goodDatabaseBytes(f).substr(0, PAGE));
+         },
+         OPEN_FAILED +
+             "il file è incompleto o danneggiato (dimensione non valida per un database JET)."},
+        {"PasswordProtected",
+         [](const fs::path&, const fs::path& p) {
+             json d = sampleCut(2);
+             d["password"] = "segreta";
+             jet::writeDatabase(d, p);
+         },
+         OPEN_FAILED + "il database è protetto da una password di database; aprirlo senza "
+                       "password non è possibile."},
+        {"FolderGiven", [](const fs::path&, const fs::path& p) { fs::create_directory(p); },
+         OPEN_FAILED + "il percorso indicato è una cartella, non un file di database."},
+        {"MissingFile", [](const fs::path&, const fs::path&) {},
+         OPEN_FAILED + "il file indicato non esiste."},
+    };
+    return cases;
+}
+
+class BadDatabase : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadDatabase, EndsInItsMessageAndLeavesTheFileAlone) {
+    TempFolder folder;
+    const fs::path path = folder.path() / "orario.mdb";
+    GetParam().make(folder.path(), path);
+    const bool isFile = fs::is_regular_file(path);
+    const FileFingerprint before = isFile ? FileFingerprint::of(path) : FileFingerprint{};
+    const auto entriesBefore = filesUnder(folder.path());
+
+    Timetable timetable;
+    RecordingFeedback feedback;
+    const int result = loadTimetable(path, timetable, feedback);
+
+    ASSERT_FALSE(feedback.messages.empty()) << "no message for a bad file";
+    EXPECT_EQ(feedback.messages[0].text, GetParam().expected);
+    EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(feedback.messages.size(), 1u);
+    if (GetParam().expected.starts_with(OPEN_FAILED)) {
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_EQ(feedback.progressBegun, feedback.progressEnded);
+    if (isFile) {
+        EXPECT_TRUE(FileFingerprint::of(path) == before) << "the database was changed";
+    }
+    EXPECT_EQ(filesUnder(folder.path()), entriesBefore) << "something was written beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadDatabase, ::testing::ValuesIn(badFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An encoded database (every page after the first RC4-encrypted under the
+// database key) needs no password: it reads exactly as the same database
+// stored in the clear.
+TEST(BadDatabase, EncodedDatabaseReadsAsThePlainOne) {
+    TempFolder folder;
+    const json description = sampleCut(8);
+    json encoded = description;
+    encoded["databaseKey"] = 0x5EC2E7A1u;
+    jet::writeDatabase(description, folder.path() / "plain.mdb");
+    jet::writeDatabase(encoded, folder.path() / "encoded.mdb");
+    ASSERT_NE(readBytes(folder.path() / "plain.mdb"), readBytes(folder.path() / "encoded.mdb"));
+
+    std::map<std::string, std::string> outputs[2];
+    int index = 0;
+    for (const char* name : {"plain", "encoded"}) {
+        const fs::path database = folder.path() / (std::string(name) + ".mdb");
+        const FileFingerprint before = FileFingerprint::of(database);
+        Timetable timetable;
+        RecordingFeedback feedback;
+        ASSERT_EQ(loadTimetable(database, timetable, feedback), 1);
+        EXPECT_TRUE(feedback.messages.empty()) << name << ": " << feedback.messages[0].text;
+        const fs::path out = folder.path() / name;
+        fs::create_directory(out);
+        using namespace std::chrono;
+        ASSERT_EQ(generateCommunication(timetable, out, 0, 0,
+                                        year_month_day{year{2026}, month{1}, day{15}}, feedback),
+                  1);
+        outputs[index++] = filesUnder(out);
+        EXPECT_TRUE(FileFingerprint::of(database) == before);
+    }
+    EXPECT_EQ(outputs[0].size(), 8u);
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// Without read permission: as root permission bits stop nothing, so the read
+// runs as an ordinary user.
+TEST(BadDatabase, UnreadableFileIsRefused) {
+    TempFolder folder;
+    const fs::path path = folder.path() / "orario.mdb";
+    jet::writeDatabase(sampleCut(2), path);
+    fs::permissions(folder.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_write);
+    const FileFingerprint before = FileFingerprint::of(path);
+    const std::string message = runUnprivileged([&] {
+        Timetable timetable;
+        RecordingFeedback feedback;
+        loadTimetable(path, timetable, feedback);
+        return feedback.messages.empty() ? std::string("no message") : feedback.messages[0].text;
+    });
+    EXPECT_EQ(message, OPEN_FAILED + "non si hanno i permessi per leggere il file.");
+    EXPECT_TRUE(FileFingerprint::of(path) == before);
+}
+
+}  // namespace
+}  // namespace sarvello::testing
