@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "db/SqlRewrite.h"
@@ -194,8 +195,17 @@ std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
         engineSql.keys.clear();
         engineSql.rowIds.clear();
     }
-    return std::unique_ptr<SqlStatement>(new SqlStatement(
-        *this, select, std::move(engineSql.rowIds), std::move(engineSql.keys), std::move(tables)));
+    // The simplest statements are answered from the tables' scans: no mirror.
+    std::unique_ptr<DirectPlan> direct;
+    if (directPlans_ && !engineSql.rowIds.empty()) {
+        direct = DirectPlan::make(engineSql.select, file_);
+        if (direct &&
+            direct->columnCount() != static_cast<std::size_t>(sqlite3_column_count(select)))
+            direct.reset();
+    }
+    return std::unique_ptr<SqlStatement>(
+        new SqlStatement(*this, select, std::move(engineSql.rowIds), std::move(engineSql.keys),
+                         std::move(tables), std::move(direct)));
 }
 
 namespace {
@@ -313,12 +323,14 @@ int compareValues(const FieldValue& a, const FieldValue& b) {
 }  // namespace
 
 SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
-                           std::vector<SortKey> keys, std::vector<std::string> tables)
+                           std::vector<SortKey> keys, std::vector<std::string> tables,
+                           std::unique_ptr<DirectPlan> direct)
     : engine_(engine),
       select_(select),
       rowIds_(std::move(rowIds)),
       keys_(std::move(keys)),
-      tables_(std::move(tables)) {
+      tables_(std::move(tables)),
+      direct_(std::move(direct)) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
         const char* declared = sqlite3_column_decltype(select_, i);
@@ -331,6 +343,16 @@ SqlStatement::~SqlStatement() {
 }
 
 bool SqlStatement::open() {
+    if (direct_) {
+        // Like a mirror, the snapshot is whole or fails whole.
+        fieldIndex_ = -1;
+        position_ = 0;
+        countFailure_.clear();
+        streaming_ = false;
+        takeDirectSnapshot();
+        if (!keys_.empty()) sortSnapshot(keys_);
+        return !order_.empty();
+    }
     for (const std::string& name : tables_) {
         auto it = engine_.mirrors_.find(upperAscii(name));
         if (it != engine_.mirrors_.end() && !it->second.filled) engine_.fill(it->second);
@@ -481,22 +503,84 @@ void SqlStatement::takeSnapshot() {
                 }
             }
         }
-        if (blockUsed_ + row.size() > blockSize_) {
-            constexpr std::size_t BLOCK = 1 << 20;
-            blockSize_ = std::max(BLOCK, row.size());
-            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
-            blockUsed_ = 0;
-        }
-        unsigned char* stored = blocks_.back().get() + blockUsed_;
-        std::memcpy(stored, row.data(), row.size());
-        blockUsed_ += row.size();
-        rowStart_.push_back(stored);
+        storeRow(row);
     }
     if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
     sqlite3_reset(select_);
+    finishSnapshot();
+}
+
+void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
+    if (blockUsed_ + row.size() > blockSize_) {
+        constexpr std::size_t BLOCK = 1 << 20;
+        blockSize_ = std::max(BLOCK, row.size());
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    unsigned char* stored = blocks_.back().get() + blockUsed_;
+    std::memcpy(stored, row.data(), row.size());
+    blockUsed_ += row.size();
+    rowStart_.push_back(stored);
+}
+
+void SqlStatement::finishSnapshot() {
     if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
     order_.resize(rowStart_.size());
     for (std::size_t r = 0; r < order_.size(); ++r) order_[r] = static_cast<std::uint32_t>(r);
+}
+
+void SqlStatement::takeDirectSnapshot() {
+    blocks_.clear();
+    blockUsed_ = blockSize_ = 0;
+    rowStart_.clear();
+    std::vector<unsigned char> row;
+    direct_->run(direct_->columnCount() - rowIds_.size(), [&](std::span<const JetValue> values) {
+        row.clear();
+        for (const JetValue& v : values) {
+            // Each value as the mirror keeps it (see fill).
+            switch (v.kind) {
+                case JetValue::Kind::Null:
+                    row.push_back(TAG_NULL);
+                    break;
+                case JetValue::Kind::Integer: {
+                    const bool small = v.integer >= INT32_MIN && v.integer <= INT32_MAX;
+                    row.push_back(small ? TAG_INT32 : TAG_INT64);
+                    const std::size_t at = row.size();
+                    row.resize(at + (small ? 4 : 8));
+                    if (small) {
+                        const auto v32 = static_cast<std::int32_t>(v.integer);
+                        std::memcpy(row.data() + at, &v32, 4);
+                    } else {
+                        std::memcpy(row.data() + at, &v.integer, 8);
+                    }
+                    break;
+                }
+                case JetValue::Kind::Real: {
+                    // The engine keeps no NaN (it binds a null) and stores a
+                    // whole real as an integer, which drops the sign of zero.
+                    if (std::isnan(v.real)) {
+                        row.push_back(TAG_NULL);
+                        break;
+                    }
+                    const double real = v.real == 0 ? 0.0 : v.real;
+                    row.push_back(TAG_REAL);
+                    const std::size_t at = row.size();
+                    row.resize(at + 8);
+                    std::memcpy(row.data() + at, &real, 8);
+                    break;
+                }
+                case JetValue::Kind::Text:
+                case JetValue::Kind::Blob: {
+                    row.push_back(v.kind == JetValue::Kind::Text ? TAG_TEXT : TAG_BLOB);
+                    appendLength(row, v.bytes.size());
+                    const auto* p = reinterpret_cast<const unsigned char*>(v.bytes.data());
+                    row.insert(row.end(), p, p + v.bytes.size());
+                }
+            }
+        }
+        storeRow(row);
+    });
+    finishSnapshot();
 }
 
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
@@ -534,7 +618,30 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         return compareFrom(a.row, b.row, 0) < 0;
     };
     if (std::is_sorted(entries.begin(), entries.end(), less)) return;
-    std::stable_sort(entries.begin(), entries.end(), less);
+    const bool integerLeads =
+        std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.integerLead; });
+    if (integerLeads) {
+        // On the integer lead alone first, then each run of equal leads on the
+        // other keys: the order of one stable sort on all of them, with most
+        // comparisons made on integers in place.
+        const auto leadLess = [&](const Entry& a, const Entry& b) {
+            return leadDescending ? a.lead > b.lead : a.lead < b.lead;
+        };
+        const auto restLess = [&](const Entry& a, const Entry& b) {
+            return compareFrom(a.row, b.row, 1) < 0;
+        };
+        if (!std::is_sorted(entries.begin(), entries.end(), leadLess))
+            std::stable_sort(entries.begin(), entries.end(), leadLess);
+        for (auto run = entries.begin(); run != entries.end();) {
+            auto end = run + 1;
+            while (end != entries.end() && end->lead == run->lead) ++end;
+            if (end - run > 1 && keys.size() > 1 && !std::is_sorted(run, end, restLess))
+                std::stable_sort(run, end, restLess);
+            run = end;
+        }
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), less);
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) order_[i] = entries[i].row;
 }
 

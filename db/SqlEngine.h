@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/DirectPlan.h"
 #include "db/EngineError.h"
 #include "db/JetFile.h"
 #include "db/SqlRewrite.h"
@@ -52,10 +53,16 @@ class SqlStatement {
   private:
     friend class SqlEngine;
     SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
-                 std::vector<SortKey> keys, std::vector<std::string> tables);
+                 std::vector<SortKey> keys, std::vector<std::string> tables,
+                 std::unique_ptr<DirectPlan> direct);
     // The first pass: counts the rows into rows_; true when they come in order.
     bool countInOrder();
     void takeSnapshot();
+    // The snapshot straight from the tables' scans (in nested-loop order
+    // already, without the row-id columns).
+    void takeDirectSnapshot();
+    void storeRow(const std::vector<unsigned char>& row);
+    void finishSnapshot();
     // Stable sort of order_ on those result columns.
     void sortSnapshot(const std::vector<SortKey>& keys);
     // Points field_ at the field of the current row.
@@ -65,7 +72,8 @@ class SqlStatement {
     sqlite3_stmt* select_;
     std::vector<SortKey> rowIds_;
     std::vector<SortKey> keys_;
-    std::vector<std::string> tables_;  // the mirrored tables it reads
+    std::vector<std::string> tables_;     // the mirrored tables it reads
+    std::unique_ptr<DirectPlan> direct_;  // null: the engine runs it
     std::vector<VariantType> declared_;
     bool streaming_ = false;  // rows read from the engine, not copied
     std::int64_t rows_ = 0;
@@ -94,6 +102,11 @@ class SqlEngine {
     // or names a table or column that does not exist. Mirrors no rows yet.
     std::unique_ptr<SqlStatement> define(std::string_view sql);
 
+    // Whether statements of the simplest form are answered from the tables'
+    // scans (see DirectPlan) rather than from the mirror; on unless turned
+    // off. The results are the same either way.
+    void setDirectPlans(bool on) { directPlans_ = on; }
+
     // Releases the engine; false with the reason when it refuses.
     bool close(std::string& error);
 
@@ -112,6 +125,7 @@ class SqlEngine {
     JetFile& file_;
     sqlite3* db_ = nullptr;
     std::map<std::string, Mirror> mirrors_;  // key: upper-cased table name
+    bool directPlans_ = true;
 };
 
 }  // namespace sarvello
