@@ -43,7 +43,11 @@ const std::array<char, 65536>& byteTable() {
 
 void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string& out) {
     const auto& table = byteTable();
-    out.clear();
+    // Every character takes at least one byte of the input: written in place,
+    // then cut to length.
+    out.resize(size);
+    char* const begin = out.data();
+    char* to = begin;
     bool pendingHighSurrogate = false;
     auto put = [&](unsigned unit) {
         // A surrogate pair is one character outside the code page: one '?'.
@@ -52,7 +56,7 @@ void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string&
             return;
         }
         pendingHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
-        out += table[unit];
+        *to++ = table[unit];
     };
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
         bool compressed = true;
@@ -71,9 +75,10 @@ void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string&
                 break;
             }
         }
-        return;
+    } else {
+        for (std::size_t i = 0; i + 1 < size; i += 2) put(data[i] | (data[i + 1] << 8));
     }
-    for (std::size_t i = 0; i + 1 < size; i += 2) put(data[i] | (data[i + 1] << 8));
+    out.resize(static_cast<std::size_t>(to - begin));
 }
 
 }  // namespace sarvello

@@ -533,52 +533,71 @@ void SqlStatement::takeDirectSnapshot() {
     blocks_.clear();
     blockUsed_ = blockSize_ = 0;
     rowStart_.clear();
-    std::vector<unsigned char> row;
     direct_->run(direct_->columnCount() - rowIds_.size(), [&](std::span<const JetValue> values) {
-        row.clear();
+        std::size_t bound = 0;
+        for (const JetValue& v : values) bound += 1 + 10 + v.bytes.size() + 8;
+        if (blockUsed_ + bound > blockSize_) {
+            constexpr std::size_t BLOCK = 1 << 20;
+            blockSize_ = std::max(BLOCK, bound);
+            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
+            blockUsed_ = 0;
+        }
+        unsigned char* const start = blocks_.back().get() + blockUsed_;
+        unsigned char* p = start;
+        auto putInteger = [&](std::int64_t integer) {
+            if (integer >= INT32_MIN && integer <= INT32_MAX) {
+                const auto v32 = static_cast<std::int32_t>(integer);
+                *p++ = TAG_INT32;
+                std::memcpy(p, &v32, 4);
+                p += 4;
+            } else {
+                *p++ = TAG_INT64;
+                std::memcpy(p, &integer, 8);
+                p += 8;
+            }
+        };
         for (const JetValue& v : values) {
             // Each value as the mirror keeps it (see fill).
             switch (v.kind) {
                 case JetValue::Kind::Null:
-                    row.push_back(TAG_NULL);
+                    *p++ = TAG_NULL;
                     break;
-                case JetValue::Kind::Integer: {
-                    const bool small = v.integer >= INT32_MIN && v.integer <= INT32_MAX;
-                    row.push_back(small ? TAG_INT32 : TAG_INT64);
-                    const std::size_t at = row.size();
-                    row.resize(at + (small ? 4 : 8));
-                    if (small) {
-                        const auto v32 = static_cast<std::int32_t>(v.integer);
-                        std::memcpy(row.data() + at, &v32, 4);
-                    } else {
-                        std::memcpy(row.data() + at, &v.integer, 8);
-                    }
+                case JetValue::Kind::Integer:
+                    putInteger(v.integer);
                     break;
-                }
-                case JetValue::Kind::Real: {
-                    // The engine keeps no NaN (it binds a null) and stores a
-                    // whole real as an integer, which drops the sign of zero.
+                case JetValue::Kind::Real:
+                    // The engine keeps no NaN (it binds a null). A whole real
+                    // is kept as a small integer: the column's declared type
+                    // still says real, and it reads, compares and sorts as
+                    // the same number (it also drops the sign of zero, as
+                    // the engine's own storage of whole reals does).
                     if (std::isnan(v.real)) {
-                        row.push_back(TAG_NULL);
-                        break;
+                        *p++ = TAG_NULL;
+                    } else if (v.real >= INT32_MIN && v.real <= INT32_MAX &&
+                               v.real == std::trunc(v.real)) {
+                        putInteger(static_cast<std::int64_t>(v.real));
+                    } else {
+                        *p++ = TAG_REAL;
+                        std::memcpy(p, &v.real, 8);
+                        p += 8;
                     }
-                    const double real = v.real == 0 ? 0.0 : v.real;
-                    row.push_back(TAG_REAL);
-                    const std::size_t at = row.size();
-                    row.resize(at + 8);
-                    std::memcpy(row.data() + at, &real, 8);
                     break;
-                }
                 case JetValue::Kind::Text:
                 case JetValue::Kind::Blob: {
-                    row.push_back(v.kind == JetValue::Kind::Text ? TAG_TEXT : TAG_BLOB);
-                    appendLength(row, v.bytes.size());
-                    const auto* p = reinterpret_cast<const unsigned char*>(v.bytes.data());
-                    row.insert(row.end(), p, p + v.bytes.size());
+                    *p++ = v.kind == JetValue::Kind::Text ? TAG_TEXT : TAG_BLOB;
+                    std::size_t n = v.bytes.size();
+                    while (n >= 0x80) {
+                        *p++ = static_cast<unsigned char>(n | 0x80);
+                        n >>= 7;
+                    }
+                    *p++ = static_cast<unsigned char>(n);
+                    if (!v.bytes.empty()) std::memcpy(p, v.bytes.data(), v.bytes.size());
+                    p += v.bytes.size();
                 }
             }
         }
-        storeRow(row);
+        blockUsed_ += static_cast<std::size_t>(p - start);
+        rowStart_.push_back(start);
     });
     finishSnapshot();
 }
