@@ -9,6 +9,20 @@
 namespace sarvello {
 
 std::string validityText(int year, int month, int day) {
+    // The usual case by hand: it runs once or twice for every transit loaded.
+    if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99) {
+        const char text[10] = {static_cast<char>('0' + year / 1000),
+                               static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),
+                               static_cast<char>('0' + year % 10),
+                               '/',
+                               static_cast<char>('0' + month / 10),
+                               static_cast<char>('0' + month % 10),
+                               '/',
+                               static_cast<char>('0' + day / 10),
+                               static_cast<char>('0' + day % 10)};
+        return std::string(text, sizeof text);
+    }
     char buffer[48];
     int n = std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", year, month, day);
     return std::string(buffer, static_cast<std::size_t>(n));

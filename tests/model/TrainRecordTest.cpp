@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <vector>
+
 #include "model/Times.h"
 #include "model/Timetable.h"
 
@@ -130,3 +134,25 @@ TEST(TrainKeys, SortAndFind) {
     EXPECT_EQ(t.findTrain({9, "c", "B", "2010/12/12", "2011/12/10"}), nullptr);
     EXPECT_EQ(t.findTrain({8, "C", "B", "2010/12/12", "2011/12/10"}), nullptr);
 }
+
+namespace sarvello {
+namespace {
+
+TEST(ValidityText, PrintsAsTheFormatDoesForEveryValue) {
+    for (const auto& [year, month, day] : std::vector<std::array<int, 3>>{{2010, 12, 12},
+                                                                          {0, 0, 0},
+                                                                          {9999, 99, 99},
+                                                                          {10000, 1, 1},
+                                                                          {-1, -1, -1},
+                                                                          {7, 100, 5},
+                                                                          {2011, 1, -3},
+                                                                          {123456, 12, 31},
+                                                                          {1, 2, 3}}) {
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "%04d/%02d/%02d", year, month, day);
+        EXPECT_EQ(validityText(year, month, day), expected) << year << " " << month << " " << day;
+    }
+}
+
+}  // namespace
+}  // namespace sarvello
