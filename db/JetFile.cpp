@@ -151,7 +151,9 @@ bool catalogPagesInFile(MdbHandle* mdb, unsigned long pageCount) {
     std::strcpy(entry.object_name, "MSysObjects");
     MdbTableDef* catalog = mdb_read_table(&entry);
     if (catalog == nullptr) return false;
-    bool inFile = catalog->usage_map != nullptr && catalog->map_sz > 0;
+    // A map is its kind byte and a 32-bit page number at least; libmdb reads
+    // those without looking at the size.
+    bool inFile = catalog->usage_map != nullptr && catalog->map_sz >= 5;
     for (gint32 page = 0; inFile;) {
         page = mdb_map_find_next(mdb, catalog->usage_map, catalog->map_sz, page);
         if (page <= 0) break;  // the end, or a map kind that libmdb walks page by page
@@ -241,7 +243,7 @@ bool JetTable::readPage(unsigned long page) {
 }
 
 void JetTable::beginScan() {
-    if (tableDef(def_)->usage_map == nullptr || tableDef(def_)->map_sz == 0)
+    if (tableDef(def_)->usage_map == nullptr || tableDef(def_)->map_sz < 5)
         throw EngineError("la mappa delle pagine della tabella " + name_ +
                           " manca: il file è danneggiato");
     page_ = 0;
@@ -467,6 +469,34 @@ void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
     }
 }
 
+namespace {
+
+// The row a long-value pointer (page << 8 | row) names, in libmdb's second
+// page buffer. mdb_find_pg_row accepts any row number and leaves the flags in
+// the offset: a row the page does not have, or that is not wholly on it, is
+// refused here rather than read as whatever bytes lie there.
+bool findPointedRow(MdbHandle* mdb, std::uint32_t pointer, const unsigned char*& row,
+                    std::size_t& size) {
+    void* buf = nullptr;
+    int start = 0;
+    std::size_t len = 0;
+    if (mdb_find_pg_row(mdb, static_cast<int>(pointer), &buf, &start, &len) != 0) return false;
+    const auto* page = static_cast<const unsigned char*>(buf);
+    const int rowCountOffset = mdb->fmt->row_count_offset;
+    const auto pageSize = static_cast<std::size_t>(mdb->fmt->pg_size);
+    const int rows = mdb_get_int16(const_cast<unsigned char*>(page), rowCountOffset);
+    const auto headerEnd = static_cast<std::size_t>(rowCountOffset + 2 + 2 * std::max(rows, 0));
+    if (static_cast<int>(pointer & 0xFF) >= rows || start < 0 ||
+        static_cast<std::size_t>(start) < headerEnd || static_cast<std::size_t>(start) > pageSize ||
+        len > pageSize - static_cast<std::size_t>(start))
+        return false;
+    row = page + start;
+    size = len;
+    return true;
+}
+
+}  // namespace
+
 // A memo or OLE value: a 12-byte header whose first word gives the length and
 // where the data lies (in the row, in one long-value row, or in a chain).
 void JetTable::readLongValue(std::size_t column, const unsigned char* header, int size, bool text) {
@@ -481,24 +511,19 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
     if (word0 & 0x80000000) {
         longValue_.assign(header + MDB_MEMO_OVERHEAD, header + size);
     } else if (word0 & 0x40000000) {
-        void* buf = nullptr;
-        int start = 0;
+        const unsigned char* p = nullptr;
         std::size_t len = 0;
-        if (mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0)
+        if (!findPointedRow(handle(mdb_), pointer, p, len))
             throw EngineError("valore lungo non leggibile nella tabella " + name_);
-        const auto* p = static_cast<const unsigned char*>(buf) + start;
         longValue_.assign(p, p + std::min<std::size_t>(len, length));
     } else if ((word0 & 0xC0000000) == 0) {
         long hops = 0;
         while (pointer != 0 && longValue_.size() < length) {
-            void* buf = nullptr;
-            int start = 0;
+            const unsigned char* p = nullptr;
             std::size_t len = 0;
             if (++hops > static_cast<long>(pageCount_) + 1 ||
-                mdb_find_pg_row(handle(mdb_), static_cast<int>(pointer), &buf, &start, &len) != 0 ||
-                len < 4)
+                !findPointedRow(handle(mdb_), pointer, p, len) || len < 4)
                 throw EngineError("valore lungo non leggibile nella tabella " + name_);
-            const auto* p = static_cast<const unsigned char*>(buf) + start;
             std::memcpy(&pointer, p, 4);
             const std::size_t take = std::min<std::size_t>(len - 4, length - longValue_.size());
             longValue_.insert(longValue_.end(), p + 4, p + 4 + take);

@@ -27,6 +27,18 @@ std::string goodDatabaseBytes(const fs::path& folder) {
     return bytes;
 }
 
+// The first data page (type 1) that belongs to the table whose definition lies
+// on page tdef.
+std::size_t firstDataPageOf(const std::string& bytes, std::uint32_t tdef) {
+    for (std::size_t page = 1; page < bytes.size() / PAGE; ++page) {
+        const char* p = bytes.data() + page * PAGE;
+        std::uint32_t owner;
+        std::memcpy(&owner, p + 4, 4);
+        if (p[0] == 0x01 && owner == tdef) return page;
+    }
+    return 0;
+}
+
 struct BadFile {
     const char* name;
     // Makes the database at path (inside folder); may make a folder instead.
@@ -60,6 +72,38 @@ const std::vector<BadFile>& badFiles() {
          },
          OPEN_FAILED +
              "il file è incompleto o danneggiato (dimensione non valida per un database JET)."},
+        {"TruncatedAtAPageBoundary",
+         [](const fs::path& f, const fs::path& p) {
+             // The catalog's rows are written last: without them no table is known.
+             const std::string bytes = goodDatabaseBytes(f);
+             writeBytes(p, bytes.substr(0, bytes.size() - 2 * PAGE));
+         },
+         OPEN_FAILED + "il catalogo delle tabelle non è leggibile: il file è danneggiato."},
+        {"CatalogDefinitionOverwritten",
+         [](const fs::path& f, const fs::path& p) {
+             std::string bytes = goodDatabaseBytes(f);
+             std::memset(bytes.data() + 2 * PAGE, 0x5A, PAGE);
+             writeBytes(p, bytes);
+         },
+         OPEN_FAILED + "il catalogo delle tabelle non è leggibile: il file è danneggiato."},
+        {"CatalogUsageMapMissing",
+         [](const fs::path& f, const fs::path& p) {
+             // The usage map's row is emptied: libmdb would follow a null map.
+             std::string bytes = goodDatabaseBytes(f);
+             std::uint32_t pointer;
+             std::memcpy(&pointer, bytes.data() + 2 * PAGE + 55, 4);
+             char* mapPage = bytes.data() + (pointer >> 8) * PAGE;
+             const int row = static_cast<int>(pointer & 0xFF);
+             // A row ends where the one before it starts (row 0 at the page's end):
+             // starting it there too leaves it no bytes.
+             const std::uint16_t previousStart = PAGE;
+             if (row > 0)
+                 std::memcpy(mapPage + 14 + 2 * row, mapPage + 14 + 2 * (row - 1), 2);
+             else
+                 std::memcpy(mapPage + 14, &previousStart, 2);
+             writeBytes(p, bytes);
+         },
+         OPEN_FAILED + "il catalogo delle tabelle non è leggibile: il file è danneggiato."},
         {"PasswordProtected",
          [](const fs::path&, const fs::path& p) {
              json d = sampleCut(2);
@@ -106,6 +150,80 @@ TEST_P(BadDatabase, EndsInItsMessageAndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadDatabase, ::testing::ValuesIn(badFiles()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One damaged data page in the middle of a table: the query that reads it
+// fails with its message, nothing crashes, the file stays as it was.
+TEST(BadDatabase, CorruptedDataPageFailsItsQuery) {
+    TempFolder folder;
+    std::string bytes = goodDatabaseBytes(folder.path());
+    // Tables are written in name order after the catalog's definition on page
+    // 2; the first data page of the fifth, Transiti, keeps its page header
+    // and loses its rows to noise.
+    const fs::path probe = folder.path() / "probe.mdb";
+    writeBytes(probe, bytes);
+    std::size_t page = 0;
+    for (std::uint32_t tdef = 3; tdef < bytes.size() / PAGE && page == 0; ++tdef) {
+        const char* p = bytes.data() + tdef * PAGE;
+        if (p[0] != 0x02) continue;
+        // The definition page whose column names include "TipoFermata" is Transiti's.
+        const std::string text(p, PAGE);
+        const std::string wide = std::string("T\0i\0p\0o\0F\0e\0r\0m\0a\0t\0a\0", 22);
+        if (text.find(wide) != std::string::npos) page = firstDataPageOf(bytes, tdef);
+    }
+    fs::remove(probe);
+    ASSERT_NE(page, 0u);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 14; i < PAGE; ++i) {
+        noise = noise * 1103515245 + 12345;
+        bytes[page * PAGE + i] = static_cast<char>(noise >> 16);
+    }
+    const fs::path path = folder.path() / "orario.mdb";
+    writeBytes(path, bytes);
+    const FileFingerprint before = FileFingerprint::of(path);
+
+    Timetable timetable;
+    RecordingFeedback feedback;
+    loadTimetable(path, timetable, feedback);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_TRUE(feedback.messages[0].text.starts_with(
+        "Errore estrazione Select SQL\n\nSELECT Transiti.Treno"))
+        << feedback.messages[0].text;
+    EXPECT_TRUE(FileFingerprint::of(path) == before);
+}
+
+// Running vectors long enough to live on long-value pages, their pointers
+// naming a row those pages do not have: the query that reads them fails,
+// instead of taking whatever bytes lie where the row would be.
+TEST(BadDatabase, MemoPointingToAMissingRowFailsItsQuery) {
+    json d = sampleCut(4);
+    const std::size_t vector = columnIndex(d, "VettoriCircola", "Vettore");
+    for (json& row : d["tables"]["VettoriCircola"]["rows"]) row[vector] = std::string(1500, '1');
+    TempFolder folder;
+    const fs::path path = folder.path() / "orario.mdb";
+    jet::writeDatabase(d, path);
+    std::string bytes = readBytes(path);
+    // The value's header: its length in bytes (UCS-2) flagged as lying in one
+    // long-value row, then that row's pointer.
+    const std::uint32_t word0 = 3000u | 0x40000000u;
+    const std::string header(reinterpret_cast<const char*>(&word0), 4);
+    int pointers = 0;
+    for (std::size_t at = 0; (at = bytes.find(header, at)) != std::string::npos; at += 12) {
+        bytes[at + 4] = static_cast<char>(0x60);  // row 96
+        ++pointers;
+    }
+    ASSERT_GT(pointers, 0);
+    writeBytes(path, bytes);
+    const FileFingerprint before = FileFingerprint::of(path);
+
+    Timetable timetable;
+    RecordingFeedback feedback;
+    loadTimetable(path, timetable, feedback);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    const std::string& text = feedback.messages[0].text;
+    EXPECT_TRUE(text.starts_with("Errore estrazione Select SQL\n\nSELECT Treni.Treno")) << text;
+    EXPECT_TRUE(text.ends_with("valore lungo non leggibile nella tabella VettoriCircola")) << text;
+    EXPECT_TRUE(FileFingerprint::of(path) == before);
+}
 
 // An encoded database (every page after the first RC4-encrypted under the
 // database key) needs no password: it reads exactly as the same database
