@@ -128,16 +128,20 @@ class RunningDaySummary {
         RunningDay latest{0, 0, 0};
         MonthCount* month = nullptr;  // the entry of the day before, usually today's too
         int monthYear = 0, monthNumber = 0;
+        int monthDays = 0;  // days of that entry not yet added to it: counted in a register
         for (const RunningDay& day : train.runningDays) {
             if (!month || monthYear != day.year || monthNumber != day.month) {
+                if (month) month->count += monthDays;
+                monthDays = 0;
                 month = find(day);
                 monthYear = day.year;
                 monthNumber = day.month;
             }
-            if (month) ++month->count;
+            if (month) ++monthDays;
             if (earlier(day, earliest)) earliest = day;
             if (earlier(latest, day)) latest = day;
         }
+        if (month) month->count += monthDays;
         earliest_ = earliest;
         latest_ = latest;
         return static_cast<int>(train.runningDays.size());
