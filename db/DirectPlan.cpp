@@ -405,10 +405,10 @@ bool DirectPlan::holds(const Condition& c) const {
 }
 
 void DirectPlan::run(std::size_t columns,
-                     const std::function<void(std::span<const JetValue>)>& row) {
+                     const std::function<void(std::span<const JetValue* const>)>& row) {
     columns_ = std::min(columns, outputs_.size());
     emit_ = &row;
-    row_.assign(columns_, JetValue{});
+    row_.assign(columns_, nullptr);
     // Every table after the first is read whole before the first is scanned:
     // the scans share the file's page buffer.
     for (std::size_t n = 1; n < sources_.size(); ++n) {
@@ -485,8 +485,8 @@ void DirectPlan::run(std::size_t columns,
 
 void DirectPlan::descend(std::size_t n) {
     if (n == sources_.size()) {
-        for (std::size_t k = 0; k < columns_; ++k) row_[k] = valueOf(outputs_[k]);
-        (*emit_)(std::span<const JetValue>(row_.data(), row_.size()));
+        for (std::size_t k = 0; k < columns_; ++k) row_[k] = &valueOf(outputs_[k]);
+        (*emit_)(std::span<const JetValue* const>(row_.data(), row_.size()));
         return;
     }
     Source& s = *sources_[n];

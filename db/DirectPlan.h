@@ -39,7 +39,13 @@ class DirectPlan {
 
     // Calls row(values) once per result row, in order: the first `columns`
     // result columns, valid during the call. Throws EngineError.
-    void run(std::size_t columns, const std::function<void(std::span<const JetValue>)>& row);
+    void run(std::size_t columns, const std::function<void(std::span<const JetValue* const>)>& row);
+
+    // Whether the values of that result column come from a table kept whole:
+    // they stay valid (where run handed them) until the plan runs again or ends.
+    bool keepsValues(std::size_t column) const {
+        return outputs_[column].source > 0 && outputs_[column].column >= 0;
+    }
 
     struct Source;
     struct ColumnRef {
@@ -66,9 +72,9 @@ class DirectPlan {
     std::vector<ColumnRef> outputs_;
     std::vector<Condition> conditions_;
     // Run state.
-    std::vector<JetValue> row_;
+    std::vector<const JetValue*> row_;
     std::size_t columns_ = 0;
-    const std::function<void(std::span<const JetValue>)>* emit_ = nullptr;
+    const std::function<void(std::span<const JetValue* const>)>* emit_ = nullptr;
 };
 
 // Text equality as the engine's NOCASE collation has it: ASCII letters folded,
