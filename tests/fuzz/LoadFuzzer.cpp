@@ -1,30 +1,43 @@
 // libFuzzer entry: the bytes become a database file (a memfd, so no disk is
 // touched), the whole load runs on it, and when it succeeds the eight files
-// are written into a scratch folder. Any outcome but a crash, a hang or a
-// memory blow-up is fine: a damaged file must end in a failure message.
+// are written into a scratch folder; the file must come out unchanged. Any outcome but a crash, a
+// hang or a memory blow-up is fine: a damaged file must end in a failure message.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Conversion.h"
 #include "tests/support/RecordingFeedback.h"
 
 namespace {
 
-std::filesystem::path scratchFolder() {
-    static const std::filesystem::path folder = [] {
+// A scratch folder for one run's files, removed again at once.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
         std::string pattern = "/dev/shm/sarvello-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
-}
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 }  // namespace
 
@@ -45,9 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loaded != 1 && feedback.messages.empty()) std::abort();
     if (loaded == 1 && std::getenv("SARVELLO_FUZZ_NO_WRITE") == nullptr) {
         using namespace std::chrono;
-        sarvello::generateCommunication(timetable, scratchFolder(), 0, 0,
+        const ScratchFolder folder;
+        sarvello::generateCommunication(timetable, folder.path(), 0, 0,
                                         year_month_day{year{2026}, month{1}, day{15}}, feedback);
     }
+    // Nothing may ever write to the database.
+    std::vector<std::uint8_t> after(size + 1);
+    if (pread(fd, after.data(), after.size(), 0) != static_cast<ssize_t>(size) ||
+        !std::equal(data, data + size, after.begin()))
+        std::abort();
     close(fd);
     return 0;
 }
