@@ -373,7 +373,7 @@ bool SqlStatement::open() {
         streaming_ = false;
         takeDirectSnapshot();
         if (!keys_.empty()) sortSnapshot(keys_);
-        return !order_.empty();
+        return !rowStart_.empty();
     }
     for (const std::string& name : tables_) {
         auto it = engine_.mirrors_.find(upperAscii(name));
@@ -407,7 +407,7 @@ bool SqlStatement::open() {
     // The engine's loops give nested-loop order already; the sort makes sure.
     if (!rowIds_.empty()) sortSnapshot(rowIds_);
     if (!keys_.empty()) sortSnapshot(keys_);
-    return !order_.empty();
+    return !rowStart_.empty();
 }
 
 namespace {
@@ -437,7 +437,7 @@ FieldValue columnValue(sqlite3_stmt* statement, int column) {
 
 std::int64_t SqlStatement::countRows() const {
     if (!countFailure_.empty()) throw EngineError(countFailure_);
-    return streaming_ ? rows_ : static_cast<std::int64_t>(order_.size());
+    return streaming_ ? rows_ : static_cast<std::int64_t>(rowStart_.size());
 }
 
 bool SqlStatement::countInOrder() {
@@ -547,8 +547,6 @@ void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
 
 void SqlStatement::finishSnapshot() {
     if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
-    order_.resize(rowStart_.size());
-    for (std::size_t r = 0; r < order_.size(); ++r) order_[r] = static_cast<std::uint32_t>(r);
 }
 
 void SqlStatement::takeDirectSnapshot() {
@@ -656,10 +654,11 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         std::uint32_t row;
         bool integerLead;
     };
-    std::vector<Entry> entries(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        const FieldValue v = decode(field(order_[i], keys[0].column));
-        entries[i] = {v.integer, order_[i], v.rank == 1 && !v.isReal};
+    std::vector<Entry> entries(rowStart_.size());
+    for (std::size_t i = 0; i < rowStart_.size(); ++i) {
+        const auto row = static_cast<std::uint32_t>(i);
+        const FieldValue v = decode(field(row, keys[0].column));
+        entries[i] = {v.integer, row, v.rank == 1 && !v.isReal};
     }
     const bool leadDescending = keys[0].descending;
     const auto less = [&](const Entry& a, const Entry& b) {
@@ -694,7 +693,10 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     } else {
         std::stable_sort(entries.begin(), entries.end(), less);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) order_[i] = entries[i].row;
+    // The rows themselves put in order: no index to keep beside them.
+    std::vector<const unsigned char*> sorted(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rowStart_[entries[i].row];
+    rowStart_.swap(sorted);
 }
 
 bool SqlStatement::next() {
@@ -704,14 +706,14 @@ bool SqlStatement::next() {
         if (rc == SQLITE_DONE) return false;
         throw EngineError(sqlite3_errmsg(engine_.db_));
     }
-    if (position_ < order_.size()) ++position_;
+    if (position_ < rowStart_.size()) ++position_;
     fieldIndex_ = -1;
-    return position_ < order_.size();
+    return position_ < rowStart_.size();
 }
 
 const unsigned char* SqlStatement::locate(int field) {
     if (fieldIndex_ < 0 || field < fieldIndex_) {
-        field_ = rowStart_[order_[position_]];
+        field_ = rowStart_[position_];
         fieldIndex_ = 0;
     }
     while (fieldIndex_ < field) {

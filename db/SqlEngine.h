@@ -63,7 +63,7 @@ class SqlStatement {
     void takeDirectSnapshot();
     void storeRow(const std::vector<unsigned char>& row);
     void finishSnapshot();
-    // Stable sort of order_ on those result columns.
+    // Stable sort of the rows on those result columns.
     void sortSnapshot(const std::vector<SortKey>& keys);
     // Points field_ at the field of the current row.
     const unsigned char* locate(int field);
@@ -83,8 +83,7 @@ class SqlStatement {
     std::vector<std::unique_ptr<unsigned char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
-    std::vector<const unsigned char*> rowStart_;
-    std::vector<std::uint32_t> order_;  // rows in the query's order
+    std::vector<const unsigned char*> rowStart_;  // in the query's order once sorted
     std::size_t position_ = 0;
     int fieldIndex_ = -1;
     const unsigned char* field_ = nullptr;
