@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PlainWrite.h"
 #include "model/Timetable.h"
 #include "platform/Feedback.h"
 #include "writers/CommunicationWriters.h"
@@ -176,31 +177,12 @@ bool writeAll(const Timetable& timetable, const std::filesystem::path& folder,
     return true;
 }
 
-// The same byte counts written with plain 1 MiB write calls, each file opened,
-// written and closed like the writers do.
+// The same byte counts written plainly into the same folder (the write floor).
 bool writePlain(const std::filesystem::path& folder, const std::vector<std::uintmax_t>& sizes) {
-    constexpr std::size_t CHUNK = std::size_t{1} << 20;
-    static const std::unique_ptr<char[]> chunk = [] {
-        auto bytes = std::make_unique<char[]>(CHUNK);
-        for (std::size_t i = 0; i < CHUNK; ++i) bytes[i] = static_cast<char>('0' + i % 64);
-        return bytes;
-    }();
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const std::string path = (folder / (std::string("PLAIN_") + FILE_NAMES[i])).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return false;
-        for (std::uintmax_t left = sizes[i]; left > 0;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, CHUNK));
-            const ssize_t written = ::write(fd, chunk.get(), n);
-            if (written <= 0) {
-                ::close(fd);
-                return false;
-            }
-            left -= static_cast<std::uintmax_t>(written);
-        }
-        if (::close(fd) != 0) return false;
-    }
-    return true;
+    std::vector<bench::PlainFile> files;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        files.push_back({folder / (std::string("PLAIN_") + FILE_NAMES[i]), sizes[i]});
+    return bench::writePlain(files);
 }
 
 }  // namespace
