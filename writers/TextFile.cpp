@@ -14,8 +14,16 @@ TextFile::~TextFile() {
 }
 
 bool TextFile::create(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK a pipe of that name would hold the open until some
+    // reader came; with it the open fails (ENXIO). Writes then block as usual.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd_ < 0) return false;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
     used_ = 0;
     failed_ = false;

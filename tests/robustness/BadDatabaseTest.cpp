@@ -114,6 +114,10 @@ const std::vector<BadFile>& badFiles() {
                        "password non è possibile."},
         {"FolderGiven", [](const fs::path&, const fs::path& p) { fs::create_directory(p); },
          OPEN_FAILED + "il percorso indicato è una cartella, non un file di database."},
+        {"FifoGiven",
+         // Opening a pipe for reading would wait for a writer forever.
+         [](const fs::path&, const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         OPEN_FAILED + "il percorso indicato non è un file ordinario."},
         {"MissingFile", [](const fs::path&, const fs::path&) {},
          OPEN_FAILED + "il file indicato non esiste."},
     };

@@ -122,6 +122,20 @@ TEST_P(EachFile, NameTakenByAFolder) {
     EXPECT_EQ(filesUnder(work.path()).size(), failing);
 }
 
+// A pipe of the file's name would hold the run until some reader came.
+TEST_P(EachFile, NameTakenByAPipe) {
+    TempFolder work;
+    const fs::path out = work.path() / "out";
+    fs::create_directory(out);
+    const std::size_t failing = GetParam();
+    ASSERT_EQ(::mkfifo((out / FILE_ORDER[failing]).c_str(), 0600), 0);
+    const auto messages = generate(out);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Impossibile creare\n\n" + (out / FILE_ORDER[failing]).string());
+    expectEarlierFilesIntact(out, failing);
+    EXPECT_TRUE(fs::is_fifo(out / FILE_ORDER[failing]));
+}
+
 // A disk that refuses every write: the file is a link to /dev/full.
 TEST_P(EachFile, DiskFullOnTheFirstWrite) {
     TempFolder work;
