@@ -195,6 +195,39 @@ TEST(BadDatabase, CorruptedDataPageFailsItsQuery) {
     EXPECT_TRUE(FileFingerprint::of(path) == before);
 }
 
+// A table whose page map pointer names a row its page lacks: libmdb gives
+// the table no map, which it would follow into a crash; the query fails.
+TEST(BadDatabase, TableWithoutPageMapFailsItsQuery) {
+    TempFolder folder;
+    std::string bytes = goodDatabaseBytes(folder.path());
+    const std::string wide = std::string("C\0i\0r\0c\0o\0l\0a\0", 14);
+    std::size_t treni = 0;
+    for (std::size_t page = 3; page < bytes.size() / PAGE && treni == 0; ++page) {
+        const char* p = bytes.data() + page * PAGE;
+        // Treni's definition: the one with both Circola and OraPartenza.
+        const std::string text(p, PAGE);
+        if (p[0] == 0x02 && text.find(wide) != std::string::npos &&
+            text.find(std::string("O\0r\0a\0P\0", 8)) != std::string::npos)
+            treni = page;
+    }
+    ASSERT_NE(treni, 0u);
+    bytes[treni * PAGE + 55] = static_cast<char>(0xFA);  // the map's row number
+    const fs::path path = folder.path() / "orario.mdb";
+    writeBytes(path, bytes);
+    const FileFingerprint before = FileFingerprint::of(path);
+
+    Timetable timetable;
+    RecordingFeedback feedback;
+    loadTimetable(path, timetable, feedback);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    const std::string& text = feedback.messages[0].text;
+    EXPECT_TRUE(text.starts_with("Errore estrazione Select SQL\n\nSELECT Treni.Treno")) << text;
+    EXPECT_TRUE(
+        text.ends_with("la mappa delle pagine della tabella Treni manca: il file è danneggiato"))
+        << text;
+    EXPECT_TRUE(FileFingerprint::of(path) == before);
+}
+
 // Running vectors long enough to live on long-value pages, their pointers
 // naming a row those pages do not have: the query that reads them fails,
 // instead of taking whatever bytes lie where the row would be.
