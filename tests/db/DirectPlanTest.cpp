@@ -189,6 +189,68 @@ TEST_F(DirectPlanTest, OtherFormsAreLeftToTheEngine) {
     compare("SELECT O.id FROM O, I WHERE O.code = I.code AND I.code = O.id", 1, false, false);
 }
 
+// Random tables and random statements of the simple form, seeded: any
+// difference between the two paths shows up as a differing row.
+TEST_F(DirectPlanTest, RandomStatementsAgree) {
+    std::uint64_t state = 20101212;
+    auto next = [&](int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    const char* const CODES[] = {"ab", "AB", "aB", "b", "", "ab ", "Ab", "x"};
+    auto tableOf = [&](int rows, bool nullNumbers) {
+        json list = json::array();
+        for (int r = 0; r < rows; ++r) {
+            json code = next(6) == 0 ? json(nullptr) : json(CODES[next(8)]);
+            json number = nullNumbers && next(6) == 0 ? json(nullptr) : json(next(5));
+            json real = next(4) == 0 ? json(nullptr) : json(next(7) * 0.5 - 1);
+            list.push_back({code, number, real, "r" + std::to_string(r)});
+        }
+        return table({column("c", "TEXT", 10), column("n", "LONG"), column("d", "DOUBLE"),
+                      column("t", "TEXT", 10)},
+                     list);
+    };
+    open({{"tables",
+           {{"A", tableOf(40, false)}, {"B", tableOf(25, false)}, {"C", tableOf(15, true)}}}});
+    const char* const NAMES[] = {"A", "B", "C"};
+    const char* const COLUMNS[] = {"c", "n", "d", "t"};
+    for (int i = 0; i < 150; ++i) {
+        const int tables = 1 + next(3);
+        std::string from, where, select = "SELECT ";
+        for (int t = 0; t < tables; ++t) {
+            from += std::string(t ? ", " : " FROM ") + NAMES[next(3)] + " AS q" + std::to_string(t);
+            select += std::string(t ? ", " : "") + "q" + std::to_string(t) + "." +
+                      COLUMNS[next(4)] + ", q" + std::to_string(t) + ".t";
+        }
+        for (int t = 1; t < tables; ++t) {
+            const bool text = next(2) == 0;
+            where += std::string(where.empty() ? " WHERE " : " AND ") + "q" +
+                     std::to_string(next(t)) + (text ? ".c" : ".n") + " = q" + std::to_string(t) +
+                     (text ? ".c" : ".n");
+        }
+        if (next(3) == 0)
+            where += std::string(where.empty() ? " WHERE " : " AND ") +
+                     (next(2) ? "q0.c = 'AB'" : "q0.n = 2");
+        // The reference leaves the ORDER BY to the engine itself (a COLLATE
+        // term is not sorted by the snapshot), so the snapshot's own sort is
+        // checked too.
+        std::string order, engineOrder;
+        if (next(2) == 0) {
+            const std::string first = std::string("q0.") + COLUMNS[next(4)];
+            const std::string descending = next(2) ? " DESC" : "";
+            const std::string second = std::string("q0.") + COLUMNS[next(4)];
+            order = " ORDER BY " + first + descending + ", " + second;
+            engineOrder = " ORDER BY " + first + " COLLATE NOCASE" + descending + ", " + second +
+                          " COLLATE NOCASE";
+        }
+        const std::string sql = select + from + where + order;
+        SCOPED_TRACE(sql);
+        ASSERT_NE(DirectPlan::make(rewriteForEngine(sql).select, directFile), nullptr);
+        EXPECT_EQ(dump(*direct, sql, 2 * tables),
+                  dump(*mirror, select + from + where + engineOrder, 2 * tables));
+    }
+}
+
 TEST(EqualNoCase, FoldsAsciiLettersAndStopsAtAZeroByte) {
     EXPECT_TRUE(equalNoCase("Roma", "rOMA"));
     EXPECT_FALSE(equalNoCase("Roma", "Rome"));
