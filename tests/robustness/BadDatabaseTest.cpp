@@ -312,7 +312,11 @@ TEST(BadDatabase, UnreadableFileIsRefused) {
         loadTimetable(path, timetable, feedback);
         return feedback.messages.empty() ? std::string("no message") : feedback.messages[0].text;
     });
-    EXPECT_EQ(message, OPEN_FAILED + "non si hanno i permessi per leggere il file.");
+    // Where the temporary folder lies inside one the user cannot enter, the
+    // file cannot even be reached: the other permission message.
+    EXPECT_TRUE(message == OPEN_FAILED + "non si hanno i permessi per leggere il file." ||
+                message == OPEN_FAILED + "non si hanno i permessi per raggiungere il file.")
+        << message;
     EXPECT_TRUE(FileFingerprint::of(path) == before);
 }
 
