@@ -195,33 +195,14 @@ std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
         engineSql.keys.clear();
         engineSql.rowIds.clear();
     }
-    // The simplest statements are answered from the tables' scans: no mirror.
-    std::unique_ptr<DirectPlan> direct;
-    if (directPlans_ && !engineSql.rowIds.empty()) {
-        direct = DirectPlan::make(engineSql.select, file_);
-        if (direct &&
-            direct->columnCount() != static_cast<std::size_t>(sqlite3_column_count(select)))
-            direct.reset();
-    }
     return std::unique_ptr<SqlStatement>(
         new SqlStatement(*this, select, std::move(engineSql.rowIds), std::move(engineSql.keys),
-                         std::move(tables), std::move(direct)));
+                         std::move(tables)));
 }
 
 namespace {
 
-// The REF kinds point at a value kept by the statement's direct plan (a text
-// of a table it keeps whole) instead of copying its bytes into every row.
-enum Tag : unsigned char {
-    TAG_NULL,
-    TAG_INT32,
-    TAG_INT64,
-    TAG_REAL,
-    TAG_TEXT,
-    TAG_BLOB,
-    TAG_TEXT_REF,
-    TAG_BLOB_REF
-};
+enum Tag : unsigned char { TAG_NULL, TAG_INT32, TAG_INT64, TAG_REAL, TAG_TEXT, TAG_BLOB };
 
 void appendLength(std::vector<unsigned char>& out, std::size_t n) {
     while (n >= 0x80) {
@@ -250,9 +231,6 @@ const unsigned char* skipField(const unsigned char* p) {
         case TAG_INT64:
         case TAG_REAL:
             return p + 9;
-        case TAG_TEXT_REF:
-        case TAG_BLOB_REF:
-            return p + 1 + sizeof(const JetValue*);
         default: {
             std::size_t n;
             const unsigned char* data = readLength(p + 1, n);
@@ -287,14 +265,6 @@ FieldValue decode(const unsigned char* p) {
         case TAG_REAL:
             v.rank = 1, v.isReal = true, std::memcpy(&v.real, p + 1, 8);
             break;
-        case TAG_TEXT_REF:
-        case TAG_BLOB_REF: {
-            const JetValue* kept;
-            std::memcpy(&kept, p + 1, sizeof kept);
-            v.rank = *p == TAG_TEXT_REF ? 2 : 3;
-            v.bytes = kept->bytes;
-            break;
-        }
         default: {
             std::size_t n;
             const unsigned char* data = readLength(p + 1, n);
@@ -345,14 +315,12 @@ int compareValues(const FieldValue& a, const FieldValue& b) {
 }  // namespace
 
 SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
-                           std::vector<SortKey> keys, std::vector<std::string> tables,
-                           std::unique_ptr<DirectPlan> direct)
+                           std::vector<SortKey> keys, std::vector<std::string> tables)
     : engine_(engine),
       select_(select),
       rowIds_(std::move(rowIds)),
       keys_(std::move(keys)),
-      tables_(std::move(tables)),
-      direct_(std::move(direct)) {
+      tables_(std::move(tables)) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
         const char* declared = sqlite3_column_decltype(select_, i);
@@ -365,16 +333,6 @@ SqlStatement::~SqlStatement() {
 }
 
 bool SqlStatement::open() {
-    if (direct_) {
-        // Like a mirror, the snapshot is whole or fails whole.
-        fieldIndex_ = -1;
-        position_ = 0;
-        countFailure_.clear();
-        streaming_ = false;
-        takeDirectSnapshot();
-        if (!keys_.empty()) sortSnapshot(keys_);
-        return !rowStart_.empty();
-    }
     for (const std::string& name : tables_) {
         auto it = engine_.mirrors_.find(upperAscii(name));
         if (it != engine_.mirrors_.end() && !it->second.filled) engine_.fill(it->second);
@@ -549,90 +507,6 @@ void SqlStatement::finishSnapshot() {
     if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
 }
 
-void SqlStatement::takeDirectSnapshot() {
-    blocks_.clear();
-    blockUsed_ = blockSize_ = 0;
-    rowStart_.clear();
-    direct_->run(
-        direct_->columnCount() - rowIds_.size(), [&](std::span<const JetValue* const> values) {
-            std::size_t bound = 0;
-            for (const JetValue* v : values) bound += 1 + 10 + v->bytes.size() + 8;
-            if (blockUsed_ + bound > blockSize_) {
-                constexpr std::size_t BLOCK = 1 << 20;
-                blockSize_ = std::max(BLOCK, bound);
-                blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
-                blockUsed_ = 0;
-            }
-            unsigned char* const start = blocks_.back().get() + blockUsed_;
-            unsigned char* p = start;
-            auto putInteger = [&](std::int64_t integer) {
-                if (integer >= INT32_MIN && integer <= INT32_MAX) {
-                    const auto v32 = static_cast<std::int32_t>(integer);
-                    *p++ = TAG_INT32;
-                    std::memcpy(p, &v32, 4);
-                    p += 4;
-                } else {
-                    *p++ = TAG_INT64;
-                    std::memcpy(p, &integer, 8);
-                    p += 8;
-                }
-            };
-            for (std::size_t column = 0; column < values.size(); ++column) {
-                const JetValue& v = *values[column];
-                // Each value as the mirror keeps it (see fill).
-                switch (v.kind) {
-                    case JetValue::Kind::Null:
-                        *p++ = TAG_NULL;
-                        break;
-                    case JetValue::Kind::Integer:
-                        putInteger(v.integer);
-                        break;
-                    case JetValue::Kind::Real:
-                        // The engine keeps no NaN (it binds a null). A whole real
-                        // is kept as a small integer: the column's declared type
-                        // still says real, and it reads, compares and sorts as
-                        // the same number (it also drops the sign of zero, as
-                        // the engine's own storage of whole reals does).
-                        if (std::isnan(v.real)) {
-                            *p++ = TAG_NULL;
-                        } else if (v.real >= INT32_MIN && v.real <= INT32_MAX &&
-                                   v.real == std::trunc(v.real)) {
-                            putInteger(static_cast<std::int64_t>(v.real));
-                        } else {
-                            *p++ = TAG_REAL;
-                            std::memcpy(p, &v.real, 8);
-                            p += 8;
-                        }
-                        break;
-                    case JetValue::Kind::Text:
-                    case JetValue::Kind::Blob: {
-                        const bool text = v.kind == JetValue::Kind::Text;
-                        if (direct_->keepsValues(column) &&
-                            v.bytes.size() > sizeof(const JetValue*)) {
-                            *p++ = text ? TAG_TEXT_REF : TAG_BLOB_REF;
-                            const JetValue* kept = &v;
-                            std::memcpy(p, &kept, sizeof kept);
-                            p += sizeof kept;
-                            break;
-                        }
-                        *p++ = text ? TAG_TEXT : TAG_BLOB;
-                        std::size_t n = v.bytes.size();
-                        while (n >= 0x80) {
-                            *p++ = static_cast<unsigned char>(n | 0x80);
-                            n >>= 7;
-                        }
-                        *p++ = static_cast<unsigned char>(n);
-                        if (!v.bytes.empty()) std::memcpy(p, v.bytes.data(), v.bytes.size());
-                        p += v.bytes.size();
-                    }
-                }
-            }
-            blockUsed_ += static_cast<std::size_t>(p - start);
-            rowStart_.push_back(start);
-        });
-    finishSnapshot();
-}
-
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     const auto field = [&](std::uint32_t row, int column) {
         const unsigned char* p = rowStart_[row];
@@ -743,7 +617,6 @@ VariantType SqlStatement::type(int field) {
         case TAG_REAL:
             return VariantType::R8;
         case TAG_TEXT:
-        case TAG_TEXT_REF:
             return VariantType::Bstr;
         default:
             return VariantType::Binary;

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "db/DirectPlan.h"
 #include "db/EngineError.h"
 #include "db/JetFile.h"
 #include "db/SqlRewrite.h"
@@ -53,14 +52,10 @@ class SqlStatement {
   private:
     friend class SqlEngine;
     SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
-                 std::vector<SortKey> keys, std::vector<std::string> tables,
-                 std::unique_ptr<DirectPlan> direct);
+                 std::vector<SortKey> keys, std::vector<std::string> tables);
     // The first pass: counts the rows into rows_; true when they come in order.
     bool countInOrder();
     void takeSnapshot();
-    // The snapshot straight from the tables' scans (in nested-loop order
-    // already, without the row-id columns).
-    void takeDirectSnapshot();
     void storeRow(const std::vector<unsigned char>& row);
     void finishSnapshot();
     // Stable sort of the rows on those result columns.
@@ -73,7 +68,6 @@ class SqlStatement {
     std::vector<SortKey> rowIds_;
     std::vector<SortKey> keys_;
     std::vector<std::string> tables_;     // the mirrored tables it reads
-    std::unique_ptr<DirectPlan> direct_;  // null: the engine runs it
     std::vector<VariantType> declared_;
     bool streaming_ = false;  // rows read from the engine, not copied
     std::int64_t rows_ = 0;
@@ -101,11 +95,6 @@ class SqlEngine {
     // or names a table or column that does not exist. Mirrors no rows yet.
     std::unique_ptr<SqlStatement> define(std::string_view sql);
 
-    // Whether statements of the simplest form are answered from the tables'
-    // scans (see DirectPlan) rather than from the mirror; on unless turned
-    // off. The results are the same either way.
-    void setDirectPlans(bool on) { directPlans_ = on; }
-
     // Releases the engine; false with the reason when it refuses.
     bool close(std::string& error);
 
@@ -124,7 +113,6 @@ class SqlEngine {
     JetFile& file_;
     sqlite3* db_ = nullptr;
     std::map<std::string, Mirror> mirrors_;  // key: upper-cased table name
-    bool directPlans_ = true;
 };
 
 }  // namespace sarvello
