@@ -2,18 +2,10 @@
 // An output file written through a large buffer with plain POSIX calls. Every
 // failed write is remembered, including the one of the last flush and of
 // close itself, so that a full disk is never taken for success.
-//
-// A full buffer is written by a thread of the file's own while the next one
-// fills, so that formatting and the system's copying overlap; the bytes reach
-// the file in the same order and stop at the same failed write. A failure is
-// seen by the writer one buffer later (at the next flush, or at close).
 
-#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace sarvello {
 
@@ -49,29 +41,13 @@ class TextFile {
 
   private:
     char* roomAfterFlush(std::size_t size);
-    // Hands the buffer to the writing thread and takes the other one.
     void flush();
-    // Waits for the writing thread to finish its buffer and takes in its failure.
-    void waitForWriter();
-    void stopWriter();
-    void runWriter();
-    // false when a write failed.
-    bool writeAll(const char* data, std::size_t size);
+    void writeAll(const char* data, std::size_t size);
 
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<char[]> spare_;  // the one being written, or free
     std::size_t used_ = 0;
     bool failed_ = false;
-    // The writing thread and what it is given.
-    std::thread writer_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const char* job_ = nullptr;
-    std::size_t jobSize_ = 0;
-    bool busy_ = false;
-    bool stopping_ = false;
-    bool writerFailed_ = false;
 };
 
 }  // namespace sarvello
