@@ -11,7 +11,7 @@
 namespace sarvello {
 
 class DatabaseReader {
-public:
+  public:
     explicit DatabaseReader(Feedback& feedback);
     ~DatabaseReader();
     DatabaseReader(const DatabaseReader&) = delete;
@@ -28,7 +28,7 @@ public:
     int loadNumberChanges(Timetable& timetable);
     int loadTransits(Timetable& timetable);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -195,9 +195,8 @@ std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
         engineSql.keys.clear();
         engineSql.rowIds.clear();
     }
-    return std::unique_ptr<SqlStatement>(
-        new SqlStatement(*this, select, std::move(engineSql.rowIds), std::move(engineSql.keys),
-                         std::move(tables)));
+    return std::unique_ptr<SqlStatement>(new SqlStatement(
+        *this, select, std::move(engineSql.rowIds), std::move(engineSql.keys), std::move(tables)));
 }
 
 namespace {

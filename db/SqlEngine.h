@@ -67,7 +67,7 @@ class SqlStatement {
     sqlite3_stmt* select_;
     std::vector<SortKey> rowIds_;
     std::vector<SortKey> keys_;
-    std::vector<std::string> tables_;     // the mirrored tables it reads
+    std::vector<std::string> tables_;  // the mirrored tables it reads
     std::vector<VariantType> declared_;
     bool streaming_ = false;  // rows read from the engine, not copied
     std::int64_t rows_ = 0;

@@ -9,7 +9,8 @@ TEST(CategoryOrder, ToggleKeepsListSortedIgnoringCase) {
     for (const char* c : {"regionale", "Diretto", "\xC8urostar", "espresso", "Alta"})
         togglePassengerCategory(list, c);
     // È folds to è, which sorts after the ASCII letters.
-    EXPECT_EQ(list, (std::vector<std::string>{"Alta", "Diretto", "espresso", "regionale", "\xC8urostar"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"Alta", "Diretto", "espresso", "regionale",
+                                              "\xC8urostar"}));
 }
 
 TEST(CategoryOrder, SecondFormOfTheSameTextRemovesTheFirst) {

@@ -15,7 +15,7 @@ struct ShownMessage {
 };
 
 class RecordingFeedback : public Feedback {
-public:
+  public:
     std::vector<std::string> captions;
     std::vector<int> positions;
     std::vector<ShownMessage> messages;
