@@ -151,7 +151,7 @@ TEST(RunningDays, AgreeWithTheDayByDayWalk) {
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
     };
     for (int round = 0; round < 3000; ++round) {
-        char start[16], end[16];
+        char start[40], end[40];
         std::snprintf(start, sizeof start, "%04d%02d%02d", 1999 + next(4), 1 + next(12),
                       1 + next(31));
         std::snprintf(end, sizeof end, "%04d%02d%02d", 1999 + next(5), 1 + next(12), 1 + next(31));
