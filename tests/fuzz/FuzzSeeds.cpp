@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <set>
 
 #include "tools/generator/TimetableGenerator.h"
 #include "tools/jet/JetWriter.h"
@@ -17,34 +16,12 @@ namespace {
 
 using nlohmann::json;
 
-// Keeps the first `trains` trains and only the rows of other tables that
-// belong to them (same number, category or running vector).
+// Keeps the first `trains` trains and the rows that belong to them.
 json cut(const json& sample, std::size_t trains) {
-    json out = sample;
-    json& tables = out["tables"];
-    json& treni = tables["Treni"]["rows"];
-    treni.erase(treni.begin() + static_cast<std::ptrdiff_t>(std::min(trains, treni.size())),
-                treni.end());
-    std::set<long> numbers, vectors;
-    std::set<std::string> categories;
-    for (const json& row : treni) {
-        numbers.insert(row[0].get<long>());
-        categories.insert(row[8].get<std::string>());
-        vectors.insert(row[9].get<long>());
-    }
-    auto keep = [&](const char* table, auto&& wanted) {
-        json kept = json::array();
-        for (const json& row : tables[table]["rows"])
-            if (wanted(row)) kept.push_back(row);
-        tables[table]["rows"] = kept;
-    };
-    keep("AssociazioniDr", [&](const json& r) { return numbers.count(r[1].get<long>()) > 0; });
-    keep("CambiNumero", [&](const json& r) { return numbers.count(r[0].get<long>()) > 0; });
-    keep("Transiti", [&](const json& r) { return numbers.count(r[0].get<long>()) > 0; });
-    keep("Classifica",
-         [&](const json& r) { return categories.count(r[0].get<std::string>()) > 0; });
-    keep("VettoriCircola", [&](const json& r) { return vectors.count(r[0].get<long>()) > 0; });
-    return out;
+    const json& treni = sample["tables"]["Treni"]["rows"];
+    return sarvello::generator::keepTrains(
+        sample, json(treni.begin(),
+                     treni.begin() + static_cast<std::ptrdiff_t>(std::min(trains, treni.size()))));
 }
 
 }  // namespace

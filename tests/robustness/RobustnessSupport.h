@@ -38,37 +38,16 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
 // changes among them, and the rows that belong to them (same number, category
 // or running vector), so that every query finds rows.
 inline json sampleCut(std::size_t trains) {
-    json out = generator::sampleTimetable();
-    json& tables = out["tables"];
+    const json sample = generator::sampleTimetable();
     std::set<long> changed;
-    for (const json& row : tables["CambiNumero"]["rows"]) changed.insert(row[0].get<long>());
+    for (const json& row : sample["tables"]["CambiNumero"]["rows"])
+        changed.insert(row[0].get<long>());
     json kept = json::array();
-    for (const json& row : tables["Treni"]["rows"])
+    for (const json& row : sample["tables"]["Treni"]["rows"])
         if (changed.count(row[0].get<long>()) && kept.size() < 2) kept.push_back(row);
-    for (const json& row : tables["Treni"]["rows"])
+    for (const json& row : sample["tables"]["Treni"]["rows"])
         if (!changed.count(row[0].get<long>()) && kept.size() < trains) kept.push_back(row);
-    json& treni = tables["Treni"]["rows"];
-    treni = kept;
-    std::set<long> numbers, vectors;
-    std::set<std::string> categories;
-    for (const json& row : treni) {
-        numbers.insert(row[0].get<long>());
-        categories.insert(row[8].get<std::string>());
-        vectors.insert(row[9].get<long>());
-    }
-    auto keep = [&](const char* table, auto&& wanted) {
-        json kept = json::array();
-        for (const json& row : tables[table]["rows"])
-            if (wanted(row)) kept.push_back(row);
-        tables[table]["rows"] = kept;
-    };
-    keep("AssociazioniDr", [&](const json& r) { return numbers.count(r[1].get<long>()) > 0; });
-    keep("CambiNumero", [&](const json& r) { return numbers.count(r[0].get<long>()) > 0; });
-    keep("Transiti", [&](const json& r) { return numbers.count(r[0].get<long>()) > 0; });
-    keep("Classifica",
-         [&](const json& r) { return categories.count(r[0].get<std::string>()) > 0; });
-    keep("VettoriCircola", [&](const json& r) { return vectors.count(r[0].get<long>()) > 0; });
-    return out;
+    return generator::keepTrains(sample, std::move(kept));
 }
 
 // The index of a column in a table of a description.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "tools/generator/Calendar.h"
 #include "tools/generator/Network.h"
@@ -368,6 +369,32 @@ std::vector<std::string> passengerCategories() {
         if (c.passengers) names.emplace_back(c.description);
     }
     return names;
+}
+
+nlohmann::json keepTrains(nlohmann::json timetable, nlohmann::json trainRows) {
+    using nlohmann::json;
+    json& tables = timetable["tables"];
+    tables["Treni"]["rows"] = std::move(trainRows);
+    std::set<long> numbers, vectors;
+    std::set<std::string> categories;
+    for (const json& row : tables["Treni"]["rows"]) {
+        numbers.insert(row[0].get<long>());
+        categories.insert(row[8].get<std::string>());
+        vectors.insert(row[9].get<long>());
+    }
+    auto keep = [&](const char* table, auto&& wanted) {
+        json kept = json::array();
+        for (const json& row : tables[table]["rows"])
+            if (wanted(row)) kept.push_back(row);
+        tables[table]["rows"] = std::move(kept);
+    };
+    keep("AssociazioniDr", [&](const json& r) { return numbers.count(r[1].get<long>()) > 0; });
+    keep("CambiNumero", [&](const json& r) { return numbers.count(r[0].get<long>()) > 0; });
+    keep("Transiti", [&](const json& r) { return numbers.count(r[0].get<long>()) > 0; });
+    keep("Classifica",
+         [&](const json& r) { return categories.count(r[0].get<std::string>()) > 0; });
+    keep("VettoriCircola", [&](const json& r) { return vectors.count(r[0].get<long>()) > 0; });
+    return timetable;
 }
 
 }  // namespace sarvello::generator

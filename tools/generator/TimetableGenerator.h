@@ -29,4 +29,8 @@ nlohmann::json nationalTimetable(int trains, std::uint64_t seed = 1);
 // The category descriptions (Classifica.Descrizione) of trains that carry passengers.
 std::vector<std::string> passengerCategories();
 
+// The timetable with only the given Treni rows, and of the other tables only
+// the rows that belong to them (same train number, category or running vector).
+nlohmann::json keepTrains(nlohmann::json timetable, nlohmann::json trainRows);
+
 }  // namespace sarvello::generator
