@@ -3,6 +3,7 @@
 namespace sarvello {
 
 int runContractQuery(QueryRunner& runner, Timetable& timetable) {
+    RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione parametri contrattuali treni",
         .sqlFragments =
@@ -33,10 +34,7 @@ int runContractQuery(QueryRunner& runner, Timetable& timetable) {
             },
         .onRow =
             [&](const RowFields& row) {
-                const std::string from = validityText(row.dateField(1));
-                const std::string to = validityText(row.dateField(2));
-                TrainRecord* train = timetable.findTrain(
-                    {row.longField(0), row.textField(3), row.textField(4), from, to});
+                TrainRecord* train = timetable.findTrain(rowKey.of(row));
                 if (train == nullptr) return;
                 train->setContract({
                     .metres = row.longField(5),

@@ -18,6 +18,19 @@ int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable);
 using TrainLookup = std::function<TrainRecord*(const TrainKey&)>;
 int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {});
 
+// The train a contract, number-change or transit row names in its first five
+// fields (Treno, ValidoDa, ValidoA, Origine, Destinazione). The key's validity
+// texts live here until the next row.
+class RowTrainKey {
+  public:
+    const TrainKey& of(const RowFields& row);
+
+  private:
+    std::string from_;
+    std::string to_;
+    TrainKey key_{};
+};
+
 // "%04d%02d%02d" and "%04d/%02d/%02d" of a date field.
 std::string periodText(const DateFields& date);
 std::string validityText(const DateFields& date);

@@ -6,8 +6,7 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
     if (!lookup) lookup = [&](const TrainKey& key) { return timetable.findTrain(key); };
     // The train of the previous row: consecutive rows of one train skip the search.
     TrainRecord* remembered = nullptr;
-    std::string from;
-    std::string to;
+    RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione orari transito treni",
         .sqlFragments =
@@ -38,9 +37,7 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
             },
         .onRow =
             [&](const RowFields& row) {
-                from = validityText(row.dateField(1));
-                to = validityText(row.dateField(2));
-                const TrainKey key{row.longField(0), row.textField(3), row.textField(4), from, to};
+                const TrainKey& key = rowKey.of(row);
                 if (remembered == nullptr || !remembered->matchesKey(key)) {
                     // The rows of a train come together: the one before is
                     // complete, and its growth reserve can go.
