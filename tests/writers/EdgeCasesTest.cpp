@@ -65,8 +65,8 @@ std::vector<std::string> extendedTails(const Timetable& timetable) {
 
 // A train with one transit per station code, every arrival at h:00 + i and
 // departure a minute later.
-TrainRecord& addRouteTrain(Timetable& timetable, TrainSpec spec, int transits) {
-    TrainRecord& train = addTrain(timetable, spec);
+TrainRecord& addRouteTrain(Timetable& timetable, TrainSpec shape, int transits) {
+    TrainRecord& train = addTrain(timetable, shape);
     for (int i = 0; i < transits; ++i) {
         const std::string number = std::to_string(i + 1);
         addTransit(train, i + 1, std::string("S").append(number),

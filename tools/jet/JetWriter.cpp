@@ -89,7 +89,7 @@ void save(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& o
 }
 
 std::vector<std::uint8_t> build(const nlohmann::json& description) {
-    const std::vector<TableSpec> specs = readSchema(description);
+    const std::vector<TableSpec> schema = readSchema(description);
 
     HeaderProtection protection;
     if (auto p = description.find("password"); p != description.end()) {
@@ -111,11 +111,11 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
 
     std::vector<WrittenTable> tables;
     std::vector<CatalogTable> entries;
-    for (const auto& spec : specs) {
+    for (const auto& described : schema) {
         WrittenTable table;
-        table.layout = spec.layout;
+        table.layout = described.layout;
         table.definitionPage = file.allocate();
-        writeRows(file, longValues, *spec.rows, spec.deleted, spec.overflow, table);
+        writeRows(file, longValues, *described.rows, described.deleted, described.overflow, table);
         entries.push_back({table.layout.name, table.definitionPage});
         tables.push_back(std::move(table));
     }

@@ -38,17 +38,18 @@ void checkName(const std::string& name, const std::string& what) {
     if (!utf8ToUtf16(name)) fail(what + ": the name is not valid UTF-8");
 }
 
-Column readColumn(const nlohmann::json& spec, const std::string& table, std::size_t index) {
+Column readColumn(const nlohmann::json& described, const std::string& table, std::size_t index) {
     const std::string where = tableRef(table) + ", column " + std::to_string(index);
-    if (!spec.is_object()) fail(where + ": a column must be an object with \"name\" and \"type\"");
-    const auto name = spec.find("name");
-    if (name == spec.end() || !name->is_string()) fail(where + ": \"name\" must be a string");
+    if (!described.is_object())
+        fail(where + ": a column must be an object with \"name\" and \"type\"");
+    const auto name = described.find("name");
+    if (name == described.end() || !name->is_string()) fail(where + ": \"name\" must be a string");
     Column column;
     column.name = name->get<std::string>();
     checkName(column.name, where);
     const std::string colRef = tableRef(table) + ", column '" + column.name + "'";
-    const auto type = spec.find("type");
-    if (type == spec.end() || !type->is_string()) fail(colRef + ": \"type\" must be a string");
+    const auto type = described.find("type");
+    if (type == described.end() || !type->is_string()) fail(colRef + ": \"type\" must be a string");
     const auto& typeText = type->get_ref<const std::string&>();
     bool known = false;
     for (const auto& t : typeNames) {
@@ -63,8 +64,8 @@ Column readColumn(const nlohmann::json& spec, const std::string& table, std::siz
     }
     if (column.type == ColumnType::Text) {
         column.textSize = 255;
-        const auto size = spec.find("size");
-        if (size != spec.end()) {
+        const auto size = described.find("size");
+        if (size != described.end()) {
             if (!size->is_number_integer() || size->get<std::int64_t>() < 1 ||
                 size->get<std::int64_t>() > 255) {
                 fail(colRef + ": \"size\" must be a whole number from 1 to 255");
@@ -136,7 +137,7 @@ std::vector<TableSpec> readSchema(const nlohmann::json& description) {
     if (tables == description.end() || !tables->is_object()) {
         fail("the description needs a \"tables\" object");
     }
-    std::vector<TableSpec> specs;
+    std::vector<TableSpec> schema;
     std::set<std::string> seen;
     for (const auto& [name, table] : tables->items()) {
         checkName(name, tableRef(name));
@@ -147,42 +148,42 @@ std::vector<TableSpec> readSchema(const nlohmann::json& description) {
             fail(tableRef(name) + ": \"columns\" must be a non-empty array");
         }
         if (columns->size() > maxColumns) fail(tableRef(name) + ": more than 255 columns");
-        TableSpec spec;
-        spec.layout.name = name;
+        TableSpec described;
+        described.layout.name = name;
         std::set<std::string> columnNames;
         for (std::size_t i = 0; i < columns->size(); ++i) {
-            spec.layout.columns.push_back(readColumn((*columns)[i], name, i));
-            if (!columnNames.insert(spec.layout.columns.back().name).second) {
-                fail(tableRef(name) + ", column '" + spec.layout.columns.back().name +
+            described.layout.columns.push_back(readColumn((*columns)[i], name, i));
+            if (!columnNames.insert(described.layout.columns.back().name).second) {
+                fail(tableRef(name) + ", column '" + described.layout.columns.back().name +
                      "': the name is used twice");
             }
         }
-        layOut(spec.layout);
+        layOut(described.layout);
         static const nlohmann::json noRows = nlohmann::json::array();
         const auto rows = table.find("rows");
         if (rows != table.end() && !rows->is_null() && !rows->is_array()) {
             fail(tableRef(name) + ": \"rows\" must be an array");
         }
-        spec.rows = rows == table.end() || rows->is_null() ? &noRows : &*rows;
-        for (std::size_t r = 0; r < spec.rows->size(); ++r) {
-            const auto& row = (*spec.rows)[r];
-            if (!row.is_array() || row.size() != spec.layout.columns.size()) {
+        described.rows = rows == table.end() || rows->is_null() ? &noRows : &*rows;
+        for (std::size_t r = 0; r < described.rows->size(); ++r) {
+            const auto& row = (*described.rows)[r];
+            if (!row.is_array() || row.size() != described.layout.columns.size()) {
                 fail(tableRef(name) + ", row " + std::to_string(r) + ": must be an array of " +
-                     std::to_string(spec.layout.columns.size()) + " values");
+                     std::to_string(described.layout.columns.size()) + " values");
             }
         }
-        spec.deleted = readRowList(table, "deleted", name, spec.rows->size());
-        spec.overflow = readRowList(table, "overflow", name, spec.rows->size());
-        for (std::size_t r = 0; r < spec.rows->size(); ++r) {
-            if (spec.deleted[r] && spec.overflow[r]) {
+        described.deleted = readRowList(table, "deleted", name, described.rows->size());
+        described.overflow = readRowList(table, "overflow", name, described.rows->size());
+        for (std::size_t r = 0; r < described.rows->size(); ++r) {
+            if (described.deleted[r] && described.overflow[r]) {
                 fail(tableRef(name) + ", row " + std::to_string(r) +
                      ": cannot be both deleted and an overflow row");
             }
         }
         seen.insert(name);
-        specs.push_back(std::move(spec));
+        schema.push_back(std::move(described));
     }
-    return specs;
+    return schema;
 }
 
 }  // namespace jet
