@@ -57,6 +57,7 @@ SqlEngine::SqlEngine(JetFile& file) : file_(file) {
     execute("PRAGMA journal_mode=OFF");
     execute("PRAGMA synchronous=OFF");
     execute("PRAGMA temp_store=MEMORY");
+    if (registerJetMirrorModule(db_, &moduleContext_) != SQLITE_OK) fail();
 }
 
 SqlEngine::~SqlEngine() {
@@ -114,68 +115,34 @@ sqlite3_stmt* SqlEngine::prepare(const std::string& sql, std::vector<std::string
 }
 
 void SqlEngine::createSchema(JetTable& table) {
-    std::string sql = "CREATE TABLE " + quoteIdentifier(table.name()) + " (";
+    std::string schema = "CREATE TABLE x(";
     bool first = true;
     for (const JetColumn& column : table.columns()) {
-        if (!first) sql += ", ";
+        if (!first) schema += ", ";
         first = false;
-        sql += quoteIdentifier(column.name);
-        sql += ' ';
-        sql += declaredTypeOf(column.type);
+        schema += quoteIdentifier(column.name);
+        schema += ' ';
+        schema += declaredTypeOf(column.type);
         if (variantTypeOfDeclared(declaredTypeOf(column.type)) == VariantType::Bstr)
-            sql += " COLLATE NOCASE";
+            schema += " COLLATE NOCASE";
     }
-    sql += ")";
-    execute(sql.c_str());
-    mirrors_.emplace(upperAscii(table.name()), Mirror{&table});
+    schema += ")";
+    auto mirror = std::make_unique<JetMirror>(table);
+    moduleContext_.pendingMirror = mirror.get();
+    moduleContext_.pendingSchema = std::move(schema);
+    try {
+        execute(
+            ("CREATE VIRTUAL TABLE " + quoteIdentifier(table.name()) + " USING jetmirror").c_str());
+    } catch (...) {
+        moduleContext_.pendingMirror = nullptr;
+        throw;
+    }
+    moduleContext_.pendingMirror = nullptr;
+    mirrors_.emplace(upperAscii(table.name()), Mirror{std::move(mirror)});
 }
 
 void SqlEngine::fill(Mirror& mirror) {
-    JetTable& table = *mirror.table;
-    std::string sql = "INSERT INTO " + quoteIdentifier(table.name()) + " VALUES (";
-    for (std::size_t i = 0; i < table.columns().size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    sqlite3_stmt* insert = prepare(sql, nullptr);
-    try {
-        execute("BEGIN");
-        table.scan([&](const std::vector<JetValue>& values) {
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                const JetValue& v = values[i];
-                const int index = static_cast<int>(i) + 1;
-                // A text of no bytes still needs a pointer, or it would bind as null.
-                const char* data = v.bytes.empty() ? "" : v.bytes.data();
-                const int size = static_cast<int>(v.bytes.size());
-                int rc = SQLITE_OK;
-                switch (v.kind) {
-                    case JetValue::Kind::Null:
-                        rc = sqlite3_bind_null(insert, index);
-                        break;
-                    case JetValue::Kind::Integer:
-                        rc = sqlite3_bind_int64(insert, index, v.integer);
-                        break;
-                    case JetValue::Kind::Real:
-                        rc = sqlite3_bind_double(insert, index, v.real);
-                        break;
-                    case JetValue::Kind::Text:
-                        rc = sqlite3_bind_text(insert, index, data, size, SQLITE_STATIC);
-                        break;
-                    case JetValue::Kind::Blob:
-                        rc = sqlite3_bind_blob(insert, index, data, size, SQLITE_STATIC);
-                        break;
-                }
-                if (rc != SQLITE_OK) fail();
-            }
-            if (sqlite3_step(insert) != SQLITE_DONE) fail();
-            sqlite3_reset(insert);
-        });
-        execute("COMMIT");
-    } catch (...) {
-        sqlite3_finalize(insert);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_finalize(insert);
-    mirror.filled = true;
+    mirror.rows->fill();
 }
 
 std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
@@ -334,7 +301,7 @@ SqlStatement::~SqlStatement() {
 bool SqlStatement::open() {
     for (const std::string& name : tables_) {
         auto it = engine_.mirrors_.find(upperAscii(name));
-        if (it != engine_.mirrors_.end() && !it->second.filled) engine_.fill(it->second);
+        if (it != engine_.mirrors_.end() && !it->second.rows->filled()) engine_.fill(it->second);
     }
     fieldIndex_ = -1;
     position_ = 0;

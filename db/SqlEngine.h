@@ -13,6 +13,7 @@
 
 #include "db/EngineError.h"
 #include "db/JetFile.h"
+#include "db/JetMirror.h"
 #include "db/SqlRewrite.h"
 #include "db/VariantType.h"
 
@@ -101,8 +102,7 @@ class SqlEngine {
   private:
     friend class SqlStatement;
     struct Mirror {
-        JetTable* table;
-        bool filled = false;
+        std::unique_ptr<JetMirror> rows;
     };
     void createSchema(JetTable& table);
     void fill(Mirror& mirror);
@@ -113,6 +113,7 @@ class SqlEngine {
     JetFile& file_;
     sqlite3* db_ = nullptr;
     std::map<std::string, Mirror> mirrors_;  // key: upper-cased table name
+    JetMirrorModuleContext moduleContext_;
 };
 
 }  // namespace sarvello

@@ -1,0 +1,375 @@
+#include "db/JetMirror.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace sarvello {
+namespace {
+
+// The key of a text under NOCASE: ASCII letters folded, up to the first zero
+// byte (where the engine's own comparison stops too).
+void foldKey(std::string_view text, std::string& key) {
+    key.clear();
+    for (char c : text) {
+        if (c == '\0') break;
+        key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+bool isTextType(JetType type) {
+    return type == JetType::Text || type == JetType::Memo;
+}
+
+bool isIntegerType(JetType type) {
+    return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
+           type == JetType::Long;
+}
+
+template <typename T>
+void append(std::vector<unsigned char>& out, const T& value) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+// The integer of an MIRROR_INT32 or MIRROR_INT64 field.
+std::int64_t readInteger(const unsigned char* f) {
+    if (*f == MIRROR_INT32) {
+        std::int32_t v;
+        std::memcpy(&v, f + 1, sizeof v);
+        return v;
+    }
+    std::int64_t v;
+    std::memcpy(&v, f + 1, sizeof v);
+    return v;
+}
+
+// The bytes of a MIRROR_TEXT or MIRROR_BLOB field.
+std::string_view readBytes(const unsigned char* f) {
+    std::uint32_t n = f[1];
+    const unsigned char* data = f + 2;
+    if (n == 255) {
+        std::memcpy(&n, f + 2, sizeof n);
+        data = f + 6;
+    }
+    return {reinterpret_cast<const char*>(data), n};
+}
+
+const std::vector<std::uint32_t> NO_ROWS;
+
+}  // namespace
+
+const unsigned char* JetMirror::nextField(const unsigned char* f) {
+    switch (*f) {
+        case MIRROR_NULL:
+            return f + 1;
+        case MIRROR_INT32:
+            return f + 5;
+        case MIRROR_INT64:
+        case MIRROR_REAL:
+            return f + 9;
+        default: {
+            const std::string_view bytes = readBytes(f);
+            return reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
+        }
+    }
+}
+
+void JetMirror::fill() {
+    if (filled_) return;
+    columnCount_ = table_.columns().size();
+    table_.scan([&](const std::vector<JetValue>& values) {
+        if (data_.size() > std::numeric_limits<std::uint32_t>::max() / 2)
+            throw EngineError("tabella troppo grande: " + table_.name());
+        offsets_.push_back(static_cast<std::uint32_t>(data_.size()));
+        for (const JetValue& v : values) {
+            switch (v.kind) {
+                case JetValue::Kind::Null:
+                    data_.push_back(MIRROR_NULL);
+                    break;
+                case JetValue::Kind::Integer:
+                    if (v.integer >= INT32_MIN && v.integer <= INT32_MAX) {
+                        data_.push_back(MIRROR_INT32);
+                        append(data_, static_cast<std::int32_t>(v.integer));
+                    } else {
+                        data_.push_back(MIRROR_INT64);
+                        append(data_, v.integer);
+                    }
+                    break;
+                case JetValue::Kind::Real:
+                    data_.push_back(MIRROR_REAL);
+                    append(data_, v.real);
+                    break;
+                case JetValue::Kind::Text:
+                case JetValue::Kind::Blob:
+                    data_.push_back(v.kind == JetValue::Kind::Text ? MIRROR_TEXT : MIRROR_BLOB);
+                    if (v.bytes.size() < 255) {
+                        data_.push_back(static_cast<unsigned char>(v.bytes.size()));
+                    } else {
+                        data_.push_back(255);
+                        append(data_, static_cast<std::uint32_t>(v.bytes.size()));
+                    }
+                    data_.insert(data_.end(), v.bytes.begin(), v.bytes.end());
+                    break;
+            }
+        }
+        ++rowCount_;
+    });
+    if (rowCount_ > std::numeric_limits<std::uint32_t>::max())
+        throw EngineError("tabella troppo grande: " + table_.name());
+    data_.shrink_to_fit();
+    offsets_.shrink_to_fit();
+    indexes_.resize(columnCount_);
+    filled_ = true;
+}
+
+bool JetMirror::indexable(std::size_t c) const {
+    const JetType type = table_.columns()[c].type;
+    return isTextType(type) || isIntegerType(type);
+}
+
+void JetMirror::buildIndex(std::size_t c) {
+    Index& index = indexes_[c];
+    std::string key;
+    for (std::size_t r = 0; r < rowCount_; ++r) {
+        const unsigned char* f = row(r);
+        for (std::size_t i = 0; i < c; ++i) f = nextField(f);
+        const auto number = static_cast<std::uint32_t>(r);
+        if (*f == MIRROR_TEXT) {
+            foldKey(readBytes(f), key);
+            index.texts[key].push_back(number);
+        } else if (*f == MIRROR_INT32 || *f == MIRROR_INT64) {
+            index.integers[readInteger(f)].push_back(number);
+        }
+    }
+    index.built = true;
+}
+
+const std::vector<std::uint32_t>& JetMirror::rowsWithText(std::size_t c, std::string_view text) {
+    if (!indexes_[c].built) buildIndex(c);
+    foldKey(text, key_);
+    auto it = indexes_[c].texts.find(key_);
+    return it == indexes_[c].texts.end() ? NO_ROWS : it->second;
+}
+
+const std::vector<std::uint32_t>& JetMirror::rowsWithInteger(std::size_t c, std::int64_t value) {
+    if (!indexes_[c].built) buildIndex(c);
+    auto it = indexes_[c].integers.find(value);
+    return it == indexes_[c].integers.end() ? NO_ROWS : it->second;
+}
+
+namespace {
+
+struct MirrorVtab : sqlite3_vtab {
+    JetMirror* mirror;
+};
+
+struct MirrorCursor : sqlite3_vtab_cursor {
+    const std::vector<std::uint32_t>* rows = nullptr;  // null: every row
+    std::size_t position = 0;
+    std::size_t end = 0;
+    // The field last read: columns are mostly read in order, so the next one
+    // is found from here.
+    std::size_t fieldRow = SIZE_MAX;
+    std::size_t fieldColumn = 0;
+    const unsigned char* field = nullptr;
+};
+
+MirrorVtab* vtabOf(sqlite3_vtab_cursor* cursor) {
+    return static_cast<MirrorVtab*>(cursor->pVtab);
+}
+
+int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** error) {
+    auto* context = static_cast<JetMirrorModuleContext*>(aux);
+    if (context->pendingMirror == nullptr) {
+        *error = sqlite3_mprintf("tabella non disponibile");
+        return SQLITE_ERROR;
+    }
+    const int rc = sqlite3_declare_vtab(db, context->pendingSchema.c_str());
+    if (rc != SQLITE_OK) return rc;
+    auto* vtab = new MirrorVtab{};
+    vtab->mirror = context->pendingMirror;
+    *out = vtab;
+    return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* vtab) {
+    delete static_cast<MirrorVtab*>(vtab);
+    return SQLITE_OK;
+}
+
+// idxNum: the column of the equality used for the lookup, or -1 for a scan.
+int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+    const JetMirror& mirror = *static_cast<MirrorVtab*>(vtab)->mirror;
+    int chosen = -1;
+    for (int i = 0; i < info->nConstraint && chosen < 0; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.usable && c.op == SQLITE_INDEX_CONSTRAINT_EQ && c.iColumn >= 0 &&
+            mirror.indexable(static_cast<std::size_t>(c.iColumn)))
+            chosen = i;
+    }
+    if (chosen >= 0) {
+        // The engine still checks the equality itself (omit stays 0).
+        info->aConstraintUsage[chosen].argvIndex = 1;
+        info->idxNum = info->aConstraint[chosen].iColumn;
+        info->estimatedCost = 10;
+        info->estimatedRows = 10;
+    } else {
+        info->idxNum = -1;
+        info->estimatedCost = 1e6;
+        info->estimatedRows = 1000000;
+    }
+    return SQLITE_OK;
+}
+
+int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = new MirrorCursor{};
+    return SQLITE_OK;
+}
+
+int close(sqlite3_vtab_cursor* cursor) {
+    delete static_cast<MirrorCursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    auto* cursor = static_cast<MirrorCursor*>(base);
+    JetMirror& mirror = *vtabOf(base)->mirror;
+    try {
+        mirror.fill();
+    } catch (const EngineError& e) {
+        sqlite3_free(base->pVtab->zErrMsg);
+        base->pVtab->zErrMsg = sqlite3_mprintf("%s", e.what());
+        return SQLITE_ERROR;
+    }
+    cursor->rows = nullptr;
+    cursor->position = 0;
+    cursor->end = mirror.rowCount();
+    if (idxNum >= 0 && argc == 1) {
+        const auto column = static_cast<std::size_t>(idxNum);
+        const bool text = mirror.table().columns()[column].type == JetType::Text ||
+                          mirror.table().columns()[column].type == JetType::Memo;
+        switch (sqlite3_value_type(argv[0])) {
+            case SQLITE_NULL:
+                cursor->rows = &NO_ROWS;
+                break;
+            case SQLITE_TEXT:
+                if (text) {
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+                    cursor->rows = &mirror.rowsWithText(
+                        column, {p, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))});
+                }
+                break;
+            case SQLITE_INTEGER:
+                if (!text)
+                    cursor->rows = &mirror.rowsWithInteger(column, sqlite3_value_int64(argv[0]));
+                break;
+            default:
+                break;  // another kind of value: every row, the engine compares
+        }
+        if (cursor->rows) cursor->end = cursor->rows->size();
+    }
+    return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor* base) {
+    ++static_cast<MirrorCursor*>(base)->position;
+    return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor* base) {
+    const auto* cursor = static_cast<MirrorCursor*>(base);
+    return cursor->position >= cursor->end;
+}
+
+std::size_t currentRow(const MirrorCursor* cursor) {
+    return cursor->rows ? (*cursor->rows)[cursor->position] : cursor->position;
+}
+
+int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
+    auto* cursor = static_cast<MirrorCursor*>(base);
+    const std::size_t row = currentRow(cursor);
+    const auto wanted = static_cast<std::size_t>(c);
+    if (cursor->fieldRow != row || cursor->fieldColumn > wanted) {
+        cursor->fieldRow = row;
+        cursor->fieldColumn = 0;
+        cursor->field = vtabOf(base)->mirror->row(row);
+    }
+    for (; cursor->fieldColumn < wanted; ++cursor->fieldColumn)
+        cursor->field = JetMirror::nextField(cursor->field);
+    const unsigned char* f = cursor->field;
+    switch (*f) {
+        case MIRROR_NULL:
+            sqlite3_result_null(context);
+            break;
+        case MIRROR_INT32:
+        case MIRROR_INT64:
+            sqlite3_result_int64(context, readInteger(f));
+            break;
+        case MIRROR_REAL: {
+            double v;
+            std::memcpy(&v, f + 1, sizeof v);
+            sqlite3_result_double(context, v);
+            break;
+        }
+        case MIRROR_TEXT: {
+            const std::string_view bytes = readBytes(f);
+            // A text of no bytes still needs a pointer, or it would read as null.
+            sqlite3_result_text(context, bytes.empty() ? "" : bytes.data(),
+                                static_cast<int>(bytes.size()), SQLITE_STATIC);
+            break;
+        }
+        default: {
+            const std::string_view bytes = readBytes(f);
+            sqlite3_result_blob(context, bytes.empty() ? "" : bytes.data(),
+                                static_cast<int>(bytes.size()), SQLITE_STATIC);
+        }
+    }
+    return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* out) {
+    // Storage order, counted from 1 as a table's own row ids are.
+    *out = static_cast<sqlite3_int64>(currentRow(static_cast<MirrorCursor*>(base))) + 1;
+    return SQLITE_OK;
+}
+
+const sqlite3_module MODULE = {
+    /* iVersion */ 0,
+    /* xCreate */ connect,
+    /* xConnect */ connect,
+    /* xBestIndex */ bestIndex,
+    /* xDisconnect */ disconnect,
+    /* xDestroy */ disconnect,
+    /* xOpen */ open,
+    /* xClose */ close,
+    /* xFilter */ filter,
+    /* xNext */ next,
+    /* xEof */ eof,
+    /* xColumn */ column,
+    /* xRowid */ rowid,
+    /* xUpdate */ nullptr,
+    /* xBegin */ nullptr,
+    /* xSync */ nullptr,
+    /* xCommit */ nullptr,
+    /* xRollback */ nullptr,
+    /* xFindFunction */ nullptr,
+    /* xRename */ nullptr,
+    /* xSavepoint */ nullptr,
+    /* xRelease */ nullptr,
+    /* xRollbackTo */ nullptr,
+    /* xShadowName */ nullptr,
+};
+
+}  // namespace
+
+int registerJetMirrorModule(sqlite3* db, JetMirrorModuleContext* context) {
+    return sqlite3_create_module_v2(db, "jetmirror", &MODULE, context, nullptr);
+}
+
+}  // namespace sarvello

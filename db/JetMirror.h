@@ -1,0 +1,78 @@
+#pragma once
+// A JET table's rows held in memory, in storage order, and read by the SQL
+// engine as a virtual table: the engine runs every statement itself, joining
+// and filtering through the module's scans and equality lookups, without the
+// rows being inserted into tables of its own first.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/JetFile.h"
+
+struct sqlite3;
+
+namespace sarvello {
+
+class JetMirror {
+  public:
+    explicit JetMirror(JetTable& table) : table_(table) {}
+
+    JetTable& table() const { return table_; }
+    bool filled() const { return filled_; }
+    // Reads every row of the table, once. Throws EngineError.
+    void fill();
+
+    std::size_t rowCount() const { return rowCount_; }
+    // The first field of row r; each field is a tag byte, then its value.
+    const unsigned char* row(std::size_t r) const { return data_.data() + offsets_[r]; }
+    // The field after the one at f.
+    static const unsigned char* nextField(const unsigned char* f);
+    // Whether lookups by equality on column c can use an index.
+    bool indexable(std::size_t c) const;
+    // The rows, in storage order, whose column c may equal the text (compared
+    // ignoring ASCII case) or the integer; the engine checks each one itself.
+    const std::vector<std::uint32_t>& rowsWithText(std::size_t c, std::string_view text);
+    const std::vector<std::uint32_t>& rowsWithInteger(std::size_t c, std::int64_t value);
+
+  private:
+    void buildIndex(std::size_t c);
+
+    JetTable& table_;
+    bool filled_ = false;
+    std::size_t columnCount_ = 0;
+    std::size_t rowCount_ = 0;
+    std::vector<unsigned char> data_;
+    std::vector<std::uint32_t> offsets_;  // one per row
+    struct Index {
+        bool built = false;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> texts;
+        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> integers;
+    };
+    std::vector<Index> indexes_;
+    std::string key_;
+};
+
+// Integers in 4 bytes when they fit, else 8; texts and blobs with a one-byte
+// length below 255, else 255 and a four-byte length.
+enum MirrorTag : unsigned char {
+    MIRROR_NULL,
+    MIRROR_INT32,
+    MIRROR_INT64,
+    MIRROR_REAL,
+    MIRROR_TEXT,
+    MIRROR_BLOB
+};
+
+// Registers the virtual-table module "jetmirror" on the connection. Its tables
+// are made with CREATE VIRTUAL TABLE name USING jetmirror; the mirror and the
+// declared schema are taken from the pending fields of the context.
+struct JetMirrorModuleContext {
+    JetMirror* pendingMirror = nullptr;
+    std::string pendingSchema;  // "CREATE TABLE x(...)" for the declaration
+};
+int registerJetMirrorModule(sqlite3* db, JetMirrorModuleContext* context);
+
+}  // namespace sarvello
