@@ -2,7 +2,8 @@
 // The SQL engine in place of the original one: an in-memory SQLite database
 // into which each JET table a statement reads is mirrored when a statement
 // first reads it (once per open database, every column, rows in storage
-// order). Text columns compare ignoring the case of ASCII letters.
+// order), as a virtual table over the rows held in memory (see JetMirror).
+// Text columns compare ignoring the case of ASCII letters.
 
 #include <cstdint>
 #include <map>
