@@ -17,21 +17,15 @@ int runContractQuery(QueryRunner& runner, Timetable& timetable) {
                 " WHERE AssociazioniDr.dr = 'BV' AND AssociazioniDr.StazioneDa = stazini.Stazione",
                 " AND AssociazioniDr.StazioneA = stazfin.Stazione",
             },
-        .fields =
-            {
-                {FieldKind::Long},
-                {FieldKind::Date},
-                {FieldKind::Date},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-                {FieldKind::Long},
-                {FieldKind::Long},
-                {FieldKind::Long},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-            },
+        .fields = trainKeyFieldsAnd({
+            {FieldKind::Long},
+            {FieldKind::Long},
+            {FieldKind::Long},
+            {FieldKind::Text, 64},
+            {FieldKind::Text, 64},
+            {FieldKind::Text, 64},
+            {FieldKind::Text, 64},
+        }),
         .onRow =
             [&](const RowFields& row) {
                 TrainRecord* train = timetable.findTrain(rowKey.of(row));

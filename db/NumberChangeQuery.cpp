@@ -13,17 +13,11 @@ int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
                 " FROM CambiNumero",
                 " ORDER BY Treno, Origine, Destinazione, ValidoDa, ValidoA, Progr",
             },
-        .fields =
-            {
-                {FieldKind::Long},
-                {FieldKind::Date},
-                {FieldKind::Date},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-                {FieldKind::Long},
-                {FieldKind::Text, 64},
-                {FieldKind::Long},
-            },
+        .fields = trainKeyFieldsAnd({
+            {FieldKind::Long},
+            {FieldKind::Text, 64},
+            {FieldKind::Long},
+        }),
         .onRow =
             [&](const RowFields& row) {
                 TrainRecord* train = timetable.findTrain(rowKey.of(row));

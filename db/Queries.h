@@ -3,7 +3,9 @@
 // of QueryRunner: its caption, SQL fragments, field kinds and row work.
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "db/QueryRunner.h"
 #include "model/Timetable.h"
@@ -21,6 +23,10 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
 // The train a contract, number-change or transit row names in its first five
 // fields (Treno, ValidoDa, ValidoA, Origine, Destinazione). The key's validity
 // texts live here until the next row.
+// The fields of a contract, number-change or transit row: the five that name
+// its train (Treno, ValidoDa, ValidoA, Origine, Destinazione), then the rest.
+std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest);
+
 class RowTrainKey {
   public:
     const TrainKey& of(const RowFields& row);

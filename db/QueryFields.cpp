@@ -29,6 +29,15 @@ std::string validityText(const DateFields& d) {
     return text;
 }
 
+std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest) {
+    std::vector<FieldSpec> fields = {
+        {FieldKind::Long},     {FieldKind::Date},     {FieldKind::Date},
+        {FieldKind::Text, 64}, {FieldKind::Text, 64},
+    };
+    fields.insert(fields.end(), rest);
+    return fields;
+}
+
 const TrainKey& RowTrainKey::of(const RowFields& row) {
     from_ = validityText(row.dateField(1));
     to_ = validityText(row.dateField(2));

@@ -20,21 +20,15 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
                 "Transiti.ValidoDa",
                 ", Transiti.ValidoA, Transiti.Progr",
             },
-        .fields =
-            {
-                {FieldKind::Long},
-                {FieldKind::Date},
-                {FieldKind::Date},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-                {FieldKind::Long},
-                {FieldKind::Text, 64},
-                {FieldKind::Text, 64},
-                {FieldKind::Long},
-                {FieldKind::Long},
-                {FieldKind::Long},
-                {FieldKind::Text, 16},
-            },
+        .fields = trainKeyFieldsAnd({
+            {FieldKind::Long},
+            {FieldKind::Text, 64},
+            {FieldKind::Text, 64},
+            {FieldKind::Long},
+            {FieldKind::Long},
+            {FieldKind::Long},
+            {FieldKind::Text, 16},
+        }),
         .onRow =
             [&](const RowFields& row) {
                 const TrainKey& key = rowKey.of(row);
