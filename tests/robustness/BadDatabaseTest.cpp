@@ -183,16 +183,11 @@ TEST(BadDatabase, CorruptedDataPageFailsItsQuery) {
     }
     const fs::path path = folder.path() / "orario.mdb";
     writeBytes(path, bytes);
-    const FileFingerprint before = FileFingerprint::of(path);
 
-    Timetable timetable;
-    RecordingFeedback feedback;
-    loadTimetable(path, timetable, feedback);
-    ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_TRUE(feedback.messages[0].text.starts_with(
-        "Errore estrazione Select SQL\n\nSELECT Transiti.Treno"))
-        << feedback.messages[0].text;
-    EXPECT_TRUE(FileFingerprint::of(path) == before);
+    const std::vector<std::string> messages = messagesOfLoad(path);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("Errore estrazione Select SQL\n\nSELECT Transiti.Treno"))
+        << messages[0];
 }
 
 // A table whose page map pointer names a row its page lacks: libmdb gives
@@ -214,18 +209,14 @@ TEST(BadDatabase, TableWithoutPageMapFailsItsQuery) {
     bytes[treni * PAGE + 55] = static_cast<char>(0xFA);  // the map's row number
     const fs::path path = folder.path() / "orario.mdb";
     writeBytes(path, bytes);
-    const FileFingerprint before = FileFingerprint::of(path);
 
-    Timetable timetable;
-    RecordingFeedback feedback;
-    loadTimetable(path, timetable, feedback);
-    ASSERT_EQ(feedback.messages.size(), 1u);
-    const std::string& text = feedback.messages[0].text;
+    const std::vector<std::string> messages = messagesOfLoad(path);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& text = messages[0];
     EXPECT_TRUE(text.starts_with("Errore estrazione Select SQL\n\nSELECT Treni.Treno")) << text;
     EXPECT_TRUE(
         text.ends_with("la mappa delle pagine della tabella Treni manca: il file è danneggiato"))
         << text;
-    EXPECT_TRUE(FileFingerprint::of(path) == before);
 }
 
 // Running vectors long enough to live on long-value pages, their pointers
@@ -250,16 +241,12 @@ TEST(BadDatabase, MemoPointingToAMissingRowFailsItsQuery) {
     }
     ASSERT_GT(pointers, 0);
     writeBytes(path, bytes);
-    const FileFingerprint before = FileFingerprint::of(path);
 
-    Timetable timetable;
-    RecordingFeedback feedback;
-    loadTimetable(path, timetable, feedback);
-    ASSERT_EQ(feedback.messages.size(), 1u);
-    const std::string& text = feedback.messages[0].text;
+    const std::vector<std::string> messages = messagesOfLoad(path);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& text = messages[0];
     EXPECT_TRUE(text.starts_with("Errore estrazione Select SQL\n\nSELECT Treni.Treno")) << text;
     EXPECT_TRUE(text.ends_with("valore lungo non leggibile nella tabella VettoriCircola")) << text;
-    EXPECT_TRUE(FileFingerprint::of(path) == before);
 }
 
 // An encoded database (every page after the first RC4-encrypted under the

@@ -30,19 +30,15 @@ TEST_P(FuzzCorpus, EndsInAFailureMessage) {
     TempFolder folder;
     const fs::path path = folder.path() / GetParam();
     fs::copy_file(CORPUS / GetParam(), path);
-    const FileFingerprint before = FileFingerprint::of(path);
-    Timetable timetable;
-    RecordingFeedback feedback;
-    loadTimetable(path, timetable, feedback);
-    ASSERT_EQ(feedback.messages.size(), 1u);
-    const std::string& text = feedback.messages[0].text;
+    const std::vector<std::string> messages = messagesOfLoad(path);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& text = messages[0];
     const bool known = text.starts_with("Errore in fase di apertura del database\n\n") ||
                        text.starts_with("Errore sintassi SQL\n\n") ||
                        text.starts_with("Errore estrazione Select SQL\n\n") ||
                        text.starts_with("Errore lettura riga successiva\n\n") ||
                        text.starts_with("Errore campo (#");
     EXPECT_TRUE(known) << text;
-    EXPECT_TRUE(FileFingerprint::of(path) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzCorpus, ::testing::ValuesIn(corpusFiles()),

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/Conversion.h"
+#include "support/RecordingFeedback.h"
 #include "tests/db/TimetableDatabase.h"
 #include "tools/generator/TimetableGenerator.h"
 
@@ -76,6 +79,19 @@ struct FileFingerprint {
                modified.tv_nsec == o.modified.tv_nsec;
     }
 };
+
+// Loads the database and returns the texts of the messages it showed; the
+// file must come out of it unchanged.
+inline std::vector<std::string> messagesOfLoad(const std::filesystem::path& path) {
+    const FileFingerprint before = FileFingerprint::of(path);
+    Timetable timetable;
+    RecordingFeedback feedback;
+    loadTimetable(path, timetable, feedback);
+    EXPECT_TRUE(FileFingerprint::of(path) == before) << "the database was changed";
+    std::vector<std::string> texts;
+    for (const auto& message : feedback.messages) texts.push_back(message.text);
+    return texts;
+}
 
 // Every regular file under a folder, by path relative to it, with its bytes.
 inline std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
