@@ -31,54 +31,9 @@ bool isIntegerType(JetType type) {
            type == JetType::Long;
 }
 
-template <typename T>
-void append(std::vector<unsigned char>& out, const T& value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    out.insert(out.end(), p, p + sizeof value);
-}
-
-// The integer of an MIRROR_INT32 or MIRROR_INT64 field.
-std::int64_t readInteger(const unsigned char* f) {
-    if (*f == MIRROR_INT32) {
-        std::int32_t v;
-        std::memcpy(&v, f + 1, sizeof v);
-        return v;
-    }
-    std::int64_t v;
-    std::memcpy(&v, f + 1, sizeof v);
-    return v;
-}
-
-// The bytes of a MIRROR_TEXT or MIRROR_BLOB field.
-std::string_view readBytes(const unsigned char* f) {
-    std::uint32_t n = f[1];
-    const unsigned char* data = f + 2;
-    if (n == 255) {
-        std::memcpy(&n, f + 2, sizeof n);
-        data = f + 6;
-    }
-    return {reinterpret_cast<const char*>(data), n};
-}
-
 const std::vector<std::uint32_t> NO_ROWS;
 
 }  // namespace
-
-const unsigned char* JetMirror::nextField(const unsigned char* f) {
-    switch (*f) {
-        case MIRROR_NULL:
-            return f + 1;
-        case MIRROR_INT32:
-            return f + 5;
-        case MIRROR_INT64:
-        case MIRROR_REAL:
-            return f + 9;
-        default: {
-            const std::string_view bytes = readBytes(f);
-            return reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
-        }
-    }
-}
 
 void JetMirror::fill() {
     if (filled_) return;
@@ -90,31 +45,19 @@ void JetMirror::fill() {
         for (const JetValue& v : values) {
             switch (v.kind) {
                 case JetValue::Kind::Null:
-                    data_.push_back(MIRROR_NULL);
+                    mirror_field::appendNull(data_);
                     break;
                 case JetValue::Kind::Integer:
-                    if (v.integer >= INT32_MIN && v.integer <= INT32_MAX) {
-                        data_.push_back(MIRROR_INT32);
-                        append(data_, static_cast<std::int32_t>(v.integer));
-                    } else {
-                        data_.push_back(MIRROR_INT64);
-                        append(data_, v.integer);
-                    }
+                    mirror_field::appendInteger(data_, v.integer);
                     break;
                 case JetValue::Kind::Real:
-                    data_.push_back(MIRROR_REAL);
-                    append(data_, v.real);
+                    mirror_field::appendReal(data_, v.real);
                     break;
                 case JetValue::Kind::Text:
+                    mirror_field::appendBytes(data_, MIRROR_TEXT, v.bytes);
+                    break;
                 case JetValue::Kind::Blob:
-                    data_.push_back(v.kind == JetValue::Kind::Text ? MIRROR_TEXT : MIRROR_BLOB);
-                    if (v.bytes.size() < 255) {
-                        data_.push_back(static_cast<unsigned char>(v.bytes.size()));
-                    } else {
-                        data_.push_back(255);
-                        append(data_, static_cast<std::uint32_t>(v.bytes.size()));
-                    }
-                    data_.insert(data_.end(), v.bytes.begin(), v.bytes.end());
+                    mirror_field::appendBytes(data_, MIRROR_BLOB, v.bytes);
                     break;
             }
         }
@@ -138,13 +81,13 @@ void JetMirror::buildIndex(std::size_t c) {
     std::string key;
     for (std::size_t r = 0; r < rowCount_; ++r) {
         const unsigned char* f = row(r);
-        for (std::size_t i = 0; i < c; ++i) f = nextField(f);
+        for (std::size_t i = 0; i < c; ++i) f = mirror_field::next(f);
         const auto number = static_cast<std::uint32_t>(r);
         if (*f == MIRROR_TEXT) {
-            foldKey(readBytes(f), key);
+            foldKey(mirror_field::bytes(f), key);
             index.texts[key].push_back(number);
         } else if (*f == MIRROR_INT32 || *f == MIRROR_INT64) {
-            index.integers[readInteger(f)].push_back(number);
+            index.integers[mirror_field::integer(f)].push_back(number);
         }
     }
     index.built = true;
@@ -301,7 +244,7 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
         cursor->field = vtabOf(base)->mirror->row(row);
     }
     for (; cursor->fieldColumn < wanted; ++cursor->fieldColumn)
-        cursor->field = JetMirror::nextField(cursor->field);
+        cursor->field = mirror_field::next(cursor->field);
     const unsigned char* f = cursor->field;
     switch (*f) {
         case MIRROR_NULL:
@@ -309,7 +252,7 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
             break;
         case MIRROR_INT32:
         case MIRROR_INT64:
-            sqlite3_result_int64(context, readInteger(f));
+            sqlite3_result_int64(context, mirror_field::integer(f));
             break;
         case MIRROR_REAL: {
             double v;
@@ -318,14 +261,14 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
             break;
         }
         case MIRROR_TEXT: {
-            const std::string_view bytes = readBytes(f);
+            const std::string_view bytes = mirror_field::bytes(f);
             // A text of no bytes still needs a pointer, or it would read as null.
             sqlite3_result_text(context, bytes.empty() ? "" : bytes.data(),
                                 static_cast<int>(bytes.size()), SQLITE_STATIC);
             break;
         }
         default: {
-            const std::string_view bytes = readBytes(f);
+            const std::string_view bytes = mirror_field::bytes(f);
             sqlite3_result_blob(context, bytes.empty() ? "" : bytes.data(),
                                 static_cast<int>(bytes.size()), SQLITE_STATIC);
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/JetFile.h"
+#include "db/MirrorField.h"
 
 struct sqlite3;
 
@@ -26,10 +27,8 @@ class JetMirror {
     void fill();
 
     std::size_t rowCount() const { return rowCount_; }
-    // The first field of row r; each field is a tag byte, then its value.
+    // The first field of row r, its fields one after the other (MirrorField.h).
     const unsigned char* row(std::size_t r) const { return data_.data() + offsets_[r]; }
-    // The field after the one at f.
-    static const unsigned char* nextField(const unsigned char* f);
     // Whether lookups by equality on column c can use an index.
     bool indexable(std::size_t c) const;
     // The rows, in storage order, whose column c may equal the text (compared
@@ -53,17 +52,6 @@ class JetMirror {
     };
     std::vector<Index> indexes_;
     std::string key_;
-};
-
-// Integers in 4 bytes when they fit, else 8; texts and blobs with a one-byte
-// length below 255, else 255 and a four-byte length.
-enum MirrorTag : unsigned char {
-    MIRROR_NULL,
-    MIRROR_INT32,
-    MIRROR_INT64,
-    MIRROR_REAL,
-    MIRROR_TEXT,
-    MIRROR_BLOB
 };
 
 // Registers the virtual-table module "jetmirror" on the connection. Its tables

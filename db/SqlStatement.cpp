@@ -1,0 +1,369 @@
+#include "db/SqlStatement.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "db/JetMirror.h"
+#include "db/MirrorField.h"
+#include "db/SqlEngine.h"
+
+namespace sarvello {
+namespace {
+
+struct FieldValue {
+    int rank;  // the engine's order of kinds: null, number, text, blob
+    std::int64_t integer = 0;
+    double real = 0;
+    bool isReal = false;
+    std::string_view bytes;
+};
+
+FieldValue decode(const unsigned char* f) {
+    FieldValue v{0, 0, 0, false, {}};
+    switch (*f) {
+        case MIRROR_NULL:
+            break;
+        case MIRROR_INT32:
+        case MIRROR_INT64:
+            v.rank = 1, v.integer = mirror_field::integer(f);
+            break;
+        case MIRROR_REAL:
+            v.rank = 1, v.isReal = true, v.real = mirror_field::real(f);
+            break;
+        default:
+            v.rank = *f == MIRROR_TEXT ? 2 : 3;
+            v.bytes = mirror_field::bytes(f);
+    }
+    return v;
+}
+
+// Texts compare as the NOCASE collation does: ASCII letters folded, then bytes.
+int compareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+int compareValues(const FieldValue& a, const FieldValue& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    switch (a.rank) {
+        case 0:
+            return 0;
+        case 1:
+            if (!a.isReal && !b.isReal)
+                return a.integer == b.integer ? 0 : a.integer < b.integer ? -1 : 1;
+            else {
+                const double x = a.isReal ? a.real : static_cast<double>(a.integer);
+                const double y = b.isReal ? b.real : static_cast<double>(b.integer);
+                return x == y ? 0 : x < y ? -1 : 1;
+            }
+        case 2:
+            return compareNoCase(a.bytes, b.bytes);
+        default: {
+            const int c = std::memcmp(a.bytes.data(), b.bytes.data(),
+                                      std::min(a.bytes.size(), b.bytes.size()));
+            if (c != 0) return c < 0 ? -1 : 1;
+            return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
+        }
+    }
+}
+
+std::string upperAscii(const char* s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
+                           std::vector<SortKey> keys, std::vector<std::string> tables)
+    : engine_(engine),
+      select_(select),
+      rowIds_(std::move(rowIds)),
+      keys_(std::move(keys)),
+      tables_(std::move(tables)) {
+    const int columns = sqlite3_column_count(select_);
+    for (int i = 0; i < columns; ++i) {
+        const char* declared = sqlite3_column_decltype(select_, i);
+        declared_.push_back(declared ? variantTypeOfDeclared(declared) : VariantType::Null);
+    }
+    findSources();
+}
+
+SqlStatement::~SqlStatement() {
+    sqlite3_finalize(select_);
+}
+
+void SqlStatement::findSources() {
+    const int columns = sqlite3_column_count(select_);
+    sources_.assign(static_cast<std::size_t>(columns), Source{});
+    const auto mirrorOf = [&](int column) -> const JetMirror* {
+        const char* table = sqlite3_column_table_name(select_, column);
+        if (table == nullptr) return nullptr;
+        auto it = engine_.mirrors_.find(upperAscii(table));
+        return it == engine_.mirrors_.end() ? nullptr : it->second.rows.get();
+    };
+    // The row ids name the tables of the FROM list, in its order.
+    for (const SortKey& key : rowIds_) {
+        const JetMirror* mirror = mirrorOf(key.column);
+        if (mirror == nullptr) {
+            references_.clear();
+            break;
+        }
+        sources_[static_cast<std::size_t>(key.column)] = {static_cast<int>(references_.size()), 0,
+                                                          true};
+        references_.push_back({mirror, key.column});
+    }
+    if (references_.size() != rowIds_.size()) {
+        // Every field copied.
+        for (Source& s : sources_) s = Source{};
+    }
+    for (int i = 0; i < columns; ++i) {
+        Source& source = sources_[static_cast<std::size_t>(i)];
+        if (source.rowId) continue;
+        const JetMirror* mirror = references_.empty() ? nullptr : mirrorOf(i);
+        const char* origin = sqlite3_column_origin_name(select_, i);
+        int reference = -1;
+        int found = 0;
+        for (std::size_t k = 0; mirror != nullptr && k < references_.size(); ++k)
+            if (references_[k].mirror == mirror) reference = static_cast<int>(k), ++found;
+        std::size_t column = SIZE_MAX;
+        if (found == 1 && origin != nullptr) {
+            const auto& jetColumns = mirror->table().columns();
+            for (std::size_t c = 0; c < jetColumns.size(); ++c)
+                if (jetColumns[c].name == origin) column = c;
+        }
+        if (column != SIZE_MAX) {
+            source = {reference, column, false};
+        } else {
+            // An expression, or a table named twice: the value itself is kept.
+            source = {-1, copiedCount_++, false};
+        }
+    }
+}
+
+bool SqlStatement::open() {
+    for (const std::string& name : tables_) {
+        auto it = engine_.mirrors_.find(upperAscii(name.c_str()));
+        if (it != engine_.mirrors_.end() && !it->second.rows->filled()) engine_.fill(it->second);
+    }
+    position_ = 0;
+    readFailure_.clear();
+    cursors_.assign(references_.size() + 1, Cursor{});
+    // A failure after the first row is one of reading the rows, reported
+    // when they are counted; before it, the statement did not open.
+    try {
+        takeSnapshot();
+    } catch (const EngineError& e) {
+        if (rowStart_.empty()) throw;
+        readFailure_ = e.what();
+        return true;
+    }
+    // The engine's loops give nested-loop order already; the sort makes sure.
+    if (!rowIds_.empty()) sortSnapshot(rowIds_);
+    if (!keys_.empty()) sortSnapshot(keys_);
+    return !rowStart_.empty();
+}
+
+std::int64_t SqlStatement::countRows() const {
+    if (!readFailure_.empty()) throw EngineError(readFailure_);
+    return static_cast<std::int64_t>(rowStart_.size());
+}
+
+void SqlStatement::takeSnapshot() {
+    blocks_.clear();
+    blockUsed_ = blockSize_ = 0;
+    rowStart_.clear();
+    std::vector<unsigned char> row;  // the row being copied
+    sqlite3_reset(select_);
+    const int columns = sqlite3_column_count(select_);
+    int rc;
+    while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
+        row.clear();
+        for (const Reference& reference : references_) {
+            const sqlite3_int64 id = sqlite3_column_int64(select_, reference.rowIdColumn);
+            if (id < 1 || static_cast<std::uint64_t>(id) > reference.mirror->rowCount())
+                throw EngineError("riga non valida nel risultato");
+            mirror_field::appendRaw(row, static_cast<std::uint32_t>(id - 1));
+        }
+        for (int i = 0; i < columns; ++i) {
+            if (sources_[static_cast<std::size_t>(i)].reference >= 0) continue;
+            switch (sqlite3_column_type(select_, i)) {
+                case SQLITE_NULL:
+                    mirror_field::appendNull(row);
+                    break;
+                case SQLITE_INTEGER:
+                    mirror_field::appendInteger(row, sqlite3_column_int64(select_, i));
+                    break;
+                case SQLITE_FLOAT:
+                    mirror_field::appendReal(row, sqlite3_column_double(select_, i));
+                    break;
+                default: {
+                    const bool text = sqlite3_column_type(select_, i) == SQLITE_TEXT;
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(select_, i));
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(select_, i));
+                    if (p == nullptr && n != 0) throw EngineError(sqlite3_errmsg(engine_.db_));
+                    if (n > UINT32_MAX) throw EngineError("valore troppo grande");
+                    mirror_field::appendBytes(row, text ? MIRROR_TEXT : MIRROR_BLOB, {p, n});
+                }
+            }
+        }
+        storeRow(row);
+    }
+    if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
+    sqlite3_reset(select_);
+    if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
+}
+
+void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
+    if (blockUsed_ + row.size() > blockSize_) {
+        constexpr std::size_t BLOCK = 1 << 20;
+        blockSize_ = std::max(BLOCK, row.size());
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    unsigned char* stored = blocks_.back().get() + blockUsed_;
+    if (!row.empty()) std::memcpy(stored, row.data(), row.size());
+    blockUsed_ += row.size();
+    rowStart_.push_back(stored);
+}
+
+const unsigned char* SqlStatement::fieldOf(const unsigned char* row, int column) {
+    const Source& source = sources_[static_cast<std::size_t>(column)];
+    Cursor& cursor = cursors_[static_cast<std::size_t>(source.reference + 1)];
+    const unsigned char* start;
+    if (source.reference < 0) {
+        start = row + 4 * references_.size();
+    } else {
+        std::uint32_t number;
+        std::memcpy(&number, row + 4 * static_cast<std::size_t>(source.reference), 4);
+        if (source.rowId) {
+            rowIdField_[0] = MIRROR_INT64;
+            const std::int64_t id = std::int64_t{number} + 1;
+            std::memcpy(rowIdField_ + 1, &id, sizeof id);
+            return rowIdField_;
+        }
+        start = references_[static_cast<std::size_t>(source.reference)].mirror->row(number);
+    }
+    if (cursor.row != start || cursor.column > source.column) {
+        cursor.row = start;
+        cursor.column = 0;
+        cursor.field = start;
+    }
+    for (; cursor.column < source.column; ++cursor.column)
+        cursor.field = mirror_field::next(cursor.field);
+    return cursor.field;
+}
+
+void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
+    const auto value = [&](std::uint32_t row, int column) {
+        return decode(fieldOf(rowStart_[row], column));
+    };
+    const auto compareFrom = [&](std::uint32_t a, std::uint32_t b, std::size_t first) {
+        for (std::size_t k = first; k < keys.size(); ++k) {
+            const int c = compareValues(value(a, keys[k].column), value(b, keys[k].column));
+            if (c != 0) return keys[k].descending ? -c : c;
+        }
+        return 0;
+    };
+    // The first key inline when it is an integer, as it mostly is: most
+    // comparisons then touch no row.
+    struct Entry {
+        std::int64_t lead;
+        std::uint32_t row;
+        bool integerLead;
+    };
+    std::vector<Entry> entries(rowStart_.size());
+    for (std::size_t i = 0; i < rowStart_.size(); ++i) {
+        const auto row = static_cast<std::uint32_t>(i);
+        const FieldValue v = value(row, keys[0].column);
+        entries[i] = {v.integer, row, v.rank == 1 && !v.isReal};
+    }
+    const bool leadDescending = keys[0].descending;
+    const auto less = [&](const Entry& a, const Entry& b) {
+        if (a.integerLead && b.integerLead) {
+            if (a.lead != b.lead) return leadDescending ? a.lead > b.lead : a.lead < b.lead;
+            return compareFrom(a.row, b.row, 1) < 0;
+        }
+        return compareFrom(a.row, b.row, 0) < 0;
+    };
+    if (std::is_sorted(entries.begin(), entries.end(), less)) return;
+    const bool integerLeads =
+        std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.integerLead; });
+    if (integerLeads) {
+        // On the integer lead alone first, then each run of equal leads on the
+        // other keys: the order of one stable sort on all of them, with most
+        // comparisons made on integers in place.
+        const auto leadLess = [&](const Entry& a, const Entry& b) {
+            return leadDescending ? a.lead > b.lead : a.lead < b.lead;
+        };
+        const auto restLess = [&](const Entry& a, const Entry& b) {
+            return compareFrom(a.row, b.row, 1) < 0;
+        };
+        if (!std::is_sorted(entries.begin(), entries.end(), leadLess))
+            std::stable_sort(entries.begin(), entries.end(), leadLess);
+        for (auto run = entries.begin(); run != entries.end();) {
+            auto end = run + 1;
+            while (end != entries.end() && end->lead == run->lead) ++end;
+            if (end - run > 1 && keys.size() > 1 && !std::is_sorted(run, end, restLess))
+                std::stable_sort(run, end, restLess);
+            run = end;
+        }
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), less);
+    }
+    // The rows themselves put in order: no index to keep beside them.
+    std::vector<const unsigned char*> sorted(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rowStart_[entries[i].row];
+    rowStart_.swap(sorted);
+}
+
+bool SqlStatement::next() {
+    if (position_ < rowStart_.size()) ++position_;
+    return position_ < rowStart_.size();
+}
+
+VariantType SqlStatement::type(int field) {
+    const unsigned char tag = *fieldOf(rowStart_[position_], field);
+    if (tag == MIRROR_NULL) return VariantType::Null;
+    if (declared_[field] != VariantType::Null) return declared_[field];
+    switch (tag) {
+        case MIRROR_INT32:
+        case MIRROR_INT64:
+            return VariantType::I4;
+        case MIRROR_REAL:
+            return VariantType::R8;
+        case MIRROR_TEXT:
+            return VariantType::Bstr;
+        default:
+            return VariantType::Binary;
+    }
+}
+
+std::int64_t SqlStatement::integer(int field) {
+    const FieldValue v = decode(fieldOf(rowStart_[position_], field));
+    return v.isReal ? static_cast<std::int64_t>(v.real) : v.integer;
+}
+
+double SqlStatement::real(int field) {
+    const FieldValue v = decode(fieldOf(rowStart_[position_], field));
+    return v.isReal ? v.real : static_cast<double>(v.integer);
+}
+
+std::string_view SqlStatement::bytes(int field) {
+    const FieldValue v = decode(fieldOf(rowStart_[position_], field));
+    return v.rank >= 2 ? v.bytes : std::string_view("", 0);
+}
+
+}  // namespace sarvello

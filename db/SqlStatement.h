@@ -1,0 +1,102 @@
+#pragma once
+// A statement on the engine: the query definition and, once opened, its
+// snapshot. The engine runs the statement once; each row is kept, and the
+// rows are put in the query's order by a stable sort (mostly they come in it
+// already). A result column that is a column of a table named once in the
+// FROM list is not copied: the row keeps only which row of each table it
+// joined, and the value is read from that table's mirror, which holds the same
+// value and stays for as long as the database is open.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/SqlRewrite.h"
+#include "db/VariantType.h"
+
+struct sqlite3_stmt;
+
+namespace sarvello {
+
+class JetMirror;
+class SqlEngine;
+
+class SqlStatement {
+  public:
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    // Mirrors what the statement reads, takes the snapshot and moves to its
+    // first row; false when there is none. Throws EngineError.
+    bool open();
+    // Moves to the next row; false after the last.
+    bool next();
+    // The number of rows of the snapshot. Throws EngineError when reading
+    // them failed after the first.
+    std::int64_t countRows() const;
+
+    // The current row's fields.
+    VariantType type(int field);
+    std::int64_t integer(int field);
+    double real(int field);
+    std::string_view bytes(int field);
+
+  private:
+    friend class SqlEngine;
+    SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
+                 std::vector<SortKey> keys, std::vector<std::string> tables);
+
+    // Where a result column's value is kept.
+    struct Source {
+        int reference = -1;      // the FROM table it is read from, or -1: copied into the row
+        std::size_t column = 0;  // that table's column, or the copied field's ordinal
+        bool rowId = false;      // the table's row id itself
+    };
+    // A table of the FROM list whose columns are read from its mirror.
+    struct Reference {
+        const JetMirror* mirror = nullptr;
+        int rowIdColumn = 0;
+    };
+    void findSources();
+    void takeSnapshot();
+    void storeRow(const std::vector<unsigned char>& row);
+    // Stable sort of the rows on those result columns.
+    void sortSnapshot(const std::vector<SortKey>& keys);
+    // The field of a stored row, encoded as in MirrorField.h.
+    const unsigned char* fieldOf(const unsigned char* row, int column);
+
+    SqlEngine& engine_;
+    sqlite3_stmt* select_;
+    std::vector<SortKey> rowIds_;
+    std::vector<SortKey> keys_;
+    std::vector<std::string> tables_;  // the mirrored tables it reads
+    std::vector<VariantType> declared_;
+    std::vector<Source> sources_;  // one per result column
+    std::vector<Reference> references_;
+    std::size_t copiedCount_ = 0;
+    std::string readFailure_;
+
+    // The snapshot: each row the row number of each reference (four bytes
+    // each), then its copied fields one after the other; rows are stored in
+    // blocks, so that growing never copies them.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
+    std::vector<const unsigned char*> rowStart_;  // in the query's order once sorted
+    std::size_t position_ = 0;
+    unsigned char rowIdField_[9] = {};  // a row id, encoded to be read as a field
+    // Per place (the copied fields first, then each reference), the field
+    // last found: fields are mostly read in order, so the next one is found
+    // from there.
+    struct Cursor {
+        const unsigned char* row = nullptr;
+        std::size_t column = 0;
+        const unsigned char* field = nullptr;
+    };
+    std::vector<Cursor> cursors_;
+};
+
+}  // namespace sarvello
