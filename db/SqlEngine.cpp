@@ -161,9 +161,10 @@ std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
         select = prepare(engineSql.engineOrdered, &tables);
         engineSql.keys.clear();
         engineSql.rowIds.clear();
+        engineSql.columnSql.clear();
     }
-    return std::unique_ptr<SqlStatement>(new SqlStatement(
-        *this, select, std::move(engineSql.rowIds), std::move(engineSql.keys), std::move(tables)));
+    return std::unique_ptr<SqlStatement>(
+        new SqlStatement(*this, select, std::move(engineSql), std::move(tables)));
 }
 
 }  // namespace sarvello

@@ -109,7 +109,12 @@ std::vector<std::pair<std::size_t, std::size_t>> splitOnCommas(const std::vector
 }  // namespace
 
 EngineSql rewriteForEngine(std::string_view sql) {
-    const EngineSql unchanged{std::string(sql), {}, {}, {}};
+    const auto passedOn = [](std::string text) {
+        EngineSql out;
+        out.select = std::move(text);
+        return out;
+    };
+    const EngineSql unchanged = passedOn(std::string(sql));
     const auto parsed = tokenize(sql);
     if (!parsed || parsed->empty()) return unchanged;
     const std::vector<Token>& tokens = *parsed;
@@ -189,6 +194,7 @@ EngineSql rewriteForEngine(std::string_view sql) {
     if (columns.empty()) return unchanged;
     std::vector<std::string> columnTexts;
     for (const auto& [first, last] : columns) {
+        out.columnSql.emplace_back(text(sql, tokens[first], tokens[last]));
         const bool aliased = last >= first + 2 && isKeyword(sql, tokens[last - 1], "AS");
         columnTexts.push_back(aliased ? normalized(sql, tokens, last, last)
                                       : normalized(sql, tokens, first, last));
@@ -199,12 +205,12 @@ EngineSql rewriteForEngine(std::string_view sql) {
             bool descending = false;
             if (isKeyword(sql, tokens[last], "DESC") || isKeyword(sql, tokens[last], "ASC")) {
                 descending = isKeyword(sql, tokens[last], "DESC");
-                if (last == first) return EngineSql{out.engineOrdered, {}, {}, {}};
+                if (last == first) return passedOn(out.engineOrdered);
                 --last;
             }
             for (std::size_t i = first; i <= last; ++i)
                 if (isKeyword(sql, tokens[i], "COLLATE") || isKeyword(sql, tokens[i], "NULLS"))
-                    return EngineSql{out.engineOrdered, {}, {}, {}};
+                    return passedOn(out.engineOrdered);
             const std::string term = normalized(sql, tokens, first, last);
             int column = -1;
             if (first == last && std::all_of(term.begin(), term.end(), [](char c) {
@@ -212,7 +218,7 @@ EngineSql rewriteForEngine(std::string_view sql) {
                 })) {
                 const long ordinal = std::stol(term);
                 if (ordinal < 1 || ordinal > static_cast<long>(columnTexts.size()))
-                    return EngineSql{out.engineOrdered, {}, {}, {}};
+                    return passedOn(out.engineOrdered);
                 column = static_cast<int>(ordinal - 1);
             }
             for (std::size_t c = 0; column < 0 && c < columnTexts.size(); ++c)
@@ -220,16 +226,19 @@ EngineSql rewriteForEngine(std::string_view sql) {
             if (column < 0) {
                 column = static_cast<int>(columnTexts.size());
                 columnTexts.push_back(term);
-                hidden += ", " + std::string(text(sql, tokens[first], tokens[last]));
+                out.columnSql.emplace_back(text(sql, tokens[first], tokens[last]));
+                hidden += ", " + out.columnSql.back();
             }
             out.keys.push_back({column, descending});
         }
     }
     for (std::size_t k = 0; k < references.size(); ++k) {
         hidden += ", " + references[k] + "._rowid_";
+        out.columnSql.push_back(references[k] + "._rowid_");
         out.rowIds.push_back({static_cast<int>(columnTexts.size() + k), false});
     }
-    out.select = "SELECT " + selectList + hidden + " FROM " + joined + filter;
+    out.fromSql = " FROM " + joined + filter;
+    out.select = "SELECT " + selectList + hidden + out.fromSql;
     if (out.keys.empty()) out.engineOrdered.clear();
     return out;
 }

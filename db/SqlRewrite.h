@@ -30,6 +30,11 @@ struct EngineSql {
     // The same statement with its ORDER BY left to the engine (ties broken by
     // the row ids), for when a key turns out not to be a plain column.
     std::string engineOrdered;
+    // When the row ids are there: the text of each column of select, hidden
+    // ones included, and its " FROM ... [WHERE ...]" part, from which a
+    // statement reading only some of those columns is made.
+    std::vector<std::string> columnSql;
+    std::string fromSql;
 };
 
 // Statements outside the simple form "SELECT ... FROM t [AS a], ... [WHERE ...]

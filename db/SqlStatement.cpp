@@ -86,12 +86,13 @@ std::string upperAscii(const char* s) {
 
 }  // namespace
 
-SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
-                           std::vector<SortKey> keys, std::vector<std::string> tables)
+SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sql,
+                           std::vector<std::string> tables)
     : engine_(engine),
       select_(select),
-      rowIds_(std::move(rowIds)),
-      keys_(std::move(keys)),
+      reading_(select),
+      rowIds_(std::move(sql.rowIds)),
+      keys_(std::move(sql.keys)),
       tables_(std::move(tables)) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
@@ -99,10 +100,38 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<
         declared_.push_back(declared ? variantTypeOfDeclared(declared) : VariantType::Null);
     }
     findSources();
+    prepareReading(sql);
 }
 
 SqlStatement::~SqlStatement() {
+    if (reading_ != select_) sqlite3_finalize(reading_);
     sqlite3_finalize(select_);
+}
+
+void SqlStatement::prepareReading(const EngineSql& sql) {
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        if (sources_[i].reference < 0) copiedRead_.push_back(static_cast<int>(i));
+    for (Reference& reference : references_) reference.readColumn = reference.rowIdColumn;
+    if (references_.empty() || sql.columnSql.size() != sources_.size()) return;
+    // The copied columns, then the row ids: the engine then reads no column
+    // but those and the ones its joins and filters need.
+    std::string text = "SELECT ";
+    int column = 0;
+    for (int copied : copiedRead_) {
+        text += sql.columnSql[static_cast<std::size_t>(copied)] + ", ";
+        ++column;
+    }
+    for (std::size_t k = 0; k < references_.size(); ++k)
+        text += sql.columnSql[static_cast<std::size_t>(references_[k].rowIdColumn)] +
+                (k + 1 < references_.size() ? ", " : "");
+    text += sql.fromSql;
+    try {
+        reading_ = engine_.prepare(text, nullptr);
+    } catch (const EngineError&) {
+        return;  // read from the query's own statement
+    }
+    for (std::size_t j = 0; j < copiedRead_.size(); ++j) copiedRead_[j] = static_cast<int>(j);
+    for (Reference& reference : references_) reference.readColumn = column++;
 }
 
 void SqlStatement::findSources() {
@@ -186,33 +215,32 @@ void SqlStatement::takeSnapshot() {
     blockUsed_ = blockSize_ = 0;
     rowStart_.clear();
     std::vector<unsigned char> row;  // the row being copied
-    sqlite3_reset(select_);
-    const int columns = sqlite3_column_count(select_);
+    sqlite3_stmt* const st = reading_;
+    sqlite3_reset(st);
     int rc;
-    while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         row.clear();
         for (const Reference& reference : references_) {
-            const sqlite3_int64 id = sqlite3_column_int64(select_, reference.rowIdColumn);
+            const sqlite3_int64 id = sqlite3_column_int64(st, reference.readColumn);
             if (id < 1 || static_cast<std::uint64_t>(id) > reference.mirror->rowCount())
                 throw EngineError("riga non valida nel risultato");
             mirror_field::appendRaw(row, static_cast<std::uint32_t>(id - 1));
         }
-        for (int i = 0; i < columns; ++i) {
-            if (sources_[static_cast<std::size_t>(i)].reference >= 0) continue;
-            switch (sqlite3_column_type(select_, i)) {
+        for (const int i : copiedRead_) {
+            switch (sqlite3_column_type(st, i)) {
                 case SQLITE_NULL:
                     mirror_field::appendNull(row);
                     break;
                 case SQLITE_INTEGER:
-                    mirror_field::appendInteger(row, sqlite3_column_int64(select_, i));
+                    mirror_field::appendInteger(row, sqlite3_column_int64(st, i));
                     break;
                 case SQLITE_FLOAT:
-                    mirror_field::appendReal(row, sqlite3_column_double(select_, i));
+                    mirror_field::appendReal(row, sqlite3_column_double(st, i));
                     break;
                 default: {
-                    const bool text = sqlite3_column_type(select_, i) == SQLITE_TEXT;
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(select_, i));
-                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(select_, i));
+                    const bool text = sqlite3_column_type(st, i) == SQLITE_TEXT;
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
                     if (p == nullptr && n != 0) throw EngineError(sqlite3_errmsg(engine_.db_));
                     if (n > UINT32_MAX) throw EngineError("valore troppo grande");
                     mirror_field::appendBytes(row, text ? MIRROR_TEXT : MIRROR_BLOB, {p, n});
@@ -222,7 +250,7 @@ void SqlStatement::takeSnapshot() {
         storeRow(row);
     }
     if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
-    sqlite3_reset(select_);
+    sqlite3_reset(st);
     if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
 }
 

@@ -46,8 +46,8 @@ class SqlStatement {
 
   private:
     friend class SqlEngine;
-    SqlStatement(SqlEngine& engine, sqlite3_stmt* select, std::vector<SortKey> rowIds,
-                 std::vector<SortKey> keys, std::vector<std::string> tables);
+    SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sql,
+                 std::vector<std::string> tables);
 
     // Where a result column's value is kept.
     struct Source {
@@ -58,9 +58,13 @@ class SqlStatement {
     // A table of the FROM list whose columns are read from its mirror.
     struct Reference {
         const JetMirror* mirror = nullptr;
-        int rowIdColumn = 0;
+        int rowIdColumn = 0;  // in select_
+        int readColumn = 0;   // in the statement the snapshot is read from
     };
     void findSources();
+    // The statement that gives only the copied columns and the row ids, when
+    // the engine takes it; else the rows are read from select_.
+    void prepareReading(const EngineSql& sql);
     void takeSnapshot();
     void storeRow(const std::vector<unsigned char>& row);
     // Stable sort of the rows on those result columns.
@@ -70,6 +74,7 @@ class SqlStatement {
 
     SqlEngine& engine_;
     sqlite3_stmt* select_;
+    sqlite3_stmt* reading_ = nullptr;  // select_, or the one of prepareReading
     std::vector<SortKey> rowIds_;
     std::vector<SortKey> keys_;
     std::vector<std::string> tables_;  // the mirrored tables it reads
@@ -77,6 +82,7 @@ class SqlStatement {
     std::vector<Source> sources_;  // one per result column
     std::vector<Reference> references_;
     std::size_t copiedCount_ = 0;
+    std::vector<int> copiedRead_;  // per copied field, its column in reading_
     std::string readFailure_;
 
     // The snapshot: each row the row number of each reference (four bytes

@@ -204,6 +204,28 @@ TEST_F(EngineTest, RowsComeInNestedLoopOrderOverStorageOrder) {
               (std::vector<std::string>{"3,3", "1,1", "2,2"}));
 }
 
+// Columns of a table named once are read back from its mirror, the others
+// (a table named twice, an expression, a constant) kept in the snapshot: each
+// row still pairs the right values, with their kinds, in the query's order.
+TEST_F(EngineTest, SortedRowsKeepEachColumnsValueWhereverItIsKept) {
+    open({{"Tr", table({column("n", "LONG"), column("s", "TEXT", 10), column("d", "DATETIME"),
+                        column("m", "MEMO")},
+                       json::array({{5, "B", "2009-07-06T00:00:00", "cinque"},
+                                    {2, "a", nullptr, nullptr},
+                                    {5, "a", "2009-07-07T00:00:00", "cinque bis"},
+                                    {1, "c", "2009-07-08T00:00:00", ""}}))},
+          {"St", table({column("s", "TEXT", 10), column("nome", "TEXT", 20)},
+                       json::array({{"A", "Alfa"}, {"b", "Beta"}, {"C", nullptr}}))}});
+    EXPECT_EQ(rows("SELECT Tr.n, St.nome, Tr.d, Tr.m, Tr.n * 10, 'k', x.nome, Tr.s FROM Tr, "
+                   "St, St AS x WHERE St.s = Tr.s AND x.s = St.s ORDER BY Tr.n DESC, St.nome"),
+              (std::vector<std::string>{
+                  "5,Alfa,40001.000000,cinque bis,50,k,Alfa,a",
+                  "5,Beta,40000.000000,cinque,50,k,Beta,B",
+                  "2,Alfa,NULL,NULL,20,k,Alfa,a",
+                  "1,NULL,40002.000000,,10,k,NULL,c",
+              }));
+}
+
 TEST_F(EngineTest, DeletedRowsAreSkippedAndMovedRowsReadInTheirSlot) {
     json t = table({column("n", "LONG"), column("t", "TEXT", 50)},
                    json::array({{0, "r0"}, {1, "r1"}, {2, "r2"}, {3, "r3"}, {4, "r4"}, {5, "r5"}}));
