@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Date.h"
+#include "model/TextPool.h"
 #include "model/TrainRecord.h"
 
 namespace sarvello {
@@ -19,6 +20,8 @@ struct CategoryEntry {
 
 class Timetable {
   public:
+    // The transits' station texts; before trains, so that it outlives them.
+    std::unique_ptr<TextPool> texts = std::make_unique<TextPool>();
     std::string periodStart;  // YYYYMMDD
     std::string periodEnd;    // YYYYMMDD
     // Load order. Records are held by pointer so that trainIndex stays valid

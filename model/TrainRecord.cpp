@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/TextPool.h"
 #include "model/Times.h"
 #include "model/Timetable.h"
 
@@ -82,7 +83,8 @@ TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable)
       metres(v.metres),
       durationMinutes(sarvello::durationMinutes(v.departureSeconds, v.arrivalSeconds)),
       originName(v.originName),
-      destinationName(v.destinationName) {
+      destinationName(v.destinationName),
+      texts(timetable.texts.get()) {
     computeRunningDays(timetable, v.validFromDay, v.validFromMonth, v.validFromYear, v.validToDay,
                        v.validToMonth, v.validToYear, v.runningVector, runningDays);
 }
@@ -95,7 +97,7 @@ void TrainRecord::addTransit(std::int32_t progr, std::string_view stationCode,
                              std::string_view stationName, std::int32_t arrivalSeconds,
                              std::int32_t departureSeconds, std::int32_t transitMetres,
                              char stopTypeFirstChar) {
-    transits.push_back({progr, std::string(stationCode), std::string(stationName),
+    transits.push_back({progr, texts->intern(stationCode), texts->intern(stationName),
                         minuteOfDay(arrivalSeconds), minuteOfDay(departureSeconds), transitMetres,
                         stopTypeFirstChar == 'T' ? 1 : 0});
 }

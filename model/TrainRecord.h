@@ -15,8 +15,9 @@ namespace sarvello {
 // A timed passage of a train at a station.
 struct TransitRecord {
     std::int32_t progr;
-    std::string stationCode;
-    std::string stationName;
+    // Kept once for all transits by the timetable's text pool.
+    std::string_view stationCode;
+    std::string_view stationName;
     std::int32_t arrivalMinute;
     std::int32_t departureMinute;
     std::int32_t metres;
@@ -68,6 +69,7 @@ struct ContractValues {
 };
 
 class Timetable;
+class TextPool;
 
 struct TrainRecord {
     // Builds the record and computes its running days from the timetable's period.
@@ -95,6 +97,7 @@ struct TrainRecord {
     std::vector<RunningDay> runningDays;
     std::vector<NumberChangeRecord> numberChanges;
     std::vector<TransitRecord> transits;
+    TextPool* texts;  // the timetable's, for the transits' texts
 
     TrainKey key() const { return {trainNumber, originCode, destinationCode, validFrom, validTo}; }
     bool matchesKey(const TrainKey& key) const;

@@ -87,6 +87,30 @@ TEST(TrainRecord, TransitStopTypeAndMinutes) {
     EXPECT_EQ(train.transits[0].departureMinute, 515);
 }
 
+// Transit texts are kept once by the timetable: the caller's buffer can be
+// reused at once, and texts taken long before stay intact as the pool grows.
+TEST(TrainRecord, TransitTextsOutliveTheCallersBufferAndThePoolsGrowth) {
+    Timetable t;
+    TrainRecord& train = t.addTrain(header(1));
+    std::string code, name;
+    for (int i = 0; i < 20000; ++i) {
+        code = "S" + std::to_string(i % 5000);
+        name = std::string(static_cast<std::size_t>(i % 300), 'x') + "\xE8" + std::to_string(i);
+        train.addTransit(i, code, name, 0, 0, 0, 'F');
+    }
+    code.assign(code.size(), '#');
+    for (int i : {0, 1, 4999, 5000, 12345, 19999}) {
+        const TransitRecord& r = train.transits[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.stationCode, "S" + std::to_string(i % 5000));
+        EXPECT_EQ(r.stationName,
+                  std::string(static_cast<std::size_t>(i % 300), 'x') + "\xE8" + std::to_string(i));
+    }
+    // One copy per distinct text.
+    EXPECT_EQ(train.transits[0].stationCode.data(), train.transits[5000].stationCode.data());
+    train.addTransit(0, "", "", 0, 0, 0, 'F');
+    EXPECT_EQ(train.transits.back().stationName, "");
+}
+
 TEST(TrainRecord, NumberChangesKeptAsGiven) {
     Timetable t;
     TrainRecord& train = t.addTrain(header(1));
