@@ -42,22 +42,42 @@ void JetMirror::fill() {
         if (data_.size() > std::numeric_limits<std::uint32_t>::max() / 2)
             throw EngineError("tabella troppo grande: " + table_.name());
         offsets_.push_back(static_cast<std::uint32_t>(data_.size()));
+        // The row's size first: the storage then grows once per row.
+        std::size_t size = 0;
         for (const JetValue& v : values) {
             switch (v.kind) {
                 case JetValue::Kind::Null:
-                    mirror_field::appendNull(data_);
+                    size += mirror_field::NULL_SIZE;
                     break;
                 case JetValue::Kind::Integer:
-                    mirror_field::appendInteger(data_, v.integer);
+                    size += mirror_field::integerSize(v.integer);
                     break;
                 case JetValue::Kind::Real:
-                    mirror_field::appendReal(data_, v.real);
+                    size += mirror_field::REAL_SIZE;
                     break;
                 case JetValue::Kind::Text:
-                    mirror_field::appendBytes(data_, MIRROR_TEXT, v.bytes);
+                case JetValue::Kind::Blob:
+                    size += mirror_field::bytesSize(v.bytes.size());
+                    break;
+            }
+        }
+        unsigned char* p = mirror_field::grow(data_, size);
+        for (const JetValue& v : values) {
+            switch (v.kind) {
+                case JetValue::Kind::Null:
+                    p = mirror_field::putNull(p);
+                    break;
+                case JetValue::Kind::Integer:
+                    p = mirror_field::putInteger(p, v.integer);
+                    break;
+                case JetValue::Kind::Real:
+                    p = mirror_field::putReal(p, v.real);
+                    break;
+                case JetValue::Kind::Text:
+                    p = mirror_field::putBytes(p, MIRROR_TEXT, v.bytes);
                     break;
                 case JetValue::Kind::Blob:
-                    mirror_field::appendBytes(data_, MIRROR_BLOB, v.bytes);
+                    p = mirror_field::putBytes(p, MIRROR_BLOB, v.bytes);
                     break;
             }
         }
@@ -203,7 +223,9 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3
                 break;
             case SQLITE_TEXT:
                 if (text) {
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+                    // The bytes as they are: asking for a text would make the
+                    // engine copy a value of ours to end it with a zero.
+                    const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
                     cursor->rows = &mirror.rowsWithText(
                         column, {p, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))});
                 }

@@ -66,8 +66,15 @@ void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string&
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                put(data[i]);
-                ++i;
+                // Letters of the code page's first half are themselves: the
+                // common case, copied without the table.
+                if (!pendingHighSurrogate)
+                    while (i < size && data[i] > 0 && data[i] < 0x80)
+                        *to++ = static_cast<char>(data[i++]);
+                if (i < size && data[i] != 0) {
+                    put(data[i]);
+                    ++i;
+                }
             } else if (i + 1 < size) {
                 put(data[i] | (data[i + 1] << 8));
                 i += 2;

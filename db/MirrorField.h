@@ -29,35 +29,74 @@ void appendRaw(std::vector<unsigned char>& out, const T& value) {
     std::memcpy(out.data() + at, &value, sizeof value);
 }
 
-inline void appendNull(std::vector<unsigned char>& out) {
-    out.push_back(MIRROR_NULL);
+// The bytes each value takes, and writing it at p (returning the end).
+inline bool fitsInt32(std::int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+inline std::size_t integerSize(std::int64_t v) {
+    return fitsInt32(v) ? 5 : 9;
+}
+inline std::size_t bytesSize(std::size_t n) {
+    return (n < 255 ? 2 : 6) + n;
+}
+constexpr std::size_t NULL_SIZE = 1;
+constexpr std::size_t REAL_SIZE = 9;
+
+inline unsigned char* putNull(unsigned char* p) {
+    *p = MIRROR_NULL;
+    return p + 1;
 }
 
-inline void appendInteger(std::vector<unsigned char>& out, std::int64_t v) {
-    if (v >= INT32_MIN && v <= INT32_MAX) {
-        out.push_back(MIRROR_INT32);
-        appendRaw(out, static_cast<std::int32_t>(v));
-    } else {
-        out.push_back(MIRROR_INT64);
-        appendRaw(out, v);
+inline unsigned char* putInteger(unsigned char* p, std::int64_t v) {
+    if (fitsInt32(v)) {
+        const auto v32 = static_cast<std::int32_t>(v);
+        *p = MIRROR_INT32;
+        std::memcpy(p + 1, &v32, 4);
+        return p + 5;
     }
+    *p = MIRROR_INT64;
+    std::memcpy(p + 1, &v, 8);
+    return p + 9;
 }
 
-inline void appendReal(std::vector<unsigned char>& out, double v) {
-    out.push_back(MIRROR_REAL);
-    appendRaw(out, v);
+inline unsigned char* putReal(unsigned char* p, double v) {
+    *p = MIRROR_REAL;
+    std::memcpy(p + 1, &v, 8);
+    return p + 9;
 }
 
 // tag: MIRROR_TEXT or MIRROR_BLOB.
-inline void appendBytes(std::vector<unsigned char>& out, MirrorTag tag, std::string_view bytes) {
-    out.push_back(tag);
+inline unsigned char* putBytes(unsigned char* p, MirrorTag tag, std::string_view bytes) {
+    *p++ = tag;
     if (bytes.size() < 255) {
-        out.push_back(static_cast<unsigned char>(bytes.size()));
+        *p++ = static_cast<unsigned char>(bytes.size());
     } else {
-        out.push_back(255);
-        appendRaw(out, static_cast<std::uint32_t>(bytes.size()));
+        *p++ = 255;
+        const auto n = static_cast<std::uint32_t>(bytes.size());
+        std::memcpy(p, &n, 4);
+        p += 4;
     }
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
+}
+
+// The same, appended to out.
+inline unsigned char* grow(std::vector<unsigned char>& out, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+inline void appendNull(std::vector<unsigned char>& out) {
+    putNull(grow(out, NULL_SIZE));
+}
+inline void appendInteger(std::vector<unsigned char>& out, std::int64_t v) {
+    putInteger(grow(out, integerSize(v)), v);
+}
+inline void appendReal(std::vector<unsigned char>& out, double v) {
+    putReal(grow(out, REAL_SIZE), v);
+}
+inline void appendBytes(std::vector<unsigned char>& out, MirrorTag tag, std::string_view bytes) {
+    putBytes(grow(out, bytesSize(bytes.size())), tag, bytes);
 }
 
 // The integer of a MIRROR_INT32 or MIRROR_INT64 field.

@@ -93,18 +93,18 @@ int QueryRunner::run(const QueryDefinition& query) {
         feedback_.setProgress(static_cast<int>(
             std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
         for (std::size_t i = 0; i < count; ++i) {
-            const int field = static_cast<int>(i);
-            const VariantType type = statement->type(field);
+            const SqlStatement::Field field = statement->field(static_cast<int>(i));
+            const VariantType type = field.type;
             switch (query.fields[i].kind) {
                 case FieldKind::Long:
                     if (type != VariantType::I4)
                         return fail(kindMessage(i, "Non è un LONG", sql), MessageIcon::Error);
-                    row.longs_[i] = static_cast<std::int32_t>(statement->integer(field));
+                    row.longs_[i] = static_cast<std::int32_t>(field.integer);
                     break;
                 case FieldKind::Text: {
                     if (type != VariantType::Bstr)
                         return fail(kindMessage(i, "Non è un CHAR", sql), MessageIcon::Error);
-                    const std::string_view value = statement->bytes(field);
+                    const std::string_view value = field.bytes;
                     // Up to the first zero byte, cut to the buffer less its terminator.
                     std::vector<char>& buffer = row.texts_[i];
                     std::size_t length = std::min(value.size(), buffer.size() - 1);
@@ -119,7 +119,7 @@ int QueryRunner::run(const QueryDefinition& query) {
                 case FieldKind::Date:
                     if (type != VariantType::Date)
                         return fail(kindMessage(i, "Non è una data", sql), MessageIcon::Error);
-                    splitOleDate(statement->real(field), row.dates_[i]);
+                    splitOleDate(field.real, row.dates_[i]);
                     break;
             }
         }

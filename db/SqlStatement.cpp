@@ -341,11 +341,49 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         };
         if (!std::is_sorted(entries.begin(), entries.end(), leadLess))
             std::stable_sort(entries.begin(), entries.end(), leadLess);
+        // Within a run the other keys of each row are found once, in one walk
+        // over the row, instead of again for every comparison. (A row id is
+        // made on demand in a single buffer: keys with one compare the slow way.)
+        const std::size_t rest = keys.size() - 1;
+        bool keysCanBeHeld = true;
+        for (std::size_t k = 1; k < keys.size(); ++k)
+            keysCanBeHeld =
+                keysCanBeHeld && !sources_[static_cast<std::size_t>(keys[k].column)].rowId;
+        std::vector<const unsigned char*> runKeys;
+        std::vector<std::size_t> order;
+        std::vector<Entry> reordered;
+        const auto restCompare = [&](std::size_t i, std::size_t j) {
+            for (std::size_t k = 0; k < rest; ++k) {
+                const int c =
+                    compareValues(decode(runKeys[i * rest + k]), decode(runKeys[j * rest + k]));
+                if (c != 0) return keys[k + 1].descending ? -c : c;
+            }
+            return 0;
+        };
         for (auto run = entries.begin(); run != entries.end();) {
             auto end = run + 1;
             while (end != entries.end() && end->lead == run->lead) ++end;
-            if (end - run > 1 && keys.size() > 1 && !std::is_sorted(run, end, restLess))
-                std::stable_sort(run, end, restLess);
+            const auto length = static_cast<std::size_t>(end - run);
+            if (length > 1 && rest > 0 && !keysCanBeHeld) {
+                if (!std::is_sorted(run, end, restLess)) std::stable_sort(run, end, restLess);
+            } else if (length > 1 && rest > 0) {
+                runKeys.resize(length * rest);
+                for (std::size_t i = 0; i < length; ++i)
+                    for (std::size_t k = 0; k < rest; ++k)
+                        runKeys[i * rest + k] = fieldOf(rowStart_[run[i].row], keys[k + 1].column);
+                bool sorted = true;
+                for (std::size_t i = 1; i < length && sorted; ++i)
+                    sorted = restCompare(i - 1, i) <= 0;
+                if (!sorted) {
+                    order.resize(length);
+                    for (std::size_t i = 0; i < length; ++i) order[i] = i;
+                    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+                        return restCompare(i, j) < 0;
+                    });
+                    reordered.assign(run, end);
+                    for (std::size_t i = 0; i < length; ++i) run[i] = reordered[order[i]];
+                }
+            }
             run = end;
         }
     } else {
@@ -362,10 +400,11 @@ bool SqlStatement::next() {
     return position_ < rowStart_.size();
 }
 
-VariantType SqlStatement::type(int field) {
-    const unsigned char tag = *fieldOf(rowStart_[position_], field);
+namespace {
+
+VariantType typeOf(unsigned char tag, VariantType declared) {
     if (tag == MIRROR_NULL) return VariantType::Null;
-    if (declared_[field] != VariantType::Null) return declared_[field];
+    if (declared != VariantType::Null) return declared;
     switch (tag) {
         case MIRROR_INT32:
         case MIRROR_INT64:
@@ -379,19 +418,31 @@ VariantType SqlStatement::type(int field) {
     }
 }
 
+}  // namespace
+
+SqlStatement::Field SqlStatement::field(int field) {
+    const unsigned char* f = fieldOf(rowStart_[position_], field);
+    const FieldValue v = decode(f);
+    return {typeOf(*f, declared_[static_cast<std::size_t>(field)]),
+            v.isReal ? static_cast<std::int64_t>(v.real) : v.integer,
+            v.isReal ? v.real : static_cast<double>(v.integer),
+            v.rank >= 2 ? v.bytes : std::string_view("", 0)};
+}
+
+VariantType SqlStatement::type(int field) {
+    return this->field(field).type;
+}
+
 std::int64_t SqlStatement::integer(int field) {
-    const FieldValue v = decode(fieldOf(rowStart_[position_], field));
-    return v.isReal ? static_cast<std::int64_t>(v.real) : v.integer;
+    return this->field(field).integer;
 }
 
 double SqlStatement::real(int field) {
-    const FieldValue v = decode(fieldOf(rowStart_[position_], field));
-    return v.isReal ? v.real : static_cast<double>(v.integer);
+    return this->field(field).real;
 }
 
 std::string_view SqlStatement::bytes(int field) {
-    const FieldValue v = decode(fieldOf(rowStart_[position_], field));
-    return v.rank >= 2 ? v.bytes : std::string_view("", 0);
+    return this->field(field).bytes;
 }
 
 }  // namespace sarvello

@@ -38,7 +38,15 @@ class SqlStatement {
     // them failed after the first.
     std::int64_t countRows() const;
 
-    // The current row's fields.
+    // A field of the current row: its kind and, as the kind has it, its value.
+    struct Field {
+        VariantType type;
+        std::int64_t integer;    // numbers, also the whole part of a real
+        double real;             // numbers, also an integer as a real
+        std::string_view bytes;  // texts and blobs
+    };
+    Field field(int field);
+    // The same, one part at a time.
     VariantType type(int field);
     std::int64_t integer(int field);
     double real(int field);
