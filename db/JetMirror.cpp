@@ -53,11 +53,13 @@ void JetMirror::fill() {
                     size += mirror_field::integerSize(v.integer);
                     break;
                 case JetValue::Kind::Real:
-                    size += mirror_field::REAL_SIZE;
+                    size += mirror_field::realSize(v.real);
                     break;
                 case JetValue::Kind::Text:
+                    size += mirror_field::bytesSize(MIRROR_TEXT, v.bytes.size());
+                    break;
                 case JetValue::Kind::Blob:
-                    size += mirror_field::bytesSize(v.bytes.size());
+                    size += mirror_field::bytesSize(MIRROR_BLOB, v.bytes.size());
                     break;
             }
         }
@@ -103,10 +105,11 @@ void JetMirror::buildIndex(std::size_t c) {
         const unsigned char* f = row(r);
         for (std::size_t i = 0; i < c; ++i) f = mirror_field::next(f);
         const auto number = static_cast<std::uint32_t>(r);
-        if (*f == MIRROR_TEXT) {
+        const MirrorKind kind = mirror_field::kind(f);
+        if (kind == MirrorKind::Text) {
             foldKey(mirror_field::bytes(f), key);
             index.texts[key].push_back(number);
-        } else if (*f == MIRROR_INT32 || *f == MIRROR_INT64) {
+        } else if (kind == MirrorKind::Integer) {
             index.integers[mirror_field::integer(f)].push_back(number);
         }
     }
@@ -268,28 +271,24 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {
     for (; cursor->fieldColumn < wanted; ++cursor->fieldColumn)
         cursor->field = mirror_field::next(cursor->field);
     const unsigned char* f = cursor->field;
-    switch (*f) {
-        case MIRROR_NULL:
+    switch (mirror_field::kind(f)) {
+        case MirrorKind::Null:
             sqlite3_result_null(context);
             break;
-        case MIRROR_INT32:
-        case MIRROR_INT64:
+        case MirrorKind::Integer:
             sqlite3_result_int64(context, mirror_field::integer(f));
             break;
-        case MIRROR_REAL: {
-            double v;
-            std::memcpy(&v, f + 1, sizeof v);
-            sqlite3_result_double(context, v);
+        case MirrorKind::Real:
+            sqlite3_result_double(context, mirror_field::real(f));
             break;
-        }
-        case MIRROR_TEXT: {
+        case MirrorKind::Text: {
             const std::string_view bytes = mirror_field::bytes(f);
             // A text of no bytes still needs a pointer, or it would read as null.
             sqlite3_result_text(context, bytes.empty() ? "" : bytes.data(),
                                 static_cast<int>(bytes.size()), SQLITE_STATIC);
             break;
         }
-        default: {
+        case MirrorKind::Blob: {
             const std::string_view bytes = mirror_field::bytes(f);
             sqlite3_result_blob(context, bytes.empty() ? "" : bytes.data(),
                                 static_cast<int>(bytes.size()), SQLITE_STATIC);

@@ -23,19 +23,21 @@ struct FieldValue {
 
 FieldValue decode(const unsigned char* f) {
     FieldValue v{0, 0, 0, false, {}};
-    switch (*f) {
-        case MIRROR_NULL:
+    switch (mirror_field::kind(f)) {
+        case MirrorKind::Null:
             break;
-        case MIRROR_INT32:
-        case MIRROR_INT64:
+        case MirrorKind::Integer:
             v.rank = 1, v.integer = mirror_field::integer(f);
             break;
-        case MIRROR_REAL:
+        case MirrorKind::Real:
             v.rank = 1, v.isReal = true, v.real = mirror_field::real(f);
             break;
-        default:
-            v.rank = *f == MIRROR_TEXT ? 2 : 3;
-            v.bytes = mirror_field::bytes(f);
+        case MirrorKind::Text:
+            v.rank = 2, v.bytes = mirror_field::bytes(f);
+            break;
+        case MirrorKind::Blob:
+            v.rank = 3, v.bytes = mirror_field::bytes(f);
+            break;
     }
     return v;
 }
@@ -402,16 +404,16 @@ bool SqlStatement::next() {
 
 namespace {
 
-VariantType typeOf(unsigned char tag, VariantType declared) {
-    if (tag == MIRROR_NULL) return VariantType::Null;
+VariantType typeOf(const unsigned char* f, VariantType declared) {
+    const MirrorKind kind = mirror_field::kind(f);
+    if (kind == MirrorKind::Null) return VariantType::Null;
     if (declared != VariantType::Null) return declared;
-    switch (tag) {
-        case MIRROR_INT32:
-        case MIRROR_INT64:
+    switch (kind) {
+        case MirrorKind::Integer:
             return VariantType::I4;
-        case MIRROR_REAL:
+        case MirrorKind::Real:
             return VariantType::R8;
-        case MIRROR_TEXT:
+        case MirrorKind::Text:
             return VariantType::Bstr;
         default:
             return VariantType::Binary;
@@ -423,7 +425,7 @@ VariantType typeOf(unsigned char tag, VariantType declared) {
 SqlStatement::Field SqlStatement::field(int field) {
     const unsigned char* f = fieldOf(rowStart_[position_], field);
     const FieldValue v = decode(f);
-    return {typeOf(*f, declared_[static_cast<std::size_t>(field)]),
+    return {typeOf(f, declared_[static_cast<std::size_t>(field)]),
             v.isReal ? static_cast<std::int64_t>(v.real) : v.integer,
             v.isReal ? v.real : static_cast<double>(v.integer),
             v.rank >= 2 ? v.bytes : std::string_view("", 0)};
