@@ -197,25 +197,28 @@ bool SqlStatement::open() {
     try {
         takeSnapshot();
     } catch (const EngineError& e) {
-        if (rowStart_.empty()) throw;
+        if (rowCount() == 0) throw;
         readFailure_ = e.what();
         return true;
     }
     // The engine's loops give nested-loop order already; the sort makes sure.
     if (!rowIds_.empty()) sortSnapshot(rowIds_);
     if (!keys_.empty()) sortSnapshot(keys_);
-    return !rowStart_.empty();
+    return rowCount() != 0;
 }
 
 std::int64_t SqlStatement::countRows() const {
     if (!readFailure_.empty()) throw EngineError(readFailure_);
-    return static_cast<std::int64_t>(rowStart_.size());
+    return static_cast<std::int64_t>(rowCount());
 }
 
 void SqlStatement::takeSnapshot() {
     blocks_.clear();
     blockUsed_ = blockSize_ = 0;
     rowStart_.clear();
+    fixedRows_.clear();
+    // Rows of row numbers only all have one size: they are kept side by side.
+    fixedSize_ = copiedCount_ == 0 && !references_.empty() ? 4 * references_.size() : 0;
     std::vector<unsigned char> row;  // the row being copied
     sqlite3_stmt* const st = reading_;
     sqlite3_reset(st);
@@ -253,10 +256,23 @@ void SqlStatement::takeSnapshot() {
     }
     if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
     sqlite3_reset(st);
-    if (rowStart_.size() > UINT32_MAX) throw EngineError("too many rows");
+    fixedRows_.shrink_to_fit();
+    if (rowCount() > UINT32_MAX) throw EngineError("too many rows");
+}
+
+std::size_t SqlStatement::rowCount() const {
+    return fixedSize_ ? fixedRows_.size() / fixedSize_ : rowStart_.size();
+}
+
+const unsigned char* SqlStatement::rowAt(std::size_t i) const {
+    return fixedSize_ ? fixedRows_.data() + i * fixedSize_ : rowStart_[i];
 }
 
 void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
+    if (fixedSize_) {
+        fixedRows_.insert(fixedRows_.end(), row.begin(), row.end());
+        return;
+    }
     if (blockUsed_ + row.size() > blockSize_) {
         constexpr std::size_t BLOCK = 1 << 20;
         blockSize_ = std::max(BLOCK, row.size());
@@ -298,7 +314,7 @@ const unsigned char* SqlStatement::fieldOf(const unsigned char* row, int column)
 
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     const auto value = [&](std::uint32_t row, int column) {
-        return decode(fieldOf(rowStart_[row], column));
+        return decode(fieldOf(rowAt(row), column));
     };
     const auto compareFrom = [&](std::uint32_t a, std::uint32_t b, std::size_t first) {
         for (std::size_t k = first; k < keys.size(); ++k) {
@@ -314,8 +330,8 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         std::uint32_t row;
         bool integerLead;
     };
-    std::vector<Entry> entries(rowStart_.size());
-    for (std::size_t i = 0; i < rowStart_.size(); ++i) {
+    std::vector<Entry> entries(rowCount());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto row = static_cast<std::uint32_t>(i);
         const FieldValue v = value(row, keys[0].column);
         entries[i] = {v.integer, row, v.rank == 1 && !v.isReal};
@@ -372,7 +388,7 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
                 runKeys.resize(length * rest);
                 for (std::size_t i = 0; i < length; ++i)
                     for (std::size_t k = 0; k < rest; ++k)
-                        runKeys[i * rest + k] = fieldOf(rowStart_[run[i].row], keys[k + 1].column);
+                        runKeys[i * rest + k] = fieldOf(rowAt(run[i].row), keys[k + 1].column);
                 bool sorted = true;
                 for (std::size_t i = 1; i < length && sorted; ++i)
                     sorted = restCompare(i - 1, i) <= 0;
@@ -392,14 +408,21 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         std::stable_sort(entries.begin(), entries.end(), less);
     }
     // The rows themselves put in order: no index to keep beside them.
+    if (fixedSize_) {
+        std::vector<unsigned char> sorted(fixedRows_.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            std::memcpy(sorted.data() + i * fixedSize_, rowAt(entries[i].row), fixedSize_);
+        fixedRows_.swap(sorted);
+        return;
+    }
     std::vector<const unsigned char*> sorted(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rowStart_[entries[i].row];
     rowStart_.swap(sorted);
 }
 
 bool SqlStatement::next() {
-    if (position_ < rowStart_.size()) ++position_;
-    return position_ < rowStart_.size();
+    if (position_ < rowCount()) ++position_;
+    return position_ < rowCount();
 }
 
 namespace {
@@ -423,7 +446,7 @@ VariantType typeOf(const unsigned char* f, VariantType declared) {
 }  // namespace
 
 SqlStatement::Field SqlStatement::field(int field) {
-    const unsigned char* f = fieldOf(rowStart_[position_], field);
+    const unsigned char* f = fieldOf(rowAt(position_), field);
     const FieldValue v = decode(f);
     return {typeOf(f, declared_[static_cast<std::size_t>(field)]),
             v.isReal ? static_cast<std::int64_t>(v.real) : v.integer,

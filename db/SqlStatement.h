@@ -75,6 +75,8 @@ class SqlStatement {
     void prepareReading(const EngineSql& sql);
     void takeSnapshot();
     void storeRow(const std::vector<unsigned char>& row);
+    std::size_t rowCount() const;
+    const unsigned char* rowAt(std::size_t i) const;  // in the query's order once sorted
     // Stable sort of the rows on those result columns.
     void sortSnapshot(const std::vector<SortKey>& keys);
     // The field of a stored row, encoded as in MirrorField.h.
@@ -99,7 +101,10 @@ class SqlStatement {
     std::vector<std::unique_ptr<unsigned char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
-    std::vector<const unsigned char*> rowStart_;  // in the query's order once sorted
+    std::vector<const unsigned char*> rowStart_;
+    // Or, when every row is row numbers only, the rows side by side.
+    std::size_t fixedSize_ = 0;
+    std::vector<unsigned char> fixedRows_;
     std::size_t position_ = 0;
     unsigned char rowIdField_[9] = {};  // a row id, encoded to be read as a field
     // Per place (the copied fields first, then each reference), the field
