@@ -1,6 +1,7 @@
 // FoglioRiepilogo.TXT: the tab-separated summary sheet for people, one line
 // per included train with a column for each month of the period.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -123,28 +124,31 @@ class RunningDaySummary {
 
     int count(const TrainRecord& train) {
         for (MonthCount& entry : months_) entry.count = 0;
-        // Kept in locals through the loop: the compiler need not store them every day.
         RunningDay earliest{99, 99, 9999};
         RunningDay latest{0, 0, 0};
-        MonthCount* month = nullptr;  // the entry of the day before, usually today's too
-        int monthYear = 0, monthNumber = 0;
-        int monthDays = 0;  // days of that entry not yet added to it: counted in a register
-        for (const RunningDay& day : train.runningDays) {
-            if (!month || monthYear != day.year || monthNumber != day.month) {
-                if (month) month->count += monthDays;
-                monthDays = 0;
-                month = find(day);
-                monthYear = day.year;
-                monthNumber = day.month;
+        const std::vector<RunningDay>& days = train.runningDays;
+        // A run of days of one month at a time: inside it only the day
+        // changes, so its least and greatest are compared with the span once.
+        for (std::size_t i = 0; i < days.size();) {
+            const int year = days[i].year;
+            const int monthNumber = days[i].month;
+            int firstDay = days[i].day;
+            int lastDay = firstDay;
+            const std::size_t start = i;
+            for (++i; i < days.size() && days[i].month == monthNumber && days[i].year == year;
+                 ++i) {
+                firstDay = std::min(firstDay, days[i].day);
+                lastDay = std::max(lastDay, days[i].day);
             }
-            if (month) ++monthDays;
-            if (earlier(day, earliest)) earliest = day;
-            if (earlier(latest, day)) latest = day;
+            if (MonthCount* month = find(days[start])) month->count += static_cast<int>(i - start);
+            const RunningDay low{firstDay, monthNumber, year};
+            const RunningDay high{lastDay, monthNumber, year};
+            if (earlier(low, earliest)) earliest = low;
+            if (earlier(latest, high)) latest = high;
         }
-        if (month) month->count += monthDays;
         earliest_ = earliest;
         latest_ = latest;
-        return static_cast<int>(train.runningDays.size());
+        return static_cast<int>(days.size());
     }
 
     void appendSpan(std::string& to) const {
