@@ -8,31 +8,22 @@
 namespace sarvello {
 namespace {
 
-// The Windows-1252 byte of every UCS-2 code unit, built once through the
-// platform's own conversion so that both agree.
+// The Windows-1252 byte of every UCS-2 code unit, '?' where there is none.
+// Built once from the platform's own conversion of each byte, so that both
+// agree (the code page maps bytes and characters one to one).
 const std::array<char, 65536>& byteTable() {
     static const std::unique_ptr<std::array<char, 65536>> table = [] {
         auto t = std::make_unique<std::array<char, 65536>>();
-        std::string utf8;
-        for (char32_t cp = 0; cp < 65536; ++cp) {
-            if (cp < 0x80) {
-                (*t)[cp] = static_cast<char>(cp);
-                continue;
-            }
-            if (cp >= 0xD800 && cp <= 0xDFFF) {
-                (*t)[cp] = '?';
-                continue;
-            }
-            utf8.clear();
-            if (cp < 0x800) {
-                utf8 += static_cast<char>(0xC0 | (cp >> 6));
-            } else {
-                utf8 += static_cast<char>(0xE0 | (cp >> 12));
-                utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            }
-            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-            const std::string byte = fromUtf8(utf8);
-            (*t)[cp] = byte.size() == 1 ? byte[0] : '?';
+        t->fill('?');
+        for (unsigned cp = 0; cp < 0x80; ++cp) (*t)[cp] = static_cast<char>(cp);
+        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+            const std::string utf8 = toUtf8(std::string(1, static_cast<char>(byte)));
+            const auto unit = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+            // Two or three bytes: every character of the code page lies below U+10000.
+            const unsigned cp = utf8.size() == 2 ? (unit(0) & 0x1Fu) << 6 | (unit(1) & 0x3Fu)
+                                                 : (unit(0) & 0x0Fu) << 12 |
+                                                       (unit(1) & 0x3Fu) << 6 | (unit(2) & 0x3Fu);
+            (*t)[cp] = static_cast<char>(byte);
         }
         return t;
     }();
@@ -42,6 +33,16 @@ const std::array<char, 65536>& byteTable() {
 }  // namespace
 
 void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string& out) {
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        // The usual text: compressed throughout, letters of the code page's
+        // first half only, which are themselves.
+        std::size_t i = 2;
+        while (i < size && data[i] > 0 && data[i] < 0x80) ++i;
+        if (i == size) {
+            out.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
+            return;
+        }
+    }
     const auto& table = byteTable();
     // Every character takes at least one byte of the input: written in place,
     // then cut to length.

@@ -3,6 +3,8 @@
 
 #include "db/JetText.h"
 
+#include "platform/Text1252.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +45,36 @@ TEST(JetTextTest, DecodesBothFormsAndTheirSwitches) {
         decodeUnicodeText(c.stored.data(), c.stored.size(), out);
         EXPECT_EQ(out, c.expected) << c.what;
     }
+}
+
+// Every other character decodes to the byte the platform's
+// conversion gives it, or '?' where the code page has none.
+TEST(JetTextTest, EveryCharacterAgreesWithThePlatformConversion) {
+    std::string out;
+    int mismatches = 0;
+    for (unsigned cp = 1; cp < 0x10000; ++cp) {
+        // Surrogates, and U+FEFF, whose bytes are the mark of a compressed text.
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFEFF) continue;
+        std::string utf8;
+        if (cp < 0x80) {
+            utf8 += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (cp >> 6));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (cp >> 12));
+            utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        const std::string expected = fromUtf8(utf8);
+        const unsigned char stored[] = {static_cast<unsigned char>(cp & 0xFF),
+                                        static_cast<unsigned char>(cp >> 8)};
+        decodeUnicodeText(stored, sizeof stored, out);
+        if (out != (expected.size() == 1 ? expected : "?")) {
+            if (++mismatches <= 5) ADD_FAILURE() << "U+" << std::hex << cp;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
