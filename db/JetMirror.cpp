@@ -53,7 +53,9 @@ void JetMirror::fill() {
                     size += mirror_field::integerSize(v.integer);
                     break;
                 case JetValue::Kind::Real:
-                    size += mirror_field::realSize(v.real);
+                    // The engine holds no NaN: a value it is given as NaN reads as null.
+                    size += std::isnan(v.real) ? mirror_field::NULL_SIZE
+                                               : mirror_field::realSize(v.real);
                     break;
                 case JetValue::Kind::Text:
                     size += mirror_field::bytesSize(MIRROR_TEXT, v.bytes.size());
@@ -73,7 +75,8 @@ void JetMirror::fill() {
                     p = mirror_field::putInteger(p, v.integer);
                     break;
                 case JetValue::Kind::Real:
-                    p = mirror_field::putReal(p, v.real);
+                    p = std::isnan(v.real) ? mirror_field::putNull(p)
+                                           : mirror_field::putReal(p, v.real);
                     break;
                 case JetValue::Kind::Text:
                     p = mirror_field::putBytes(p, MIRROR_TEXT, v.bytes);

@@ -202,7 +202,7 @@ bool SqlStatement::open() {
         return true;
     }
     // The engine's loops give nested-loop order already; the sort makes sure.
-    if (!rowIds_.empty()) sortSnapshot(rowIds_);
+    if (!rowIds_.empty() && !rowIdsInOrder_) sortSnapshot(rowIds_);
     if (!keys_.empty()) sortSnapshot(keys_);
     return rowCount() != 0;
 }
@@ -220,6 +220,8 @@ void SqlStatement::takeSnapshot() {
     // Rows of row numbers only all have one size: they are kept side by side.
     fixedSize_ = copiedCount_ == 0 && !references_.empty() ? 4 * references_.size() : 0;
     std::vector<unsigned char> row;  // the row being copied
+    std::vector<unsigned char> previous;
+    rowIdsInOrder_ = references_.size() == rowIds_.size();
     sqlite3_stmt* const st = reading_;
     sqlite3_reset(st);
     int rc;
@@ -252,6 +254,20 @@ void SqlStatement::takeSnapshot() {
                 }
             }
         }
+        // The row numbers lead each row: compared as numbers, in order, they
+        // tell whether the rows came in nested-loop order.
+        if (rowIdsInOrder_ && !previous.empty()) {
+            for (std::size_t k = 0; k < references_.size(); ++k) {
+                std::uint32_t before, now;
+                std::memcpy(&before, previous.data() + 4 * k, 4);
+                std::memcpy(&now, row.data() + 4 * k, 4);
+                if (now != before) {
+                    rowIdsInOrder_ = now > before;
+                    break;
+                }
+            }
+        }
+        if (rowIdsInOrder_) previous.assign(row.begin(), row.begin() + 4 * references_.size());
         storeRow(row);
     }
     if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
@@ -372,8 +388,14 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         std::vector<Entry> reordered;
         const auto restCompare = [&](std::size_t i, std::size_t j) {
             for (std::size_t k = 0; k < rest; ++k) {
-                const int c =
-                    compareValues(decode(runKeys[i * rest + k]), decode(runKeys[j * rest + k]));
+                const unsigned char* a = runKeys[i * rest + k];
+                const unsigned char* b = runKeys[j * rest + k];
+                // The same bytes are the same value (no value is held as NaN).
+                const auto size = static_cast<std::size_t>(mirror_field::next(a) - a);
+                if (static_cast<std::size_t>(mirror_field::next(b) - b) == size &&
+                    std::memcmp(a, b, size) == 0)
+                    continue;
+                const int c = compareValues(decode(a), decode(b));
                 if (c != 0) return keys[k + 1].descending ? -c : c;
             }
             return 0;

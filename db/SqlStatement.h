@@ -94,6 +94,7 @@ class SqlStatement {
     std::size_t copiedCount_ = 0;
     std::vector<int> copiedRead_;  // per copied field, its column in reading_
     std::string readFailure_;
+    bool rowIdsInOrder_ = false;  // the snapshot came in nested-loop order
 
     // The snapshot: each row the row number of each reference (four bytes
     // each), then its copied fields one after the other; rows are stored in

@@ -117,8 +117,12 @@ TEST_F(EngineTest, ResultFieldsCarryTheirJetColumnsKinds) {
     EXPECT_FALSE(s->next());
 }
 
-TEST_F(EngineTest, ADateThatIsNotANumberStaysAnUnsplittableDate) {
-    open({{"D", table({column("d", "DATETIME")}, json::array({{"4321-05-06T00:00:00"}}))}});
+// A stored NaN: a date stays a date that cannot be split; any other number
+// reads as null, as the engine holds no NaN, whether the value is read from
+// the mirror or computed by the engine.
+TEST_F(EngineTest, NotANumberIsAnUnsplittableDateOrANull) {
+    open({{"D", table({column("d", "DATETIME"), column("x", "DOUBLE")},
+                      json::array({{"4321-05-06T00:00:00", 12345.678}}))}});
     engine.reset();
     file.close();
     std::string bytes;
@@ -126,20 +130,23 @@ TEST_F(EngineTest, ADateThatIsNotANumberStaysAnUnsplittableDate) {
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const double marker = 884379.0;  // 4321-05-06
     const double nan = std::nan("");
-    const auto at = bytes.find(std::string(reinterpret_cast<const char*>(&marker), 8));
-    ASSERT_NE(at, std::string::npos);
-    std::memcpy(bytes.data() + at, &nan, 8);
+    for (const double marker : {884379.0 /* 4321-05-06 */, 12345.678}) {
+        const auto at = bytes.find(std::string(reinterpret_cast<const char*>(&marker), 8));
+        ASSERT_NE(at, std::string::npos);
+        std::memcpy(bytes.data() + at, &nan, 8);
+    }
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     reopen();
-    auto s = engine->define("SELECT d FROM D");
+    auto s = engine->define("SELECT d, x, x * 2 FROM D");
     ASSERT_TRUE(s->open());
     EXPECT_EQ(s->type(0), VariantType::Date);
     DateFields d{0, 0, 0};
     EXPECT_FALSE(splitOleDate(s->real(0), d));
     EXPECT_EQ(d.year, -1);
+    EXPECT_EQ(s->type(1), VariantType::Null);
+    EXPECT_EQ(s->type(2), VariantType::Null);
 }
 
 TEST_F(EngineTest, MemosComeWholeAndTextsAsWindows1252) {
