@@ -34,6 +34,9 @@ class RowTrainKey {
   private:
     std::string from_;
     std::string to_;
+    bool made_ = false;  // from_ and to_ are the texts of these dates
+    DateFields madeFrom_{};
+    DateFields madeTo_{};
     TrainKey key_{};
 };
 

@@ -38,9 +38,23 @@ std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest) 
     return fields;
 }
 
+namespace {
+
+bool sameDate(const DateFields& a, const DateFields& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+}  // namespace
+
 const TrainKey& RowTrainKey::of(const RowFields& row) {
-    from_ = validityText(row.dateField(1));
-    to_ = validityText(row.dateField(2));
+    // Consecutive rows mostly name one train: its validity texts are made once.
+    const DateFields& from = row.dateField(1);
+    const DateFields& to = row.dateField(2);
+    if (!made_ || !sameDate(from, madeFrom_)) from_ = validityText(from);
+    if (!made_ || !sameDate(to, madeTo_)) to_ = validityText(to);
+    made_ = true;
+    madeFrom_ = from;
+    madeTo_ = to;
     key_ = {row.longField(0), row.textField(3), row.textField(4), from_, to_};
     return key_;
 }

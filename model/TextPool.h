@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace sarvello {
@@ -20,7 +19,13 @@ class TextPool {
     std::string_view intern(std::string_view text);
 
   private:
-    std::unordered_set<std::string_view> texts_;
+    std::string_view store(std::string_view text);
+    void grow();
+
+    // Open addressing over a power of two of slots, at most half of them used;
+    // a free slot holds a view without data.
+    std::vector<std::string_view> slots_;
+    std::size_t used_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
