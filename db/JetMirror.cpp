@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -39,9 +40,6 @@ void JetMirror::fill() {
     if (filled_) return;
     columnCount_ = table_.columns().size();
     table_.scan([&](const std::vector<JetValue>& values) {
-        if (data_.size() > std::numeric_limits<std::uint32_t>::max() / 2)
-            throw EngineError("tabella troppo grande: " + table_.name());
-        offsets_.push_back(static_cast<std::uint32_t>(data_.size()));
         // The row's size first: the storage then grows once per row.
         std::size_t size = 0;
         for (const JetValue& v : values) {
@@ -65,7 +63,7 @@ void JetMirror::fill() {
                     break;
             }
         }
-        unsigned char* p = mirror_field::grow(data_, size);
+        unsigned char* p = place(size);
         for (const JetValue& v : values) {
             switch (v.kind) {
                 case JetValue::Kind::Null:
@@ -90,10 +88,25 @@ void JetMirror::fill() {
     });
     if (rowCount_ > std::numeric_limits<std::uint32_t>::max())
         throw EngineError("tabella troppo grande: " + table_.name());
-    data_.shrink_to_fit();
     offsets_.shrink_to_fit();
     indexes_.resize(columnCount_);
     filled_ = true;
+}
+
+unsigned char* JetMirror::place(std::size_t size) {
+    // A full block takes no more rows, even empty ones: their offset would
+    // not fit. A row longer than a block gets one of its own.
+    if (blocks_.empty() || blockUsed_ + size > blockSize_ || blockUsed_ == blockSize_) {
+        if (blocks_.size() >= MAX_BLOCKS)
+            throw EngineError("tabella troppo grande: " + table_.name());
+        blockSize_ = std::max(BLOCK_SIZE, size);
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    offsets_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) << BLOCK_BITS | blockUsed_));
+    unsigned char* p = blocks_.back().get() + blockUsed_;
+    blockUsed_ += size;
+    return p;
 }
 
 bool JetMirror::indexable(std::size_t c) const {

@@ -5,6 +5,7 @@
 // rows being inserted into tables of its own first.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +29,10 @@ class JetMirror {
 
     std::size_t rowCount() const { return rowCount_; }
     // The first field of row r, its fields one after the other (MirrorField.h).
-    const unsigned char* row(std::size_t r) const { return data_.data() + offsets_[r]; }
+    const unsigned char* row(std::size_t r) const {
+        const std::uint32_t at = offsets_[r];
+        return blocks_[at >> BLOCK_BITS].get() + (at & (BLOCK_SIZE - 1));
+    }
     // Whether lookups by equality on column c can use an index.
     bool indexable(std::size_t c) const;
     // The rows, in storage order, whose column c may equal the text (compared
@@ -43,7 +47,17 @@ class JetMirror {
     bool filled_ = false;
     std::size_t columnCount_ = 0;
     std::size_t rowCount_ = 0;
-    std::vector<unsigned char> data_;
+    // Room for size bytes of a new row, whose place is noted in offsets_.
+    unsigned char* place(std::size_t size);
+
+    // The rows in blocks that never move (so that filling copies nothing);
+    // each row's place is its block's number and its offset in the block.
+    static constexpr unsigned BLOCK_BITS = 20;
+    static constexpr std::size_t BLOCK_SIZE = std::size_t{1} << BLOCK_BITS;
+    static constexpr std::size_t MAX_BLOCKS = std::size_t{1} << (32 - BLOCK_BITS);
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
     std::vector<std::uint32_t> offsets_;  // one per row
     struct Index {
         bool built = false;
