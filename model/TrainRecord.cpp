@@ -31,17 +31,11 @@ std::string validityText(int year, int month, int day) {
 
 namespace {
 
-// Steps a running day forward by one calendar day.
-void stepDay(RunningDay& d) {
+std::int32_t monthLength(std::int32_t month, std::int32_t year) {
     static constexpr std::int32_t DAYS_IN_MONTH[] = {31, 28, 31, 30, 31, 30,
                                                      31, 31, 30, 31, 30, 31};
-    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-    const std::int32_t monthLength = d.month == 2 && leap ? 29 : DAYS_IN_MONTH[d.month - 1];
-    if (++d.day <= monthLength) return;
-    d.day = 1;
-    if (++d.month <= 12) return;
-    d.month = 1;
-    ++d.year;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : DAYS_IN_MONTH[month - 1];
 }
 
 }  // namespace
@@ -69,8 +63,18 @@ void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, 
     RunningDay d{static_cast<std::int32_t>(static_cast<unsigned>(firstDay.day())),
                  static_cast<std::int32_t>(static_cast<unsigned>(firstDay.month())),
                  static_cast<std::int32_t>(firstDay.year())};
-    for (long long i = first; i <= last; ++i, stepDay(d))
+    // Day by day, the month's length looked up when the month changes.
+    std::int32_t length = monthLength(d.month, d.year);
+    for (long long i = first; i <= last; ++i) {
         if (runningVector[static_cast<std::size_t>(i)] == '1') days.push_back(d);
+        if (++d.day <= length) continue;
+        d.day = 1;
+        if (++d.month > 12) {
+            d.month = 1;
+            ++d.year;
+        }
+        length = monthLength(d.month, d.year);
+    }
 }
 
 TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable)
