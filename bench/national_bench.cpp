@@ -275,11 +275,34 @@ void printTable(const std::vector<ScaleFigures>& all) {
         }
     }
     std::printf("\ntargets: %s\n", allMet ? "all met" : "MISSED (see the ratios above)");
+    // Each target over every scale: which hold and which do not.
+    struct Target {
+        const char* name;
+        double limit;
+        double (*ratio)(const ScaleFigures&);
+    };
+    const Target targets[] = {
+        {"load / scan floor", 1.5, [](const ScaleFigures& f) { return f.load / f.scanFloor; }},
+        {"write / write floor", 2, [](const ScaleFigures& f) { return f.write / f.writeFloor; }},
+        {"end to end / floors", 1.6,
+         [](const ScaleFigures& f) { return f.endToEnd / (f.scanFloor + f.writeFloor); }},
+        {"peak memory / database", 4,
+         [](const ScaleFigures& f) {
+             return f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
+         }},
+    };
+    for (const Target& t : targets) {
+        double worst = 0;
+        for (const auto& f : all) worst = std::max(worst, t.ratio(f));
+        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", t.name, t.limit, worst,
+                    verdict(worst <= t.limit));
+    }
     for (const auto& f : all) {
-        const bool met = f.load / f.scanFloor <= 1.5 && f.write / f.writeFloor <= 2 &&
-                         f.endToEnd / (f.scanFloor + f.writeFloor) <= 1.6 &&
-                         f.peakKiB * 1024 / static_cast<double>(f.databaseBytes) <= 4;
-        if (!met) std::printf("  scale %g: %s\n", f.scale, verdict(met));
+        if (f.scale != 4 || !unit) continue;
+        const double growth =
+            std::max(f.endToEnd / unit->endToEnd, f.peakKiB / static_cast<double>(unit->peakKiB));
+        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", "growth at 4x scale", 4.5, growth,
+                    verdict(growth <= 4.5));
     }
 }
 
