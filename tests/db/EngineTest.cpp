@@ -190,7 +190,7 @@ TEST_F(EngineTest, OrderByKeepsTiesInStorageOrderWhoeverSorts) {
               (std::vector<std::string>{"A,2", "a,2", "b,2", "B,2", "NULL,1", "a,1"}));
     EXPECT_EQ(rows("SELECT k FROM S ORDER BY r"),
               (std::vector<std::string>{"a", "A", "B", "b", "a", "NULL"}));
-    // Already in order (descending, ties in storage order): read straight through.
+    // Already in order (descending, ties in storage order): no sort needed.
     EXPECT_EQ(rows("SELECT n, k FROM S WHERE n = 2 ORDER BY n DESC, r DESC"),
               (std::vector<std::string>{"2,b", "2,A", "2,B", "2,a"}));
     // An expression key: the engine sorts, its ties still in storage order.
