@@ -467,11 +467,21 @@ VariantType typeOf(const unsigned char* f, VariantType declared) {
 
 }  // namespace
 
+namespace {
+
+// The whole part of a real as an integer, 0 when it has none in range: a
+// field is read both ways, whichever the caller then uses.
+std::int64_t wholePart(double v) {
+    return v > -9.2e18 && v < 9.2e18 ? static_cast<std::int64_t>(v) : 0;
+}
+
+}  // namespace
+
 SqlStatement::Field SqlStatement::field(int field) {
     const unsigned char* f = fieldOf(rowAt(position_), field);
     const FieldValue v = decode(f);
     return {typeOf(f, declared_[static_cast<std::size_t>(field)]),
-            v.isReal ? static_cast<std::int64_t>(v.real) : v.integer,
+            v.isReal ? wholePart(v.real) : v.integer,
             v.isReal ? v.real : static_cast<double>(v.integer),
             v.rank >= 2 ? v.bytes : std::string_view("", 0)};
 }

@@ -1,5 +1,6 @@
-// The inputs the fuzzer once crashed on (tests/fuzz/corpus): each now ends in
-// a failure message, and the file is left as it was.
+// The inputs the fuzzer once crashed on (tests/fuzz/corpus): each now loads,
+// or ends in one failure message of the load. Run under the sanitizers, an
+// input whose crash was undefined behaviour fails again if it comes back.
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,13 @@ std::vector<std::string> corpusFiles() {
 
 class FuzzCorpus : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(FuzzCorpus, EndsInAFailureMessage) {
+TEST_P(FuzzCorpus, LoadsOrEndsInOneFailureMessage) {
     TempFolder folder;
     const fs::path path = folder.path() / GetParam();
     fs::copy_file(CORPUS / GetParam(), path);
     const std::vector<std::string> messages = messagesOfLoad(path);
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_LE(messages.size(), 1u);
+    if (messages.empty()) return;
     const std::string& text = messages[0];
     const bool known = text.starts_with("Errore in fase di apertura del database\n\n") ||
                        text.starts_with("Errore sintassi SQL\n\n") ||
