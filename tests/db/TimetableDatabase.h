@@ -3,40 +3,17 @@
 // described as JSON, filled row by row, and written with the project's JET
 // writer into a temporary folder.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "support/TempFolder.h"
 #include "tools/jet/JetWriter.h"
 
 namespace sarvello::testing {
 
 using nlohmann::json;
-
-// A folder of its own, removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "sarvello-db-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 inline json column(const char* name, const char* type, int size = 0) {
     json c = {{"name", name}, {"type", type}};

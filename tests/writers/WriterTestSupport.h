@@ -3,7 +3,6 @@
 // and Timetables built through the model's own operations.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,33 +15,13 @@
 
 #include "model/Timetable.h"
 #include "support/RecordingFeedback.h"
+#include "support/TempFolder.h"
 #include "writers/CommunicationWriters.h"
 
 namespace sarvello::testing {
 
 inline constexpr std::chrono::year_month_day CREATION_DATE{
     std::chrono::year{2010}, std::chrono::month{12}, std::chrono::day{29}};
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "sarvello-writers-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 inline std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
