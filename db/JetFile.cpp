@@ -21,13 +21,6 @@ constexpr int DELETED_FLAG = 0x8000;   // deleted, or the moved copy of an overf
 constexpr int OVERFLOW_FLAG = 0x4000;  // the slot holds a pointer to the moved row
 constexpr int MAX_OVERFLOW_HOPS = 8;
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 JetType jetTypeOf(int colType) {
     switch (colType) {
         case MDB_BOOL:
@@ -168,6 +161,13 @@ MdbTableDef* tableDef(void* p) {
 
 }  // namespace
 
+std::string jetNameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 JetFile::~JetFile() {
     close();
 }
@@ -203,12 +203,12 @@ void JetFile::close() {
 
 JetTable* JetFile::findTable(std::string_view name) {
     if (mdb_ == nullptr) return nullptr;
-    const std::string key = upperAscii(name);
+    const std::string key = jetNameKey(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second.get();
     for (unsigned int i = 0; i < handle(mdb_)->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(handle(mdb_)->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-        if (upperAscii(entry->object_name) != key) continue;
+        if (jetNameKey(entry->object_name) != key) continue;
         MdbTableDef* def = mdb_read_table(entry);
         if (def == nullptr)
             throw EngineError("la definizione della tabella " + key + " non è leggibile");

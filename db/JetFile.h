@@ -49,6 +49,9 @@ struct JetValue {
 
 class JetTable;
 
+// A table name as JET compares names, ignoring ASCII case: upper-cased.
+std::string jetNameKey(std::string_view name);
+
 class JetFile {
   public:
     JetFile() = default;
@@ -68,7 +71,7 @@ class JetFile {
 
   private:
     void* mdb_ = nullptr;  // libmdb's MdbHandle (an unnamed struct: no forward declaration)
-    std::map<std::string, std::unique_ptr<JetTable>> tables_;  // key: upper-cased name
+    std::map<std::string, std::unique_ptr<JetTable>> tables_;  // key: jetNameKey
 };
 
 class JetTable {

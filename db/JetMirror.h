@@ -23,7 +23,6 @@ class JetMirror {
     explicit JetMirror(JetTable& table) : table_(table) {}
 
     JetTable& table() const { return table_; }
-    bool filled() const { return filled_; }
     // Reads every row of the table, once. Throws EngineError.
     void fill();
 

@@ -12,13 +12,6 @@
 namespace sarvello {
 namespace {
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string quoteIdentifier(std::string_view identifier) {
     std::string out = "\"";
     for (char c : identifier) {
@@ -103,7 +96,7 @@ sqlite3_stmt* SqlEngine::prepare(const std::string& sql, std::vector<std::string
         if (message.starts_with(NO_SUCH_TABLE)) {
             std::string_view name = std::string_view(message).substr(NO_SUCH_TABLE.size());
             if (name.starts_with("main.")) name.remove_prefix(5);
-            if (!mirrors_.contains(upperAscii(name))) {
+            if (mirrorOf(name) == nullptr) {
                 if (JetTable* table = file_.findTable(name)) {
                     createSchema(*table);
                     continue;
@@ -138,11 +131,12 @@ void SqlEngine::createSchema(JetTable& table) {
         throw;
     }
     moduleContext_.pendingMirror = nullptr;
-    mirrors_.emplace(upperAscii(table.name()), Mirror{std::move(mirror)});
+    mirrors_.emplace(jetNameKey(table.name()), std::move(mirror));
 }
 
-void SqlEngine::fill(Mirror& mirror) {
-    mirror.rows->fill();
+JetMirror* SqlEngine::mirrorOf(std::string_view table) const {
+    const auto it = mirrors_.find(jetNameKey(table));
+    return it == mirrors_.end() ? nullptr : it->second.get();
 }
 
 std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {

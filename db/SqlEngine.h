@@ -41,18 +41,16 @@ class SqlEngine {
 
   private:
     friend class SqlStatement;
-    struct Mirror {
-        std::unique_ptr<JetMirror> rows;
-    };
     void createSchema(JetTable& table);
-    void fill(Mirror& mirror);
+    // The mirror declared for that table, or nullptr.
+    JetMirror* mirrorOf(std::string_view table) const;
     sqlite3_stmt* prepare(const std::string& sql, std::vector<std::string>* tablesRead);
     void execute(const char* sql);
     [[noreturn]] void fail() const;
 
     JetFile& file_;
     sqlite3* db_ = nullptr;
-    std::map<std::string, Mirror> mirrors_;  // key: upper-cased table name
+    std::map<std::string, std::unique_ptr<JetMirror>> mirrors_;  // key: jetNameKey
     JetMirrorModuleContext moduleContext_;
 };
 

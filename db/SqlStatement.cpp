@@ -79,13 +79,6 @@ int compareValues(const FieldValue& a, const FieldValue& b) {
     }
 }
 
-std::string upperAscii(const char* s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 }  // namespace
 
 SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sql,
@@ -141,9 +134,7 @@ void SqlStatement::findSources() {
     sources_.assign(static_cast<std::size_t>(columns), Source{});
     const auto mirrorOf = [&](int column) -> const JetMirror* {
         const char* table = sqlite3_column_table_name(select_, column);
-        if (table == nullptr) return nullptr;
-        auto it = engine_.mirrors_.find(upperAscii(table));
-        return it == engine_.mirrors_.end() ? nullptr : it->second.rows.get();
+        return table == nullptr ? nullptr : engine_.mirrorOf(table);
     };
     // The row ids name the tables of the FROM list, in its order.
     for (const SortKey& key : rowIds_) {
@@ -186,8 +177,7 @@ void SqlStatement::findSources() {
 
 bool SqlStatement::open() {
     for (const std::string& name : tables_) {
-        auto it = engine_.mirrors_.find(upperAscii(name.c_str()));
-        if (it != engine_.mirrors_.end() && !it->second.rows->filled()) engine_.fill(it->second);
+        if (JetMirror* mirror = engine_.mirrorOf(name)) mirror->fill();
     }
     position_ = 0;
     readFailure_.clear();
