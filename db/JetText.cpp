@@ -9,22 +9,15 @@ namespace sarvello {
 namespace {
 
 // The Windows-1252 byte of every UCS-2 code unit, '?' where there is none.
-// Built once from the platform's own conversion of each byte, so that both
-// agree (the code page maps bytes and characters one to one).
+// Built once from the platform's own mapping of each byte, so that both agree
+// (the code page maps bytes and characters one to one).
 const std::array<char, 65536>& byteTable() {
     static const std::unique_ptr<std::array<char, 65536>> table = [] {
         auto t = std::make_unique<std::array<char, 65536>>();
         t->fill('?');
-        for (unsigned cp = 0; cp < 0x80; ++cp) (*t)[cp] = static_cast<char>(cp);
-        for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-            const std::string utf8 = toUtf8(std::string(1, static_cast<char>(byte)));
-            const auto unit = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-            // Two or three bytes: every character of the code page lies below U+10000.
-            const unsigned cp = utf8.size() == 2 ? (unit(0) & 0x1Fu) << 6 | (unit(1) & 0x3Fu)
-                                                 : (unit(0) & 0x0Fu) << 12 |
-                                                       (unit(1) & 0x3Fu) << 6 | (unit(2) & 0x3Fu);
-            (*t)[cp] = static_cast<char>(byte);
-        }
+        // Every character of the code page lies below U+10000.
+        for (unsigned byte = 0; byte <= 0xFF; ++byte)
+            (*t)[codePointOf1252(static_cast<unsigned char>(byte))] = static_cast<char>(byte);
         return t;
     }();
     return *table;

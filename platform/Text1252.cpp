@@ -13,11 +13,6 @@ constexpr std::array<char32_t, 32> HIGH_CONTROLS = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char32_t codePointOf(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) return HIGH_CONTROLS[byte - 0x80];
-    return byte;
-}
-
 int byteOf(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (std::size_t i = 0; i < HIGH_CONTROLS.size(); ++i)
@@ -40,10 +35,15 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+char32_t codePointOf1252(unsigned char byte) {
+    if (byte >= 0x80 && byte <= 0x9F) return HIGH_CONTROLS[byte - 0x80];
+    return byte;
+}
+
 std::string toUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size());
-    for (char c : cp1252) appendUtf8(out, codePointOf(static_cast<unsigned char>(c)));
+    for (char c : cp1252) appendUtf8(out, codePointOf1252(static_cast<unsigned char>(c)));
     return out;
 }
 
