@@ -9,16 +9,19 @@ namespace sarvello {
 std::string_view TextPool::intern(std::string_view text) {
     if (text.empty()) return {};
     if (2 * (used_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
-        std::string_view& slot = slots_[i];
-        if (slot.data() == nullptr) {
-            slot = store(text);
-            ++used_;
-            return slot;
-        }
-        if (slot == text) return slot;
+    std::string_view& slot = slotFor(text);
+    if (slot.data() == nullptr) {
+        slot = store(text);
+        ++used_;
     }
+    return slot;
+}
+
+std::string_view& TextPool::slotFor(std::string_view text) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = std::hash<std::string_view>{}(text)&mask;
+    while (slots_[i].data() != nullptr && slots_[i] != text) i = (i + 1) & mask;
+    return slots_[i];
 }
 
 std::string_view TextPool::store(std::string_view text) {
@@ -38,13 +41,8 @@ std::string_view TextPool::store(std::string_view text) {
 void TextPool::grow() {
     std::vector<std::string_view> old(std::max<std::size_t>(1024, 2 * slots_.size()));
     old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::string_view text : old) {
-        if (text.data() == nullptr) continue;
-        std::size_t i = std::hash<std::string_view>{}(text)&mask;
-        while (slots_[i].data() != nullptr) i = (i + 1) & mask;
-        slots_[i] = text;
-    }
+    for (std::string_view text : old)
+        if (text.data() != nullptr) slotFor(text) = text;
 }
 
 }  // namespace sarvello

@@ -19,6 +19,8 @@ class TextPool {
     std::string_view intern(std::string_view text);
 
   private:
+    // The slot holding the text, or the free one where it would go.
+    std::string_view& slotFor(std::string_view text);
     std::string_view store(std::string_view text);
     void grow();
 
