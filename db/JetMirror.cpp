@@ -94,19 +94,12 @@ void JetMirror::fill() {
 }
 
 unsigned char* JetMirror::place(std::size_t size) {
-    // A full block takes no more rows, even empty ones: their offset would
-    // not fit. A row longer than a block gets one of its own.
-    if (blocks_.empty() || blockUsed_ + size > blockSize_ || blockUsed_ == blockSize_) {
-        if (blocks_.size() >= MAX_BLOCKS)
-            throw EngineError("tabella troppo grande: " + table_.name());
-        blockSize_ = std::max(BLOCK_SIZE, size);
-        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
-        blockUsed_ = 0;
-    }
-    offsets_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) << BLOCK_BITS | blockUsed_));
-    unsigned char* p = blocks_.back().get() + blockUsed_;
-    blockUsed_ += size;
-    return p;
+    unsigned char* room = rows_.allocate(size);
+    const std::size_t block = rows_.blockCount() - 1;
+    if (block >= MAX_BLOCKS) throw EngineError("tabella troppo grande: " + table_.name());
+    offsets_.push_back(static_cast<std::uint32_t>(
+        block << BLOCK_BITS | static_cast<std::size_t>(room - rows_.block(block))));
+    return room;
 }
 
 bool JetMirror::indexable(std::size_t c) const {

@@ -13,6 +13,7 @@
 
 #include "db/JetFile.h"
 #include "db/MirrorField.h"
+#include "model/Arena.h"
 
 struct sqlite3;
 
@@ -30,7 +31,7 @@ class JetMirror {
     // The first field of row r, its fields one after the other (MirrorField.h).
     const unsigned char* row(std::size_t r) const {
         const std::uint32_t at = offsets_[r];
-        return blocks_[at >> BLOCK_BITS].get() + (at & (BLOCK_SIZE - 1));
+        return rows_.block(at >> BLOCK_BITS) + (at & (BLOCK_SIZE - 1));
     }
     // Whether lookups by equality on column c can use an index.
     bool indexable(std::size_t c) const;
@@ -54,9 +55,7 @@ class JetMirror {
     static constexpr unsigned BLOCK_BITS = 20;
     static constexpr std::size_t BLOCK_SIZE = std::size_t{1} << BLOCK_BITS;
     static constexpr std::size_t MAX_BLOCKS = std::size_t{1} << (32 - BLOCK_BITS);
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    std::size_t blockUsed_ = 0;
-    std::size_t blockSize_ = 0;
+    Arena rows_{BLOCK_SIZE};
     std::vector<std::uint32_t> offsets_;  // one per row
     struct Index {
         bool built = false;

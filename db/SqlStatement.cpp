@@ -203,8 +203,7 @@ std::int64_t SqlStatement::countRows() const {
 }
 
 void SqlStatement::takeSnapshot() {
-    blocks_.clear();
-    blockUsed_ = blockSize_ = 0;
+    rows_.clear();
     rowStart_.clear();
     fixedRows_.clear();
     // Rows of row numbers only all have one size: they are kept side by side.
@@ -279,15 +278,8 @@ void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
         fixedRows_.insert(fixedRows_.end(), row.begin(), row.end());
         return;
     }
-    if (blockUsed_ + row.size() > blockSize_) {
-        constexpr std::size_t BLOCK = 1 << 20;
-        blockSize_ = std::max(BLOCK, row.size());
-        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize_));
-        blockUsed_ = 0;
-    }
-    unsigned char* stored = blocks_.back().get() + blockUsed_;
+    unsigned char* stored = rows_.allocate(row.size());
     if (!row.empty()) std::memcpy(stored, row.data(), row.size());
-    blockUsed_ += row.size();
     rowStart_.push_back(stored);
 }
 

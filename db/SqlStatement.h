@@ -15,6 +15,7 @@
 
 #include "db/SqlRewrite.h"
 #include "db/VariantType.h"
+#include "model/Arena.h"
 
 struct sqlite3_stmt;
 
@@ -99,9 +100,7 @@ class SqlStatement {
     // The snapshot: each row the row number of each reference (four bytes
     // each), then its copied fields one after the other; rows are stored in
     // blocks, so that growing never copies them.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    std::size_t blockUsed_ = 0;
-    std::size_t blockSize_ = 0;
+    Arena rows_{std::size_t{1} << 20};
     std::vector<const unsigned char*> rowStart_;
     // Or, when every row is row numbers only, the rows side by side.
     std::size_t fixedSize_ = 0;

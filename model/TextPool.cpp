@@ -25,16 +25,8 @@ std::string_view& TextPool::slotFor(std::string_view text) {
 }
 
 std::string_view TextPool::store(std::string_view text) {
-    if (blockUsed_ + text.size() > blockSize_) {
-        // Blocks never move, so the views given out stay valid.
-        constexpr std::size_t BLOCK = 64 * 1024;
-        blockSize_ = std::max(BLOCK, text.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
-        blockUsed_ = 0;
-    }
-    char* stored = blocks_.back().get() + blockUsed_;
+    char* stored = reinterpret_cast<char*>(texts_.allocate(text.size()));
     std::memcpy(stored, text.data(), text.size());
-    blockUsed_ += text.size();
     return {stored, text.size()};
 }
 

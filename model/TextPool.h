@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Arena.h"
+
 namespace sarvello {
 
 class TextPool {
@@ -28,9 +30,7 @@ class TextPool {
     // a free slot holds a view without data.
     std::vector<std::string_view> slots_;
     std::size_t used_ = 0;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t blockUsed_ = 0;
-    std::size_t blockSize_ = 0;
+    Arena texts_{64 * 1024};  // the texts themselves; they never move
 };
 
 }  // namespace sarvello
