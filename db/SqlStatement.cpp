@@ -209,7 +209,6 @@ void SqlStatement::takeSnapshot() {
     // Rows of row numbers only all have one size: they are kept side by side.
     fixedSize_ = copiedCount_ == 0 && !references_.empty() ? 4 * references_.size() : 0;
     std::vector<unsigned char> row;  // the row being copied
-    std::vector<unsigned char> previous;
     rowIdsInOrder_ = references_.size() == rowIds_.size();
     sqlite3_stmt* const st = reading_;
     sqlite3_reset(st);
@@ -245,10 +244,11 @@ void SqlStatement::takeSnapshot() {
         }
         // The row numbers lead each row: compared as numbers, in order, they
         // tell whether the rows came in nested-loop order.
-        if (rowIdsInOrder_ && !previous.empty()) {
+        if (rowIdsInOrder_ && rowCount() > 0) {
+            const unsigned char* previous = rowAt(rowCount() - 1);
             for (std::size_t k = 0; k < references_.size(); ++k) {
                 std::uint32_t before, now;
-                std::memcpy(&before, previous.data() + 4 * k, 4);
+                std::memcpy(&before, previous + 4 * k, 4);
                 std::memcpy(&now, row.data() + 4 * k, 4);
                 if (now != before) {
                     rowIdsInOrder_ = now > before;
@@ -256,7 +256,6 @@ void SqlStatement::takeSnapshot() {
                 }
             }
         }
-        if (rowIdsInOrder_) previous.assign(row.begin(), row.begin() + 4 * references_.size());
         storeRow(row);
     }
     if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
