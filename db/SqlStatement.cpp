@@ -351,32 +351,17 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
         const auto leadLess = [&](const Entry& a, const Entry& b) {
             return leadDescending ? a.lead > b.lead : a.lead < b.lead;
         };
-        const auto restLess = [&](const Entry& a, const Entry& b) {
-            return compareFrom(a.row, b.row, 1) < 0;
-        };
         if (!std::is_sorted(entries.begin(), entries.end(), leadLess))
             std::stable_sort(entries.begin(), entries.end(), leadLess);
-        // Within a run the other keys of each row are found once, in one walk
-        // over the row, instead of again for every comparison. (A row id is
-        // made on demand in a single buffer: keys with one compare the slow way.)
+        // Within a run the other keys of each row are decoded once, not
+        // again for every comparison.
         const std::size_t rest = keys.size() - 1;
-        bool keysCanBeHeld = true;
-        for (std::size_t k = 1; k < keys.size(); ++k)
-            keysCanBeHeld =
-                keysCanBeHeld && !sources_[static_cast<std::size_t>(keys[k].column)].rowId;
-        std::vector<const unsigned char*> runKeys;
+        std::vector<FieldValue> runKeys;
         std::vector<std::size_t> order;
         std::vector<Entry> reordered;
         const auto restCompare = [&](std::size_t i, std::size_t j) {
             for (std::size_t k = 0; k < rest; ++k) {
-                const unsigned char* a = runKeys[i * rest + k];
-                const unsigned char* b = runKeys[j * rest + k];
-                // The same bytes are the same value (no value is held as NaN).
-                const auto size = static_cast<std::size_t>(mirror_field::next(a) - a);
-                if (static_cast<std::size_t>(mirror_field::next(b) - b) == size &&
-                    std::memcmp(a, b, size) == 0)
-                    continue;
-                const int c = compareValues(decode(a), decode(b));
+                const int c = compareValues(runKeys[i * rest + k], runKeys[j * rest + k]);
                 if (c != 0) return keys[k + 1].descending ? -c : c;
             }
             return 0;
@@ -385,13 +370,11 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
             auto end = run + 1;
             while (end != entries.end() && end->lead == run->lead) ++end;
             const auto length = static_cast<std::size_t>(end - run);
-            if (length > 1 && rest > 0 && !keysCanBeHeld) {
-                if (!std::is_sorted(run, end, restLess)) std::stable_sort(run, end, restLess);
-            } else if (length > 1 && rest > 0) {
-                runKeys.resize(length * rest);
+            if (length > 1 && rest > 0) {
+                runKeys.clear();
                 for (std::size_t i = 0; i < length; ++i)
                     for (std::size_t k = 0; k < rest; ++k)
-                        runKeys[i * rest + k] = fieldOf(rowAt(run[i].row), keys[k + 1].column);
+                        runKeys.push_back(value(run[i].row, keys[k + 1].column));
                 bool sorted = true;
                 for (std::size_t i = 1; i < length && sorted; ++i)
                     sorted = restCompare(i - 1, i) <= 0;
