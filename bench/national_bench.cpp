@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,31 +252,7 @@ void printTable(const std::vector<ScaleFigures>& all) {
                     f.writeFloor, f.write, f.endToEnd, f.peakKiB * 1024 / MB,
                     f.halvesPeakKiB * 1024 / MB);
 
-    std::printf(
-        "\nRatios (targets: load/scan <= 1.5, write/wfloor <= 2, e2e/floors <= 1.6,\n"
-        "peak/db <= 4; at scale 4, time/t1 and mem/m1 <= 4.5)\n\n");
-    std::printf("%6s | %9s %12s %10s %8s | %7s %7s\n", "scale", "load/scan", "write/wfloor",
-                "e2e/floors", "peak/db", "time/t1", "mem/m1");
-    bool allMet = true;
-    for (const auto& f : all) {
-        const double loadRatio = f.load / f.scanFloor;
-        const double writeRatio = f.write / f.writeFloor;
-        const double e2eRatio = f.endToEnd / (f.scanFloor + f.writeFloor);
-        const double memRatio = f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
-        allMet = allMet && loadRatio <= 1.5 && writeRatio <= 2 && e2eRatio <= 1.6 && memRatio <= 4;
-        std::printf("%6g | %9.2f %12.2f %10.2f %8.2f |", f.scale, loadRatio, writeRatio, e2eRatio,
-                    memRatio);
-        if (unit) {
-            const double timeGrowth = f.endToEnd / unit->endToEnd;
-            const double memGrowth = f.peakKiB / unit->peakKiB;
-            if (f.scale == 4) allMet = allMet && timeGrowth <= 4.5 && memGrowth <= 4.5;
-            std::printf(" %7.2f %7.2f\n", timeGrowth, memGrowth);
-        } else {
-            std::printf(" %7s %7s\n", "-", "-");
-        }
-    }
-    std::printf("\ntargets: %s\n", allMet ? "all met" : "MISSED (see the ratios above)");
-    // Each target over every scale: which hold and which do not.
+    // The targets, each a ratio of one scale's figures and its limit.
     struct Target {
         const char* name;
         double limit;
@@ -291,19 +268,42 @@ void printTable(const std::vector<ScaleFigures>& all) {
              return f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
          }},
     };
-    for (const Target& t : targets) {
-        double worst = 0;
-        for (const auto& f : all) worst = std::max(worst, t.ratio(f));
-        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", t.name, t.limit, worst,
-                    verdict(worst <= t.limit));
-    }
+    constexpr double GROWTH_LIMIT = 4.5;
+
+    std::printf(
+        "\nRatios (targets: load/scan <= 1.5, write/wfloor <= 2, e2e/floors <= 1.6,\n"
+        "peak/db <= 4; at scale 4, time/t1 and mem/m1 <= 4.5)\n\n");
+    std::printf("%6s | %9s %12s %10s %8s | %7s %7s\n", "scale", "load/scan", "write/wfloor",
+                "e2e/floors", "peak/db", "time/t1", "mem/m1");
+    double worst[std::size(targets)] = {};
+    double worstGrowth = 0;
     for (const auto& f : all) {
-        if (f.scale != 4 || !unit) continue;
-        const double growth =
-            std::max(f.endToEnd / unit->endToEnd, f.peakKiB / static_cast<double>(unit->peakKiB));
-        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", "growth at 4x scale", 4.5, growth,
-                    verdict(growth <= 4.5));
+        std::printf("%6g | %9.2f %12.2f %10.2f %8.2f |", f.scale, targets[0].ratio(f),
+                    targets[1].ratio(f), targets[2].ratio(f), targets[3].ratio(f));
+        for (std::size_t t = 0; t < std::size(targets); ++t)
+            worst[t] = std::max(worst[t], targets[t].ratio(f));
+        if (unit) {
+            const double timeGrowth = f.endToEnd / unit->endToEnd;
+            const double memGrowth = f.peakKiB / unit->peakKiB;
+            if (f.scale == 4) worstGrowth = std::max({worstGrowth, timeGrowth, memGrowth});
+            std::printf(" %7.2f %7.2f\n", timeGrowth, memGrowth);
+        } else {
+            std::printf(" %7s %7s\n", "-", "-");
+        }
     }
+    bool allMet = worstGrowth <= GROWTH_LIMIT;
+    for (std::size_t t = 0; t < std::size(targets); ++t)
+        allMet = allMet && worst[t] <= targets[t].limit;
+    std::printf("\ntargets: %s\n", allMet ? "all met" : "MISSED (see the ratios above)");
+    // Each target over every scale: which hold and which do not.
+    for (std::size_t t = 0; t < std::size(targets); ++t)
+        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", targets[t].name, targets[t].limit,
+                    worst[t], verdict(worst[t] <= targets[t].limit));
+    const bool scaleFour =
+        unit && std::any_of(all.begin(), all.end(), [](const auto& f) { return f.scale == 4; });
+    if (scaleFour)
+        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", "growth at 4x scale", GROWTH_LIMIT,
+                    worstGrowth, verdict(worstGrowth <= GROWTH_LIMIT));
 }
 
 }  // namespace
