@@ -34,6 +34,44 @@ bool isIntegerType(JetType type) {
 
 const std::vector<std::uint32_t> NO_ROWS;
 
+// The kind a value is held as: the engine holds no NaN, and a value it is
+// given as NaN reads as null.
+JetValue::Kind heldKind(const JetValue& v) {
+    return v.kind == JetValue::Kind::Real && std::isnan(v.real) ? JetValue::Kind::Null : v.kind;
+}
+
+std::size_t heldSize(const JetValue& v) {
+    switch (heldKind(v)) {
+        case JetValue::Kind::Null:
+            return mirror_field::NULL_SIZE;
+        case JetValue::Kind::Integer:
+            return mirror_field::integerSize(v.integer);
+        case JetValue::Kind::Real:
+            return mirror_field::realSize(v.real);
+        case JetValue::Kind::Text:
+            return mirror_field::bytesSize(MIRROR_TEXT, v.bytes.size());
+        case JetValue::Kind::Blob:
+            break;
+    }
+    return mirror_field::bytesSize(MIRROR_BLOB, v.bytes.size());
+}
+
+unsigned char* putHeld(unsigned char* p, const JetValue& v) {
+    switch (heldKind(v)) {
+        case JetValue::Kind::Null:
+            return mirror_field::putNull(p);
+        case JetValue::Kind::Integer:
+            return mirror_field::putInteger(p, v.integer);
+        case JetValue::Kind::Real:
+            return mirror_field::putReal(p, v.real);
+        case JetValue::Kind::Text:
+            return mirror_field::putBytes(p, MIRROR_TEXT, v.bytes);
+        case JetValue::Kind::Blob:
+            break;
+    }
+    return mirror_field::putBytes(p, MIRROR_BLOB, v.bytes);
+}
+
 }  // namespace
 
 void JetMirror::fill() {
@@ -42,48 +80,9 @@ void JetMirror::fill() {
     table_.scan([&](const std::vector<JetValue>& values) {
         // The row's size first: the storage then grows once per row.
         std::size_t size = 0;
-        for (const JetValue& v : values) {
-            switch (v.kind) {
-                case JetValue::Kind::Null:
-                    size += mirror_field::NULL_SIZE;
-                    break;
-                case JetValue::Kind::Integer:
-                    size += mirror_field::integerSize(v.integer);
-                    break;
-                case JetValue::Kind::Real:
-                    // The engine holds no NaN: a value it is given as NaN reads as null.
-                    size += std::isnan(v.real) ? mirror_field::NULL_SIZE
-                                               : mirror_field::realSize(v.real);
-                    break;
-                case JetValue::Kind::Text:
-                    size += mirror_field::bytesSize(MIRROR_TEXT, v.bytes.size());
-                    break;
-                case JetValue::Kind::Blob:
-                    size += mirror_field::bytesSize(MIRROR_BLOB, v.bytes.size());
-                    break;
-            }
-        }
+        for (const JetValue& v : values) size += heldSize(v);
         unsigned char* p = place(size);
-        for (const JetValue& v : values) {
-            switch (v.kind) {
-                case JetValue::Kind::Null:
-                    p = mirror_field::putNull(p);
-                    break;
-                case JetValue::Kind::Integer:
-                    p = mirror_field::putInteger(p, v.integer);
-                    break;
-                case JetValue::Kind::Real:
-                    p = std::isnan(v.real) ? mirror_field::putNull(p)
-                                           : mirror_field::putReal(p, v.real);
-                    break;
-                case JetValue::Kind::Text:
-                    p = mirror_field::putBytes(p, MIRROR_TEXT, v.bytes);
-                    break;
-                case JetValue::Kind::Blob:
-                    p = mirror_field::putBytes(p, MIRROR_BLOB, v.bytes);
-                    break;
-            }
-        }
+        for (const JetValue& v : values) p = putHeld(p, v);
         ++rowCount_;
     });
     if (rowCount_ > std::numeric_limits<std::uint32_t>::max())
