@@ -1,5 +1,6 @@
 #include "db/JetText.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -23,18 +24,21 @@ const std::array<char, 65536>& byteTable() {
     return *table;
 }
 
+// Where the run of the code page's first-half letters that starts at i ends:
+// stored compressed, those are themselves.
+std::size_t asciiRunEnd(const unsigned char* data, std::size_t i, std::size_t size) {
+    while (i < size && data[i] > 0 && data[i] < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string& out) {
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-        // The usual text: compressed throughout, letters of the code page's
-        // first half only, which are themselves.
-        std::size_t i = 2;
-        while (i < size && data[i] > 0 && data[i] < 0x80) ++i;
-        if (i == size) {
-            out.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
-            return;
-        }
+    const bool marked = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    // The usual text: compressed throughout, with such letters only.
+    if (marked && asciiRunEnd(data, 2, size) == size) {
+        out.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
+        return;
     }
     const auto& table = byteTable();
     // Every character takes at least one byte of the input: written in place,
@@ -52,7 +56,7 @@ void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string&
         pendingHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
         *to++ = table[unit];
     };
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+    if (marked) {
         bool compressed = true;
         std::size_t i = 2;
         while (i < size) {
@@ -60,11 +64,12 @@ void decodeUnicodeText(const unsigned char* data, std::size_t size, std::string&
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                // Letters of the code page's first half are themselves: the
-                // common case, copied without the table.
-                if (!pendingHighSurrogate)
-                    while (i < size && data[i] > 0 && data[i] < 0x80)
-                        *to++ = static_cast<char>(data[i++]);
+                // The common case, copied without the table.
+                if (!pendingHighSurrogate) {
+                    const std::size_t end = asciiRunEnd(data, i, size);
+                    to = std::copy(data + i, data + end, to);
+                    i = end;
+                }
                 if (i < size && data[i] != 0) {
                     put(data[i]);
                     ++i;
