@@ -151,6 +151,7 @@ void SqlStatement::findSources() {
         // Every field copied.
         for (Source& s : sources_) s = Source{};
     }
+    std::size_t copied = 0;
     for (int i = 0; i < columns; ++i) {
         Source& source = sources_[static_cast<std::size_t>(i)];
         if (source.rowId) continue;
@@ -170,7 +171,7 @@ void SqlStatement::findSources() {
             source = {reference, column, false};
         } else {
             // An expression, or a table named twice: the value itself is kept.
-            source = {-1, copiedCount_++, false};
+            source = {-1, copied++, false};
         }
     }
 }
@@ -207,7 +208,7 @@ void SqlStatement::takeSnapshot() {
     rowStart_.clear();
     fixedRows_.clear();
     // Rows of row numbers only all have one size: they are kept side by side.
-    fixedSize_ = copiedCount_ == 0 && !references_.empty() ? 4 * references_.size() : 0;
+    fixedSize_ = copiedRead_.empty() && !references_.empty() ? 4 * references_.size() : 0;
     std::vector<unsigned char> row;  // the row being copied
     rowIdsInOrder_ = references_.size() == rowIds_.size();
     sqlite3_stmt* const st = reading_;

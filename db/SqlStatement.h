@@ -92,7 +92,6 @@ class SqlStatement {
     std::vector<VariantType> declared_;
     std::vector<Source> sources_;  // one per result column
     std::vector<Reference> references_;
-    std::size_t copiedCount_ = 0;
     std::vector<int> copiedRead_;  // per copied field, its column in reading_
     std::string readFailure_;
     bool rowIdsInOrder_ = false;  // the snapshot came in nested-loop order
