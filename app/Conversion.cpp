@@ -14,16 +14,22 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
         feedback.endProgress();
         return 0;
     }
-    // A query that fails or finds no rows stops the later ones; the run goes
-    // on with what was loaded so far.
-    using Query = int (DatabaseReader::*)(Timetable&);
+    // A query without rows leaves its part of the Timetable empty, and the
+    // later ones still run; a query that failed has said why, and ends the
+    // load: what was read so far is not a whole timetable.
+    bool failed = false;
+    using Query = QueryResult (DatabaseReader::*)(Timetable&);
     for (Query query : {&DatabaseReader::loadPeriod, &DatabaseReader::loadTrainHeaders,
                         &DatabaseReader::loadContractParameters, &DatabaseReader::loadNumberChanges,
                         &DatabaseReader::loadTransits}) {
-        if ((reader.*query)(timetable) != 1) break;
+        if ((reader.*query)(timetable) == QueryResult::Failed) {
+            failed = true;
+            break;
+        }
     }
     feedback.endProgress();
-    return reader.closeDatabase() ? 1 : 0;
+    const bool closed = reader.closeDatabase();
+    return closed && !failed ? 1 : 0;
 }
 
 int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,

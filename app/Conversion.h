@@ -11,8 +11,9 @@
 
 namespace sarvello {
 
-// Opens the database read-only, runs the five queries in order (each only when
-// all before returned 1) and closes it. 0 only when opening or closing failed.
+// Opens the database read-only, runs the five queries in order and closes it.
+// 1 when every query loaded its rows or found none; 0 when opening, a query
+// or closing failed (each has said why), and the Timetable is then not whole.
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback);
 

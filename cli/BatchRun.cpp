@@ -76,6 +76,16 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     Timetable timetable;
     if (loadTimetable(options.database, timetable, feedback) != 1) return EXIT_FAILED;
     choosePassengerCategories(options, timetable, feedback);
+    // None of the named categories is in the database: the same empty
+    // communication that the refusal above prevents.
+    const auto& chosen = timetable.passengerCategories;
+    if (nonPassengerMode == 1 &&
+        std::none_of(chosen.begin(), chosen.end(), [&](const CategoryEntry& e) {
+            return isPresent(timetable, e.categoryText);
+        })) {
+        feedback.note(messages::EMPTY_COMMUNICATION_REFUSED);
+        return EXIT_USAGE;
+    }
 
     const int numberChangeMode = options.handleNumberChanges ? 1 : 0;
     const auto creationDate = options.creationDate.value_or(localToday());

@@ -25,6 +25,12 @@ void TerminalFeedback::showMessage(std::string_view text, MessageCaption, Messag
     note(text);
 }
 
+void TerminalFeedback::showDetailedMessage(std::string_view text, std::string_view details,
+                                           MessageCaption, MessageIcon) {
+    note(text);
+    note(details);
+}
+
 void TerminalFeedback::note(std::string_view text) {
     clearLine();
     std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());

@@ -20,6 +20,9 @@ class TerminalFeedback : public Feedback {
     void setProgress(int position) override;
     void endProgress() override { clearLine(); }
     void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) override;
+    // The details on a line of their own after the text.
+    void showDetailedMessage(std::string_view text, std::string_view details,
+                             MessageCaption caption, MessageIcon icon) override;
 
     // A note of the batch program's own (a warning or a usage error).
     void note(std::string_view text);

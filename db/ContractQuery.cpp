@@ -2,7 +2,7 @@
 
 namespace sarvello {
 
-int runContractQuery(QueryRunner& runner, Timetable& timetable) {
+QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable) {
     RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione parametri contrattuali treni",
@@ -26,6 +26,7 @@ int runContractQuery(QueryRunner& runner, Timetable& timetable) {
             {FieldKind::Text, 64},
             {FieldKind::Text, 64},
         }),
+        .naming = trainKeyNaming("AssociazioniDr"),
         .onRow =
             [&](const RowFields& row) {
                 TrainRecord* train = timetable.findTrain(rowKey.of(row));

@@ -13,8 +13,8 @@ struct DatabaseReader::Impl {
     std::unique_ptr<SqlEngine> engine;
 
     template <typename Query>
-    int run(Query query, Timetable& timetable) {
-        if (!engine) return 0;
+    QueryResult run(Query query, Timetable& timetable) {
+        if (!engine) return QueryResult::Failed;
         QueryRunner runner(*engine, feedback);
         return query(runner, timetable);
     }
@@ -58,23 +58,23 @@ bool DatabaseReader::closeDatabase() {
     return true;
 }
 
-int DatabaseReader::loadPeriod(Timetable& timetable) {
+QueryResult DatabaseReader::loadPeriod(Timetable& timetable) {
     return impl_->run(runPeriodQuery, timetable);
 }
 
-int DatabaseReader::loadTrainHeaders(Timetable& timetable) {
+QueryResult DatabaseReader::loadTrainHeaders(Timetable& timetable) {
     return impl_->run(runTrainHeaderQuery, timetable);
 }
 
-int DatabaseReader::loadContractParameters(Timetable& timetable) {
+QueryResult DatabaseReader::loadContractParameters(Timetable& timetable) {
     return impl_->run(runContractQuery, timetable);
 }
 
-int DatabaseReader::loadNumberChanges(Timetable& timetable) {
+QueryResult DatabaseReader::loadNumberChanges(Timetable& timetable) {
     return impl_->run(runNumberChangeQuery, timetable);
 }
 
-int DatabaseReader::loadTransits(Timetable& timetable) {
+QueryResult DatabaseReader::loadTransits(Timetable& timetable) {
     return impl_->run([](QueryRunner& r, Timetable& t) { return runTransitQuery(r, t); },
                       timetable);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The connection to the timetable database and its five queries. The file is
-// opened read-only; each query reports its own failures and returns 1 or 0.
+// opened read-only; each query reports its own failures and tells whether it
+// loaded its rows, found none, or failed.
 
 #include <filesystem>
 #include <memory>
 
+#include "db/QueryRunner.h"
 #include "model/Timetable.h"
 #include "platform/Feedback.h"
 
@@ -22,11 +24,11 @@ class DatabaseReader {
     // false after the close failure message.
     bool closeDatabase();
 
-    int loadPeriod(Timetable& timetable);
-    int loadTrainHeaders(Timetable& timetable);
-    int loadContractParameters(Timetable& timetable);
-    int loadNumberChanges(Timetable& timetable);
-    int loadTransits(Timetable& timetable);
+    QueryResult loadPeriod(Timetable& timetable);
+    QueryResult loadTrainHeaders(Timetable& timetable);
+    QueryResult loadContractParameters(Timetable& timetable);
+    QueryResult loadNumberChanges(Timetable& timetable);
+    QueryResult loadTransits(Timetable& timetable);
 
   private:
     struct Impl;

@@ -2,7 +2,7 @@
 
 namespace sarvello {
 
-int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
+QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
     RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione cambi numero treno",
@@ -18,6 +18,7 @@ int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
             {FieldKind::Text, 64},
             {FieldKind::Long},
         }),
+        .naming = trainKeyNaming("CambiNumero", {{"Progr", 5}}),
         .onRow =
             [&](const RowFields& row) {
                 TrainRecord* train = timetable.findTrain(rowKey.of(row));

@@ -12,20 +12,24 @@
 
 namespace sarvello {
 
-int runPeriodQuery(QueryRunner& runner, Timetable& timetable);
-int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable);
-int runContractQuery(QueryRunner& runner, Timetable& timetable);
-int runNumberChangeQuery(QueryRunner& runner, Timetable& timetable);
+QueryResult runPeriodQuery(QueryRunner& runner, Timetable& timetable);
+QueryResult runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable);
+QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable);
+QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable);
 // lookup finds a row's train; by default the Timetable's findTrain.
 using TrainLookup = std::function<TrainRecord*(const TrainKey&)>;
-int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {});
+QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {});
 
-// The train a contract, number-change or transit row names in its first five
-// fields (Treno, ValidoDa, ValidoA, Origine, Destinazione). The key's validity
-// texts live here until the next row.
 // The fields of a contract, number-change or transit row: the five that name
 // its train (Treno, ValidoDa, ValidoA, Origine, Destinazione), then the rest.
 std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest);
+// Such a row of table named by its train's key, and by the further columns
+// given (column name, field index).
+RowNaming trainKeyNaming(std::string_view table,
+                         std::initializer_list<std::pair<std::string_view, std::size_t>> more = {});
+
+// The train a contract, number-change or transit row names in its first five
+// fields. The key's validity texts live here until the next row.
 
 class RowTrainKey {
   public:

@@ -38,6 +38,15 @@ std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest) 
     return fields;
 }
 
+RowNaming trainKeyNaming(std::string_view table,
+                         std::initializer_list<std::pair<std::string_view, std::size_t>> more) {
+    RowNaming naming{
+        table,
+        {{"Treno", 0}, {"ValidoDa", 1}, {"ValidoA", 2}, {"Origine", 3}, {"Destinazione", 4}}};
+    naming.fields.insert(naming.fields.end(), more);
+    return naming;
+}
+
 namespace {
 
 bool sameDate(const DateFields& a, const DateFields& b) {

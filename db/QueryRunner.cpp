@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "db/SqlEngine.h"
+#include "model/TrainRecord.h"
+#include "platform/Text1252.h"
 
 namespace sarvello {
 namespace {
@@ -19,6 +22,52 @@ constexpr int OLE_EPOCH = -25569;
 std::string kindMessage(std::size_t index, std::string_view word, std::string_view sql) {
     return "Errore campo (#" + std::to_string(index) + ") " + std::string(word) + "\n\n" +
            std::string(sql) + "\n\n";
+}
+
+// A field's value as the user would look for it in the database, whatever
+// its kind: a failing row is named even by the field that failed.
+std::string shownValue(const SqlStatement::Field& field) {
+    switch (field.type) {
+        case VariantType::Null:
+            return "vuoto";
+        case VariantType::UI1:
+        case VariantType::I2:
+        case VariantType::I4:
+        case VariantType::Bool:
+            return std::to_string(field.integer);
+        case VariantType::R4:
+        case VariantType::R8:
+        case VariantType::Cy: {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.15g", field.real);
+            return buffer;
+        }
+        case VariantType::Date: {
+            DateFields date{-1, -1, -1};
+            if (!splitOleDate(field.real, date)) return "data non valida";
+            return validityText(date.year, date.month, date.day);
+        }
+        case VariantType::Bstr: {
+            // A key is short; a long text is cut where it is shown whole enough.
+            constexpr std::size_t SHOWN = 80;
+            if (field.bytes.size() <= SHOWN) return "\"" + toUtf8(field.bytes) + "\"";
+            return "\"" + toUtf8(field.bytes.substr(0, SHOWN)) + "...\"";
+        }
+        case VariantType::Binary:
+            return "dati binari";
+    }
+    return {};
+}
+
+std::string rowDescription(const RowNaming& naming, SqlStatement& statement) {
+    std::string text = "Riga della tabella " + std::string(naming.table) + ":";
+    const char* separator = " ";
+    for (const auto& [column, index] : naming.fields) {
+        text += separator + std::string(column) + " " +
+                shownValue(statement.field(static_cast<int>(index)));
+        separator = ", ";
+    }
+    return text;
 }
 
 }  // namespace
@@ -38,7 +87,7 @@ bool splitOleDate(double value, DateFields& out) {
     return true;
 }
 
-int QueryRunner::run(const QueryDefinition& query) {
+QueryResult QueryRunner::run(const QueryDefinition& query) {
     feedback_.showStatus(query.caption);
     feedback_.setProgress(0);
 
@@ -47,7 +96,7 @@ int QueryRunner::run(const QueryDefinition& query) {
 
     auto fail = [&](std::string text, MessageIcon icon) {
         feedback_.showMessage(text, MessageCaption::Application, icon);
-        return 0;
+        return QueryResult::Failed;
     };
 
     std::unique_ptr<SqlStatement> statement;
@@ -63,7 +112,7 @@ int QueryRunner::run(const QueryDefinition& query) {
         return fail("Errore estrazione Select SQL\n\n" + sql + "\n\n" + e.what(),
                     MessageIcon::Warning);
     }
-    if (!atRow) return 0;
+    if (!atRow) return QueryResult::NoRows;
 
     // The snapshot was taken whole when it opened: counting it is free, and
     // it stays on its first row.
@@ -92,18 +141,23 @@ int QueryRunner::run(const QueryDefinition& query) {
         ++rowNumber;
         feedback_.setProgress(static_cast<int>(
             std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
+        // A field of the wrong kind ends the query, its row named apart.
+        auto failField = [&](std::size_t i, std::string_view word) {
+            feedback_.showDetailedMessage(kindMessage(i, word, sql),
+                                          rowDescription(query.naming, *statement),
+                                          MessageCaption::Application, MessageIcon::Error);
+            return QueryResult::Failed;
+        };
         for (std::size_t i = 0; i < count; ++i) {
             const SqlStatement::Field field = statement->field(static_cast<int>(i));
             const VariantType type = field.type;
             switch (query.fields[i].kind) {
                 case FieldKind::Long:
-                    if (type != VariantType::I4)
-                        return fail(kindMessage(i, "Non è un LONG", sql), MessageIcon::Error);
+                    if (type != VariantType::I4) return failField(i, "Non è un LONG");
                     row.longs_[i] = static_cast<std::int32_t>(field.integer);
                     break;
                 case FieldKind::Text: {
-                    if (type != VariantType::Bstr)
-                        return fail(kindMessage(i, "Non è un CHAR", sql), MessageIcon::Error);
+                    if (type != VariantType::Bstr) return failField(i, "Non è un CHAR");
                     const std::string_view value = field.bytes;
                     // Up to the first zero byte, cut to the buffer less its terminator.
                     std::vector<char>& buffer = row.texts_[i];
@@ -117,8 +171,7 @@ int QueryRunner::run(const QueryDefinition& query) {
                     break;
                 }
                 case FieldKind::Date:
-                    if (type != VariantType::Date)
-                        return fail(kindMessage(i, "Non è una data", sql), MessageIcon::Error);
+                    if (type != VariantType::Date) return failField(i, "Non è una data");
                     splitOleDate(field.real, row.dates_[i]);
                     break;
             }
@@ -135,7 +188,7 @@ int QueryRunner::run(const QueryDefinition& query) {
     }
     statement.reset();
     if (query.afterLastRow) query.afterLastRow();
-    return 1;
+    return QueryResult::Loaded;
 }
 
 }  // namespace sarvello

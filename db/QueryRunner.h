@@ -1,15 +1,16 @@
 #pragma once
 // The one frame every query follows: caption and progress, the SQL from its
 // fragments, the query definition, the snapshot counted and walked, each field
-// read with its kind checked, the failure messages, and the result 1 or 0.
-// A query is only its caption, fragments, field kinds and what it does with a
-// row (and after the last).
+// read with its kind checked, the failure messages, and the result: loaded,
+// no rows, or failed. A query is only its caption, fragments, field kinds,
+// the fields that name a row, and what it does with a row (and after the last).
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Feedback.h"
@@ -51,10 +52,23 @@ class RowFields {
     std::vector<DateFields> dates_;
 };
 
+// A query's outcome. Only Failed has been reported to the user; a result
+// without rows is no failure and says nothing.
+enum class QueryResult { Loaded, NoRows, Failed };
+
+// How the user is told which row failed a field check, so that it can be
+// mended in the database: its table and the fields that identify it, each
+// under its column's name.
+struct RowNaming {
+    std::string_view table;
+    std::vector<std::pair<std::string_view, std::size_t>> fields;  // column name, field index
+};
+
 struct QueryDefinition {
     std::string_view caption;
     std::vector<std::string_view> sqlFragments;
     std::vector<FieldSpec> fields;
+    RowNaming naming;
     std::function<void(const RowFields&)> onRow;
     std::function<void()> afterLastRow;  // may be empty
 };
@@ -62,9 +76,8 @@ struct QueryDefinition {
 class QueryRunner {
   public:
     QueryRunner(SqlEngine& engine, Feedback& feedback) : engine_(engine), feedback_(feedback) {}
-    // 1 when every row has been read and the closing work done; 0 after a
-    // failure message, or without one when there are no rows.
-    int run(const QueryDefinition& query);
+    // Loaded when every row has been read and the closing work done.
+    QueryResult run(const QueryDefinition& query);
 
   private:
     SqlEngine& engine_;

@@ -2,7 +2,7 @@
 
 namespace sarvello {
 
-int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
+QueryResult runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
     return runner.run({
         .caption = "Estrazione intestazione treni",
         .sqlFragments =
@@ -30,6 +30,9 @@ int runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
                 {FieldKind::Text, 64},
                 {FieldKind::Text, 64},
             },
+        .naming =
+            {"Treni",
+             {{"Treno", 0}, {"ValidoDa", 2}, {"ValidoA", 3}, {"Origine", 5}, {"Destinazione", 6}}},
         .onRow =
             [&](const RowFields& row) {
                 const DateFields from = row.dateField(2);

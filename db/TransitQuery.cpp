@@ -2,7 +2,7 @@
 
 namespace sarvello {
 
-int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup) {
+QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup) {
     if (!lookup) lookup = [&](const TrainKey& key) { return timetable.findTrain(key); };
     // The train of the previous row: consecutive rows of one train skip the search.
     TrainRecord* remembered = nullptr;
@@ -29,6 +29,7 @@ int runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup looku
             {FieldKind::Long},
             {FieldKind::Text, 16},
         }),
+        .naming = trainKeyNaming("Transiti", {{"Progr", 5}}),
         .onRow =
             [&](const RowFields& row) {
                 const TrainKey& key = rowKey.of(row);

@@ -27,6 +27,14 @@ class Feedback {
     virtual void endProgress() = 0;
     // Modal: returns once the user has dismissed it.
     virtual void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) = 0;
+    // The same, with details that locate the fault (the database row that
+    // failed a check), shown apart from the text. Where there is no place of
+    // their own for them, only the text is shown.
+    virtual void showDetailedMessage(std::string_view text, std::string_view details,
+                                     MessageCaption caption, MessageIcon icon) {
+        static_cast<void>(details);
+        showMessage(text, caption, icon);
+    }
 };
 
 }  // namespace sarvello

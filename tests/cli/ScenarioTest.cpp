@@ -4,6 +4,8 @@
 //   args            the command line after the program name, one argument per
 //                   line; {DB} and {OUT} stand for the database and the folder
 //   make-dirs       optional: folders to create in {OUT} before the run
+//   given/          optional: files put in {OUT} before the run (an earlier
+//                   run's, say); expected/files/ lists them too if they stay
 //   expected/status, expected/stdout, expected/stderr   ({OUT} substituted)
 //   expected/files/ every file the run must leave in {OUT}, byte for byte
 
@@ -100,6 +102,8 @@ TEST_P(Scenario, MatchesExpectedOutput) {
                                                        {"{OUT}", (work / "out").string()}};
     for (const auto& dir : readLines(scenario / "make-dirs"))
         fs::create_directories(work / "out" / dir);
+    if (fs::exists(scenario / "given"))
+        fs::copy(scenario / "given", work / "out", fs::copy_options::recursive);
     std::vector<std::string> args = {SARVELLO_CLI};
     for (const auto& line : readLines(scenario / "args")) args.push_back(substitute(line, values));
 

@@ -54,7 +54,7 @@ class ConnectionTest : public ::testing::Test {
         EXPECT_EQ(m.caption, MessageCaption::Application);
         // No query runs on a database that did not open.
         Timetable timetable;
-        EXPECT_EQ(reader.loadPeriod(timetable), 0);
+        EXPECT_EQ(reader.loadPeriod(timetable), QueryResult::Failed);
         EXPECT_TRUE(feedback.captions.empty());
         EXPECT_TRUE(reader.closeDatabase());
     }

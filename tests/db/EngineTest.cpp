@@ -249,27 +249,27 @@ TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
     QueryRunner runner(*engine, feedback);
     auto run = [&](std::string_view sql) {
         feedback.messages.clear();
-        return runner.run({"Prova", {sql}, {{FieldKind::Long}}, [](const RowFields&) {}, {}});
+        return runner.run({"Prova", {sql}, {{FieldKind::Long}}, {}, [](const RowFields&) {}, {}});
     };
-    EXPECT_EQ(run("SELECT n FROM Nessuna"), 0);
+    EXPECT_EQ(run("SELECT n FROM Nessuna"), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
               "Errore sintassi SQL\n\nSELECT n FROM Nessuna\n\nno such table: Nessuna");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(feedback.messages[0].caption, MessageCaption::Application);
 
-    EXPECT_EQ(run("SELECT T.manca FROM T"), 0);
+    EXPECT_EQ(run("SELECT T.manca FROM T"), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
               "Errore sintassi SQL\n\nSELECT T.manca FROM T\n\nno such column: T.manca");
 
-    EXPECT_EQ(run("SELECT n FROM T WHERE"), 0);
+    EXPECT_EQ(run("SELECT n FROM T WHERE"), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_TRUE(
         feedback.messages[0].text.starts_with("Errore sintassi SQL\n\nSELECT n FROM T WHERE\n\n"));
 
     // Table and column names compare ignoring case, as in JET.
-    EXPECT_EQ(run("SELECT N FROM t"), 1);
+    EXPECT_EQ(run("SELECT N FROM t"), QueryResult::Loaded);
 }
 
 // Big (a hundred rows over several pages) and Small, with Big's first data
@@ -311,14 +311,18 @@ class DamagedTableTest : public EngineTest {
         EXPECT_EQ(runner.run({"Prova",
                               {"SELECT n FROM Small"},
                               {{FieldKind::Long}},
+                              {},
                               [&](const RowFields&) { ++smallRows; },
                               {}}),
-                  1);
+                  QueryResult::Loaded);
         EXPECT_EQ(smallRows, 1);
-        EXPECT_EQ(
-            runner.run(
-                {"Prova", {"SELECT n FROM Big"}, {{FieldKind::Long}}, [](const RowFields&) {}, {}}),
-            0);
+        EXPECT_EQ(runner.run({"Prova",
+                              {"SELECT n FROM Big"},
+                              {{FieldKind::Long}},
+                              {},
+                              [](const RowFields&) {},
+                              {}}),
+                  QueryResult::Failed);
         ASSERT_EQ(feedback.messages.size(), 1u);
         EXPECT_EQ(feedback.messages[0].text,
                   "Errore estrazione Select SQL\n\nSELECT n FROM Big\n\nriga danneggiata nella "

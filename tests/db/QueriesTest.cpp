@@ -38,18 +38,18 @@ const char* TO = "2011-01-31T00:00:00";
 
 class QueriesTest : public ::testing::Test {
   protected:
-    // Runs the first `queries` queries in the load order, stopping as the
-    // load driver does; returns the result of the last one run.
-    int load(const TimetableDatabase& db, int queries = 5) {
+    // Runs the first `queries` queries in the load order, stopping at a
+    // failure as the load driver does; returns the result of the last one run.
+    QueryResult load(const TimetableDatabase& db, int queries = 5) {
         DatabaseReader reader(feedback);
-        if (!reader.openDatabase(db.write(folder.path()))) return -1;
-        using Query = int (DatabaseReader::*)(Timetable&);
+        if (!reader.openDatabase(db.write(folder.path()))) return QueryResult::Failed;
+        using Query = QueryResult (DatabaseReader::*)(Timetable&);
         const Query all[] = {&DatabaseReader::loadPeriod, &DatabaseReader::loadTrainHeaders,
                              &DatabaseReader::loadContractParameters,
                              &DatabaseReader::loadNumberChanges, &DatabaseReader::loadTransits};
-        int result = 0;
+        QueryResult result = QueryResult::Failed;
         for (int i = 0; i < queries; ++i)
-            if ((result = (reader.*all[i])(timetable)) != 1) break;
+            if ((result = (reader.*all[i])(timetable)) == QueryResult::Failed) break;
         EXPECT_TRUE(reader.closeDatabase());
         return result;
     }
@@ -75,7 +75,7 @@ TEST_F(QueriesTest, PeriodWorkedExampleAndLastRowWins) {
     TimetableDatabase db;
     db.row("orario", {"2009-01-01T00:00:00", "2009-06-30T00:00:00"});
     db.row("orario", {"2010-12-12T10:30:00", "2011-12-10T23:59:59"});
-    EXPECT_EQ(load(db, 1), 1);
+    EXPECT_EQ(load(db, 1), QueryResult::Loaded);
     EXPECT_EQ(timetable.periodStart, "20101212");
     EXPECT_EQ(timetable.periodEnd, "20111210");
     EXPECT_EQ(feedback.captions,
@@ -87,7 +87,7 @@ TEST_F(QueriesTest, PeriodNullEndStopsAndKeepsEarlierRow) {
     TimetableDatabase db;
     db.row("orario", {"2010-12-12T00:00:00", "2011-12-10T00:00:00"});
     db.row("orario", {"2012-01-01T00:00:00", nullptr});
-    EXPECT_EQ(load(db, 1), 0);
+    EXPECT_EQ(load(db, 1), QueryResult::Failed);
     expectOnlyMessage(
         "Errore campo (#1) Non è una data\n\nSELECT ValidoDa, ValidoA FROM orario\n\n");
     EXPECT_EQ(timetable.periodStart, "20101212");
@@ -98,7 +98,7 @@ TEST_F(QueriesTest, TrainHeadersWorkedExample) {
     TimetableDatabase db;
     db.withBasics();
     db.train(100, "MI", "BG", 1).train(200, "BG", "BS", 2).train(300, "BS", "MI", 1);
-    EXPECT_EQ(load(db, 2), 1);
+    EXPECT_EQ(load(db, 2), QueryResult::Loaded);
     ASSERT_EQ(trainNumbers(), (std::vector<int>{100, 200, 300}));
     ASSERT_EQ(timetable.presentCategories.size(), 2u);
     EXPECT_EQ(timetable.presentCategories[0].categoryText, "Regionale");
@@ -121,7 +121,7 @@ TEST_F(QueriesTest, TrainWithNullArrivalStopsTheQueryUnsorted) {
     TimetableDatabase db;
     db.withBasics();
     db.train(100, "MI", "BG").train(200, "BG", "BS", 1, nullptr).train(300, "BS", "MI");
-    EXPECT_EQ(load(db, 2), 0);
+    EXPECT_EQ(load(db, 2), QueryResult::Failed);
     expectOnlyMessage("Errore campo (#9) Non è un LONG\n\n" + TRAIN_SQL + "\n\n");
     EXPECT_EQ(trainNumbers(), std::vector<int>{100});
     EXPECT_EQ(timetable.trainCount, 0);
@@ -134,7 +134,7 @@ TEST_F(QueriesTest, SixteenBitMetriIsNotALong) {
     db.table("Treni")["columns"][5]["type"] = "INT";
     db.train(100, "MI", "BG");
     db.table("Treni")["rows"][0][5] = 5000;
-    EXPECT_EQ(load(db, 2), 0);
+    EXPECT_EQ(load(db, 2), QueryResult::Failed);
     expectOnlyMessage("Errore campo (#7) Non è un LONG\n\n" + TRAIN_SQL + "\n\n");
 }
 
@@ -145,7 +145,7 @@ TEST_F(QueriesTest, JoinsDropTrainsWithoutTheirRowsAndIgnoreCase) {
     db.row("Treni", {101, FROM, TO, "MI", "BG", 1, 0, 60, 1, 99});  // no running vector 99
     db.row("Treni", {102, FROM, TO, "MI", "XX", 1, 0, 60, 1, 7});   // no station XX
     db.row("Treni", {103, FROM, TO, "mi", "bg", 1, 0, 60, 1, 7});   // codes in lower case
-    EXPECT_EQ(load(db, 2), 1);
+    EXPECT_EQ(load(db, 2), QueryResult::Loaded);
     EXPECT_EQ(trainNumbers(), (std::vector<int>{100, 103}));
     // The engine joined ignoring case; the record keeps the codes as stored.
     EXPECT_EQ(train(1).originCode, "mi");
@@ -158,7 +158,7 @@ TEST_F(QueriesTest, TrainsComeInStorageOrderOncePerJoinedMatch) {
     db.row("Classifica", {3, "Espresso"});
     db.row("Classifica", {1, "Regionale veloce"});  // a second row for category 1
     db.train(30, "MI", "BG", 3).train(10, "MI", "BG", 1).train(20, "MI", "BG", 2);
-    EXPECT_EQ(load(db, 2), 1);
+    EXPECT_EQ(load(db, 2), QueryResult::Loaded);
     ASSERT_EQ(trainNumbers(), (std::vector<int>{30, 10, 10, 20}));
     EXPECT_EQ(train(1).category, "Regionale");
     EXPECT_EQ(train(2).category, "Regionale veloce");
@@ -172,7 +172,7 @@ TEST_F(QueriesTest, DeletedTrainsAreGoneAndMovedOnesKeepTheirPlace) {
     db.train(1, "MI", "BG").train(2, "MI", "BG").train(3, "MI", "BG").train(4, "MI", "BG");
     db.table("Treni")["deleted"] = {1};
     db.table("Treni")["overflow"] = {0, 2};
-    EXPECT_EQ(load(db, 2), 1);
+    EXPECT_EQ(load(db, 2), QueryResult::Loaded);
     EXPECT_EQ(trainNumbers(), (std::vector<int>{1, 3, 4}));
 }
 
@@ -183,7 +183,7 @@ TEST_F(QueriesTest, TextsAreWindows1252AndCutToTheirBuffers) {
     db.table("VettoriCircola")["rows"][0][1] = std::string(1500, '1');
     db.row("Classifica", {4, std::string(200, 'c')});
     db.train(100, "MI", "CT", 4);
-    EXPECT_EQ(load(db, 2), 1);
+    EXPECT_EQ(load(db, 2), QueryResult::Loaded);
     EXPECT_EQ(train(0).destinationName, "Citt\xE0 \x80 ??");
     EXPECT_EQ(train(0).category, std::string(127, 'c'));
     EXPECT_TRUE(feedback.messages.empty());
@@ -200,7 +200,7 @@ TEST_F(QueriesTest, ContractLaterRowWinsAndTimesWrapMidnight) {
     TimetableDatabase db = contractDatabase();
     db.row("AssociazioniDr", {"BV", 100, FROM, TO, "MI", "BG", 1000, 25200, 30900, "MI", "BG"});
     db.row("AssociazioniDr", {"BV", 100, FROM, TO, "MI", "BG", 2000, 82800, 90000, "BG", "BS"});
-    EXPECT_EQ(load(db, 3), 1);
+    EXPECT_EQ(load(db, 3), QueryResult::Loaded);
     const TrainRecord& t = train(0);
     EXPECT_EQ(t.hasContract, 1);
     EXPECT_EQ(t.contractMetres, 2000);
@@ -222,7 +222,7 @@ TEST_F(QueriesTest, ContractRowsThatFindNoTrainAreDropped) {
     db.row("AssociazioniDr", {"BV", 200, FROM, TO, "bg", "BS", 1, 0, 60, "MI", "BG"});
     db.row("AssociazioniDr", {"BV", 200, FROM, TO, "BG", "BS", 1, 0, 60, "MI", "ZZ"});
     db.row("AssociazioniDr", {"XY", 200, FROM, TO, "BG", "BS", 1, 0, 60, "MI", "BG"});
-    EXPECT_EQ(load(db, 3), 1);
+    EXPECT_EQ(load(db, 3), QueryResult::Loaded);
     EXPECT_EQ(train(0).hasContract, 0);
     EXPECT_EQ(train(1).hasContract, 0);
     EXPECT_TRUE(feedback.messages.empty());
@@ -231,19 +231,18 @@ TEST_F(QueriesTest, ContractRowsThatFindNoTrainAreDropped) {
 TEST_F(QueriesTest, ContractDirectorateComparesIgnoringCase) {
     TimetableDatabase db = contractDatabase();
     db.row("AssociazioniDr", {"bv", 200, FROM, TO, "BG", "BS", 1, 0, 60, "mi", "bg"});
-    EXPECT_EQ(load(db, 3), 1);
+    EXPECT_EQ(load(db, 3), QueryResult::Loaded);
     EXPECT_EQ(train(1).hasContract, 1);
     EXPECT_EQ(train(1).contractFromCode, "mi");
     EXPECT_EQ(train(1).contractFromName, "Milano");
 }
 
-TEST_F(QueriesTest, ContractWithoutRowsReturnsZeroSilently) {
+TEST_F(QueriesTest, ContractsOfOtherDirectoratesOnlyFindNoRowsSilently) {
     TimetableDatabase db = contractDatabase();
-    db.row("AssociazioniDr", {"XY", 100, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "BG"});
-    EXPECT_EQ(load(db, 5), 0);
+    db.row("AssociazioniDr", {"LO", 100, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "BG"});
+    EXPECT_EQ(load(db, 3), QueryResult::NoRows);
     EXPECT_TRUE(feedback.messages.empty());
-    // The load stopped there.
-    EXPECT_EQ(feedback.captions.back(), "Estrazione parametri contrattuali treni");
+    EXPECT_EQ(train(0).hasContract, 0);
 }
 
 TEST_F(QueriesTest, NumberChangesSortedByProgrAndDroppedWithoutTrain) {
@@ -253,7 +252,7 @@ TEST_F(QueriesTest, NumberChangesSortedByProgrAndDroppedWithoutTrain) {
     db.row("CambiNumero", {555, FROM, TO, "MI", "BG", 1, "S1", 1});
     db.row("CambiNumero", {100, FROM, TO, "MI", "BG", 3, "S3", 1003});
     db.row("CambiNumero", {100, FROM, TO, "MI", "BG", 5, "S5", 1005});
-    EXPECT_EQ(load(db, 4), 1);
+    EXPECT_EQ(load(db, 4), QueryResult::Loaded);
     const auto& changes = train(0).numberChanges;
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0].progr, 3);
@@ -269,7 +268,7 @@ TEST_F(QueriesTest, NumberChangeWithoutStationStops) {
     db.row("AssociazioniDr", {"BV", 100, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "BG"});
     db.row("CambiNumero", {100, FROM, TO, "MI", "BG", 1, "S1", 1001});
     db.row("CambiNumero", {100, FROM, TO, "MI", "BG", 2, nullptr, 1002});
-    EXPECT_EQ(load(db, 5), 0);
+    EXPECT_EQ(load(db, 5), QueryResult::Failed);
     expectOnlyMessage("Errore campo (#6) Non è un CHAR\n\n" + NUMBER_CHANGE_SQL + "\n\n");
     EXPECT_EQ(train(0).numberChanges.size(), 1u);
 }
@@ -289,7 +288,7 @@ TEST_F(QueriesTest, TransitsInPassageOrderWithOneLookupPerTrain) {
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 2, "BS", 26000, 26100, 150, "F"});
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 4, "XX", 0, 0, 0, "T"});  // no station
     db.row("Transiti", {100, FROM, TO, "MB", "BG", 5, "MI", 0, 0, 0, "T"});  // no train
-    ASSERT_EQ(load(db, 4), 1);
+    ASSERT_EQ(load(db, 4), QueryResult::Loaded);
 
     // Again on the loaded timetable, counting the lookups.
     JetFile file;
@@ -298,11 +297,11 @@ TEST_F(QueriesTest, TransitsInPassageOrderWithOneLookupPerTrain) {
     SqlEngine engine(file);
     QueryRunner runner(engine, feedback);
     int lookups = 0;
-    const int result = runTransitQuery(runner, timetable, [&](const TrainKey& key) {
+    const QueryResult result = runTransitQuery(runner, timetable, [&](const TrainKey& key) {
         ++lookups;
         return timetable.findTrain(key);
     });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, QueryResult::Loaded);
     EXPECT_EQ(lookups, 3);  // train 100, the train that does not exist, train 200
     const auto& transits = train(0).transits;
     ASSERT_EQ(transits.size(), 3u);
@@ -325,7 +324,7 @@ TEST_F(QueriesTest, TransitWithNullArrivalKeepsEarlierTransits) {
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 1, "MI", 0, 25200, 0, "T"});
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 2, "BS", 26000, 26100, 150, "F"});
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 3, "BG", nullptr, 27000, 300, "T"});
-    EXPECT_EQ(load(db), 0);
+    EXPECT_EQ(load(db), QueryResult::Failed);
     expectOnlyMessage("Errore campo (#8) Non è un LONG\n\n" + TRANSIT_SQL + "\n\n");
     EXPECT_EQ(train(0).transits.size(), 2u);
 }
@@ -333,7 +332,7 @@ TEST_F(QueriesTest, TransitWithNullArrivalKeepsEarlierTransits) {
 TEST_F(QueriesTest, WholeLoadOfASmallTimetable) {
     TimetableDatabase db = transitDatabase();
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 1, "MI", 0, 25200, 0, "T"});
-    EXPECT_EQ(load(db), 1);
+    EXPECT_EQ(load(db), QueryResult::Loaded);
     EXPECT_EQ(feedback.captions,
               (std::vector<std::string>{
                   "Estrazione date inizio e fine periodo comunicazione",

@@ -29,9 +29,12 @@ class QueryFrameTest : public ::testing::Test {
         ASSERT_TRUE(file.open(path, error)) << error;
         engine = std::make_unique<SqlEngine>(file);
     }
-    int run(std::vector<std::string_view> fragments, std::vector<FieldSpec> fields) {
+    QueryResult run(std::vector<std::string_view> fragments, std::vector<FieldSpec> fields) {
         QueryRunner runner(*engine, feedback);
-        return runner.run({"Estrazione di prova", std::move(fragments), std::move(fields),
+        return runner.run({"Estrazione di prova",
+                           std::move(fragments),
+                           std::move(fields),
+                           {"R", {{"n", 0}, {"t", 1}}},
                            [&](const RowFields& row) {
                                std::string seen;
                                for (std::size_t i = 0; i < kinds.size() && i < 3; ++i) {
@@ -50,7 +53,7 @@ class QueryFrameTest : public ::testing::Test {
                            },
                            [&] { ++closings; }});
     }
-    int runAll() {
+    QueryResult runAll() {
         kinds = {FieldKind::Long, FieldKind::Text, FieldKind::Date};
         return run({"SELECT n, t", ", d FROM R"},
                    {{FieldKind::Long}, {FieldKind::Text, 8}, {FieldKind::Date}});
@@ -69,7 +72,7 @@ TEST_F(QueryFrameTest, WalksEveryRowWithProgressAndClosingWork) {
     open(json::array({{1, "uno", "2010-12-12T08:00:00", 1, 0.5},
                       {2, "una parola lunga", "2011-01-01T00:00:00", 2, 0.5},
                       {3, "", "1900-03-01T00:00:00", 3, 0.5}}));
-    EXPECT_EQ(runAll(), 1);
+    EXPECT_EQ(runAll(), QueryResult::Loaded);
     EXPECT_EQ(feedback.captions, std::vector<std::string>{"Estrazione di prova"});
     EXPECT_EQ(feedback.positions, (std::vector<int>{0, 33, 66, 100}));
     // The text buffer of 8 bytes holds 7 characters.
@@ -81,13 +84,13 @@ TEST_F(QueryFrameTest, WalksEveryRowWithProgressAndClosingWork) {
 
 TEST_F(QueryFrameTest, OneRowGoesFromZeroToHundred) {
     open(json::array({{1, "uno", "2010-12-12T00:00:00", 1, 0.5}}));
-    EXPECT_EQ(runAll(), 1);
+    EXPECT_EQ(runAll(), QueryResult::Loaded);
     EXPECT_EQ(feedback.positions, (std::vector<int>{0, 100}));
 }
 
-TEST_F(QueryFrameTest, NoRowsReturnsZeroWithoutMessage) {
+TEST_F(QueryFrameTest, NoRowsIsNoFailureAndSaysNothing) {
     open(json::array());
-    EXPECT_EQ(runAll(), 0);
+    EXPECT_EQ(runAll(), QueryResult::NoRows);
     EXPECT_TRUE(feedback.messages.empty());
     EXPECT_EQ(feedback.positions, std::vector<int>{0});
     EXPECT_EQ(feedback.captions.size(), 1u);
@@ -99,7 +102,7 @@ TEST_F(QueryFrameTest, FailureAtARowKeepsTheRowsBefore) {
                       {2, "due", "2010-12-13T00:00:00", 1, 0.5},
                       {3, "tre", nullptr, 1, 0.5},
                       {4, "quattro", "2010-12-15T00:00:00", 1, 0.5}}));
-    EXPECT_EQ(runAll(), 0);
+    EXPECT_EQ(runAll(), QueryResult::Failed);
     EXPECT_EQ(stored.size(), 2u);
     EXPECT_EQ(closings, 0);
     EXPECT_EQ(feedback.positions, (std::vector<int>{0, 25, 50, 75}));
@@ -129,7 +132,7 @@ TEST_F(QueryFrameTest, EachKindRefusesOtherTypesAndNulls) {
     for (const Case& c : cases) {
         feedback.messages.clear();
         stored.clear();
-        EXPECT_EQ(run({c.sql}, {{c.kind, 16}}), 0) << c.sql;
+        EXPECT_EQ(run({c.sql}, {{c.kind, 16}}), QueryResult::Failed) << c.sql;
         ASSERT_EQ(feedback.messages.size(), 1u) << c.sql;
         EXPECT_EQ(feedback.messages[0].text,
                   "Errore campo (#0) " + c.word + "\n\n" + std::string(c.sql) + "\n\n");
@@ -142,7 +145,7 @@ TEST_F(QueryFrameTest, EachKindRefusesOtherTypesAndNulls) {
           std::tuple{"SELECT d, d FROM R", FieldKind::Date, "Non è una data"}}) {
         feedback.messages.clear();
         stored.clear();
-        EXPECT_EQ(run({sql}, {{kind, 16}, {kind, 16}}), 0) << sql;
+        EXPECT_EQ(run({sql}, {{kind, 16}, {kind, 16}}), QueryResult::Failed) << sql;
         EXPECT_EQ(stored.size(), 1u);
         ASSERT_EQ(feedback.messages.size(), 1u) << sql;
         EXPECT_EQ(feedback.messages[0].text,
@@ -164,7 +167,7 @@ TEST_F(QueryFrameTest, FieldIndexInTheMessageCountsFromZero) {
                                                                          {FieldKind::Long},
                                                                          {FieldKind::Long},
                                                                          {FieldKind::Long}}),
-              0);
+              QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_TRUE(feedback.messages[0].text.starts_with("Errore campo (#11) Non è un LONG\n\n"));
 }
@@ -182,7 +185,7 @@ TEST_F(EngineFailureTest, OnTheFirstRowTheSnapshotDoesNotOpen) {
     open(json::array({{0, "a", nullptr, 1, 0.5}, {1, "b", nullptr, 1, 0.5}}));
     kinds = {FieldKind::Long};
     const std::string_view sql = "SELECT abs(n - 9223372036854775807 - 1) FROM R";
-    EXPECT_EQ(run({sql}, {{FieldKind::Long}}), 0);
+    EXPECT_EQ(run({sql}, {{FieldKind::Long}}), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
               "Errore estrazione Select SQL\n\n" + std::string(sql) + "\n\ninteger overflow");
@@ -194,7 +197,7 @@ TEST_F(EngineFailureTest, OnALaterRowCountingFails) {
         {{1, "a", nullptr, 1, 0.5}, {1, "b", nullptr, 1, 0.5}, {0, "c", nullptr, 1, 0.5}}));
     kinds = {FieldKind::Long};
     const std::string_view sql = "SELECT abs(n - 9223372036854775807 - 1) FROM R";
-    EXPECT_EQ(run({sql}, {{FieldKind::Long}}), 0);
+    EXPECT_EQ(run({sql}, {{FieldKind::Long}}), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
               "Errore lettura riga successiva\n\n" + std::string(sql) + "\n\ninteger overflow");

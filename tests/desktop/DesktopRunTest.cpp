@@ -341,6 +341,29 @@ TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
     EXPECT_FALSE(offered.isEmpty()) << "the trains loaded before the empty query";
     EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
     EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
+    // The queries after the empty one ran: the transits are written.
+    EXPECT_GT(fs::file_size(folder / "out" / "LV_DTORA.TXT"), 0u);
+}
+
+TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
+    std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/desktop/timetable.json");
+    nlohmann::json description = nlohmann::json::parse(in);
+    description["tables"]["Treni"]["rows"][1][7] = nullptr;  // a train without OraArrivo
+    const fs::path broken = folder / "broken.mdb";
+    jet::writeDatabase(description, broken);
+    std::ofstream(folder / "out" / "LV_PROTO.TXT") << "an earlier run";
+    SeenMessage seen;
+    {
+        ModalScript script;  // neither the parameters dialog nor a success message
+        script.then(chooseFile(broken)).then(acknowledge(seen));
+        run();
+        EXPECT_EQ(script.shown(), 2);
+    }
+    EXPECT_TRUE(seen.text.startsWith("Errore campo (#9) Non è un LONG\n\nSELECT Treni.Treno"))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(namesIn(folder / "out"), std::set<std::string>{"LV_PROTO.TXT"});
+    EXPECT_EQ(readFile(folder / "out" / "LV_PROTO.TXT"), "an earlier run");
 }
 
 TEST_F(DesktopRunTest, TheDatabaseDialogOffersJetFilesAndThenEverything) {

@@ -190,10 +190,11 @@ TEST(HostileValues, NullsInEveryColumn) {
         for (json& row : table["rows"])
             for (json& v : row) v = nullptr;
     const RunOutcome outcome = runOn(d);
-    // A null date or number reads as a field of the wrong kind.
+    // A null date or number reads as a field of the wrong kind, and ends the run.
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(firstLine(outcome.messages[0]), "Errore campo (#0) Non è una data");
-    EXPECT_EQ(outcome.loaded, 1);
+    EXPECT_EQ(outcome.loaded, 0);
+    EXPECT_TRUE(outcome.files.empty());
 }
 
 TEST(HostileValues, NullsInTheTextColumnsOnly) {
@@ -204,12 +205,14 @@ TEST(HostileValues, NullsInTheTextColumnsOnly) {
             for (std::size_t i = 0; i < columns.size(); ++i)
                 if (columns[i]["type"] == "TEXT") row[i] = nullptr;
     }
-    // Null codes match nothing in the joins: the queries find no rows, and
-    // the run writes what it has.
+    // Null codes match nothing in the joins, so those queries find no rows;
+    // the number changes, read without a join, meet their null Origine.
     const RunOutcome outcome = runOn(d);
-    EXPECT_EQ(outcome.loaded, 1);
-    EXPECT_EQ(outcome.generated, 1);
-    EXPECT_TRUE(outcome.messages.empty()) << outcome.messages[0];
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(firstLine(outcome.messages[0]), "Errore campo (#3) Non è un CHAR");
+    EXPECT_TRUE(failedSql(outcome.messages[0]).starts_with("SELECT Treno, ValidoDa"));
+    EXPECT_EQ(outcome.loaded, 0);
+    EXPECT_TRUE(outcome.files.empty());
 }
 
 TEST(HostileValues, MemoOfAHundredThousandCharacters) {

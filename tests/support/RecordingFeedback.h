@@ -12,6 +12,7 @@ struct ShownMessage {
     std::string text;
     MessageCaption caption;
     MessageIcon icon;
+    std::string details;  // empty unless shown with details
 };
 
 class RecordingFeedback : public Feedback {
@@ -27,7 +28,11 @@ class RecordingFeedback : public Feedback {
     void setProgress(int position) override { positions.push_back(position); }
     void endProgress() override { ++progressEnded; }
     void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) override {
-        messages.push_back({std::string(text), caption, icon});
+        messages.push_back({std::string(text), caption, icon, {}});
+    }
+    void showDetailedMessage(std::string_view text, std::string_view details,
+                             MessageCaption caption, MessageIcon icon) override {
+        messages.push_back({std::string(text), caption, icon, std::string(details)});
     }
 };
 
