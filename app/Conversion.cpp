@@ -42,8 +42,8 @@ int generateCommunication(const Timetable& timetable, const std::filesystem::pat
     const WriterContext context{folder,           timetable,    numberChangeMode,
                                 nonPassengerMode, creationDate, feedback};
     int result = 1;
-    for (CommunicationWriter write : COMMUNICATION_WRITERS) {
-        if (write(context) != 1) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        if (file.writer(context) != 1) {
             result = 0;
             break;
         }

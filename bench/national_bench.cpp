@@ -30,6 +30,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/PlainWrite.h"
 #include "bench/ScanFloor.h"
+#include "writers/CommunicationWriters.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int NATIONAL_TRAINS = 12000;
-const char* const OUTPUT_FILES[] = {"LV_PROTO.TXT",  "LV_CADEN.TXT",       "LV_CALEN.TXT",
-                                    "LV_HDORA.TXT",  "LV_DTORA.TXT",       "LV_DTORA_DERVA.TXT",
-                                    "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
 constexpr int CREATION_YEAR = 2026;
 
 double secondsSince(Clock::time_point start) {
@@ -117,9 +115,9 @@ struct ScaleFigures {
 };
 
 void removeOutputs(const fs::path& folder) {
-    for (const char* name : OUTPUT_FILES) {
-        fs::remove(folder / name);
-        fs::remove(folder / (std::string("PLAIN_") + name));
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        fs::remove(folder / file.name);
+        fs::remove(folder / std::string("PLAIN_").append(file.name));
     }
 }
 
@@ -170,9 +168,9 @@ ScaleFigures measureScale(const Options& options, double scale) {
     mustRun(cli);
     std::vector<PlainFile> plain;
     std::vector<std::uintmax_t> cliSizes;
-    for (const char* name : OUTPUT_FILES) {
-        cliSizes.push_back(fs::file_size(out / name));
-        plain.push_back({out / (std::string("PLAIN_") + name), cliSizes.back()});
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        cliSizes.push_back(fs::file_size(out / file.name));
+        plain.push_back({out / std::string("PLAIN_").append(file.name), cliSizes.back()});
         f.outputBytes += cliSizes.back();
     }
     const ScanResult scan = scanSourceTables(database);
@@ -199,8 +197,9 @@ ScaleFigures measureScale(const Options& options, double scale) {
         write.push_back(w);
         halvesPeak.push_back(static_cast<double>(split.maxRssKiB));
         for (std::size_t i = 0; i < cliSizes.size(); ++i)
-            if (fs::file_size(out / OUTPUT_FILES[i]) != cliSizes[i])
-                throw std::runtime_error(std::string("--halves wrote another ") + OUTPUT_FILES[i]);
+            if (fs::file_size(out / COMMUNICATION_FILES[i].name) != cliSizes[i])
+                throw std::runtime_error(
+                    std::string("--halves wrote another ").append(COMMUNICATION_FILES[i].name));
 
         removeOutputs(out);
         auto start = Clock::now();

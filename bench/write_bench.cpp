@@ -1,4 +1,4 @@
-// Writing the eight communication files of a national-scale timetable, side
+// Writing the communication files of a national-scale timetable, side
 // by side with plain sequential writes of the same byte counts into the same
 // folder. Prints both times and their ratio (the target: at most 2).
 //
@@ -34,10 +34,6 @@ constexpr int TRAINS = 12000;
 constexpr int TRANSITS_PER_TRAIN = 25;
 constexpr int PERIOD_DAYS = 364;
 constexpr int STATIONS = 2400;
-
-const char* const FILE_NAMES[] = {"LV_PROTO.TXT",  "LV_CADEN.TXT",       "LV_CALEN.TXT",
-                                  "LV_HDORA.TXT",  "LV_DTORA.TXT",       "LV_DTORA_DERVA.TXT",
-                                  "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
 
 class QuietFeedback : public Feedback {
   public:
@@ -152,11 +148,11 @@ long maxRssKiB() {
 }
 
 void removeFiles(const std::filesystem::path& folder, const char* prefix) {
-    for (const char* name : FILE_NAMES)
-        std::filesystem::remove(folder / (std::string(prefix) + name));
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        std::filesystem::remove(folder / std::string(prefix).append(file.name));
 }
 
-// The eight writers in their order, each one's time added to times; false
+// The writers in their order, each one's time added to times; false
 // when one fails.
 bool writeAll(const Timetable& timetable, const std::filesystem::path& folder,
               QuietFeedback& feedback, std::vector<double>& times) {
@@ -168,10 +164,10 @@ bool writeAll(const Timetable& timetable, const std::filesystem::path& folder,
         std::chrono::year_month_day{std::chrono::year{2010}, std::chrono::month{12},
                                     std::chrono::day{29}},
         feedback};
-    times.resize(COMMUNICATION_WRITERS.size());
-    for (std::size_t i = 0; i < COMMUNICATION_WRITERS.size(); ++i) {
+    times.resize(COMMUNICATION_FILES.size());
+    for (std::size_t i = 0; i < COMMUNICATION_FILES.size(); ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (COMMUNICATION_WRITERS[i](context) != 1) return false;
+        if (COMMUNICATION_FILES[i].writer(context) != 1) return false;
         times[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     return true;
@@ -181,7 +177,8 @@ bool writeAll(const Timetable& timetable, const std::filesystem::path& folder,
 bool writePlain(const std::filesystem::path& folder, const std::vector<std::uintmax_t>& sizes) {
     std::vector<bench::PlainFile> files;
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        files.push_back({folder / (std::string("PLAIN_") + FILE_NAMES[i]), sizes[i]});
+        files.push_back(
+            {folder / std::string("PLAIN_").append(COMMUNICATION_FILES[i].name), sizes[i]});
     return bench::writePlain(files);
 }
 
@@ -229,8 +226,8 @@ int main(int argc, char** argv) {
         }
         writerTimes.push_back(secondsSince(start));
         if (sizes.empty())
-            for (const char* name : FILE_NAMES)
-                sizes.push_back(std::filesystem::file_size(folder / name));
+            for (const CommunicationFile& file : COMMUNICATION_FILES)
+                sizes.push_back(std::filesystem::file_size(folder / file.name));
 
         removeFiles(folder, "PLAIN_");
         start = std::chrono::steady_clock::now();
@@ -246,9 +243,9 @@ int main(int argc, char** argv) {
     // without the file system's.
     const std::filesystem::path nullFolder = folder / "null";
     std::filesystem::create_directory(nullFolder);
-    for (const char* name : FILE_NAMES) {
-        std::filesystem::remove(nullFolder / name);
-        std::filesystem::create_symlink("/dev/null", nullFolder / name);
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        std::filesystem::remove(nullFolder / file.name);
+        std::filesystem::create_symlink("/dev/null", nullFolder / file.name);
     }
     std::vector<double> nullTimes, nullPerWriter;
     QuietFeedback nullFeedback;
@@ -261,8 +258,9 @@ int main(int argc, char** argv) {
 
     std::uintmax_t total = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        std::printf("  %-20s %11ju bytes %6.1f ms (%5.1f ms to /dev/null)\n", FILE_NAMES[i],
-                    sizes[i], 1000 * perWriter[i] / repetitions,
+        std::printf("  %-20.*s %11ju bytes %6.1f ms (%5.1f ms to /dev/null)\n",
+                    static_cast<int>(COMMUNICATION_FILES[i].name.size()),
+                    COMMUNICATION_FILES[i].name.data(), sizes[i], 1000 * perWriter[i] / repetitions,
                     1000 * nullPerWriter[i] / repetitions);
         total += sizes[i];
     }

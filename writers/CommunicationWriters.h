@@ -1,14 +1,19 @@
 #pragma once
-// The eight writers of the Comvex communication, in the order they run. Each
-// creates one file in the folder, reports its own failure with the caption
-// "Esportazione comunicazione Comvex" and returns 1 or 0.
+// The Comvex communication: its files in the order they are written, each
+// with its writer. Each writer creates its file in the folder, reports its own
+// failure with the caption "Esportazione comunicazione Comvex" and returns 1
+// or 0.
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
+#include <string_view>
 
 #include "model/Timetable.h"
 #include "platform/Feedback.h"
+#include "writers/RecordLayouts.h"
 
 namespace sarvello {
 
@@ -32,9 +37,47 @@ int writeSummarySheet(const WriterContext& context);
 
 using CommunicationWriter = int (*)(const WriterContext&);
 
-inline constexpr std::array<CommunicationWriter, 8> COMMUNICATION_WRITERS = {
-    writeProtocolFile,    writeCadenceFile,        writeCalendarFile, writeTrainHeaderFile,
-    writeTrainDetailFile, writeExtendedDetailFile, writePeriodFile,   writeSummarySheet,
+// What a writer's progress bar counts, in the whole Timetable.
+enum class ProgressUnit { None, PeriodDays, Trains, Transits, RunningDays };
+
+struct CommunicationFile {
+    std::string_view name;
+    CommunicationWriter writer;
+    ProgressUnit progress;
+    const RecordLayout* record;  // the fixed-width record; nullptr for the tab-separated sheet
 };
+
+inline constexpr std::array COMMUNICATION_FILES = {
+    CommunicationFile{"LV_PROTO.TXT", writeProtocolFile, ProgressUnit::None, &PROTOCOL_RECORD},
+    CommunicationFile{"LV_CADEN.TXT", writeCadenceFile, ProgressUnit::None, &CADENCE_RECORD},
+    CommunicationFile{"LV_CALEN.TXT", writeCalendarFile, ProgressUnit::PeriodDays,
+                      &CALENDAR_RECORD},
+    CommunicationFile{"LV_HDORA.TXT", writeTrainHeaderFile, ProgressUnit::Trains,
+                      &TRAIN_HEADER_RECORD},
+    CommunicationFile{"LV_DTORA.TXT", writeTrainDetailFile, ProgressUnit::Transits,
+                      &TRAIN_DETAIL_RECORD},
+    CommunicationFile{"LV_DTORA_DERVA.TXT", writeExtendedDetailFile, ProgressUnit::Transits,
+                      &EXTENDED_DETAIL_RECORD},
+    CommunicationFile{"LV_PERIOD.TXT", writePeriodFile, ProgressUnit::RunningDays, &PERIOD_RECORD},
+    CommunicationFile{"FoglioRiepilogo.TXT", writeSummarySheet, ProgressUnit::Trains, nullptr},
+};
+
+// The entry of the file that writer writes; at compile time a writer
+// outside the table stops the build.
+constexpr const CommunicationFile& communicationFile(CommunicationWriter writer) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        if (file.writer == writer) return file;
+    throw std::invalid_argument("a writer outside the communication");
+}
+
+// The entry of the file of that name, or nullptr.
+constexpr const CommunicationFile* findCommunicationFile(std::string_view name) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        if (file.name == name) return &file;
+    return nullptr;
+}
+
+// The number of units in the Timetable; -1 for ProgressUnit::None.
+std::int64_t countProgressUnits(ProgressUnit unit, const Timetable& timetable);
 
 }  // namespace sarvello

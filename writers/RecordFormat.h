@@ -2,9 +2,9 @@
 // Records formatted with printf format texts, parsed at compile time. The
 // subset the communication files use: "%d"/"%ld" with an optional "-" or "0"
 // flag and a width, "%s" with an optional "-" flag and a width, "%c", "%%" and
-// fixed characters. The bytes are those of C's snprintf in the "C" locale:
-// zero fill after the sign within the width, texts and numbers longer than
-// their field written whole, a "%s" text ending at its first NUL byte.
+// fixed characters. A "%s" given a number writes the number's "%d" text. The bytes are those of C's
+// snprintf in the "C" locale: zero fill after the sign within the width, texts and numbers longer
+// than their field written whole, a "%s" text ending at its first NUL byte.
 //
 // A record (formatRecord) is stored as a file written in text mode stores it:
 // each "\n", of the format or of a text, becomes CR LF. A text (formatText,
@@ -30,6 +30,10 @@ template <std::size_t N>
 struct FormatText {
     char chars[N]{};
     consteval FormatText(const char (&text)[N]) {
+        for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+    }
+    // A format made at compile time, its last character the terminating NUL.
+    consteval explicit FormatText(const std::array<char, N>& text) {
         for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
     }
     static constexpr std::size_t size = N - 1;
@@ -288,8 +292,10 @@ SARVELLO_INLINE constexpr std::size_t bound(const T& value) {
     if constexpr (C.type == 'd') {
         static_assert(Integer<T>, "%d takes an integer");
         return C.width + 21;
+    } else if constexpr (C.type == 's' && Integer<T>) {
+        return C.width + 21;
     } else if constexpr (C.type == 's') {
-        static_assert(Text<T>, "%s takes a text");
+        static_assert(Text<T>, "%s takes a text or a number");
         return C.width + 2 * std::string_view(value).size();
     } else {
         static_assert(std::same_as<T, char>, "%c takes a char");
@@ -342,6 +348,10 @@ SARVELLO_INLINE char* convert(char* out, const T& value) {
         out += count;
         if constexpr (C.leftJustify) out = pad<C>(out, size, ' ');
         return out;
+    } else if constexpr (C.type == 's' && Integer<T>) {
+        // "%s" of a number's "%d" text is the number under "%d" of the same width.
+        constexpr Conversion AS_NUMBER{'d', C.leftJustify, false, C.width};
+        return convert<AS_NUMBER, Ends>(out, value);
     } else if constexpr (C.type == 's') {
         constexpr bool crLf = Ends == LineEnds::CrLf;
         std::size_t consumed = 0;

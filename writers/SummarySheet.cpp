@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "writers/CommunicationWriters.h"
-#include "writers/RecordFields.h"
-#include "writers/WritingFrame.h"
+#include "writers/DeclaredFile.h"
+#include "writers/TrainWalk.h"
 
 namespace sarvello {
 
@@ -205,75 +205,71 @@ struct LineTexts {
 
 int writeSummarySheet(const WriterContext& context) {
     const Timetable& timetable = context.timetable;
-    return writeCommunicationFile(
-        context, "FoglioRiepilogo.TXT", countTrains(timetable), [&](RecordOutput& out) {
-            std::vector<MonthCount> months = buildMonthList(timetable);
-            if (!out.record<"NRO\tTRENO1\tTRENO2\tTRENO3\tCLASSIFICA\tCONTRATTO\tRELAZIONE\t"
-                            "ORARIO_P\tORARIO_A\tINIZIO\tFINE\tORA_INIZIO\tORA_FINE\tKM\tDURATA\t"
-                            "KM CONTR.\tDURATA CONTR.\tGIORNI\tKM TOT.\tDURATA TOT.\tPERIODO%s\n">(
-                    monthLabels(months)))
-                return;
-            RelationList relations;
-            RunningDaySummary summary(months);
-            LineTexts t;
-            const std::string_view none;
-            std::int64_t sequence = -1;
-            for (const auto& trainPointer : timetable.trains) {
-                const TrainRecord& train = *trainPointer;
-                ++sequence;
-                out.advance();
-                const bool passenger = timetable.isPassengerCategory(train.category) == 1;
-                if (!passenger && context.nonPassengerMode == 1) continue;
-                const bool contracted = passenger && train.hasContract == 1;
+    return writeDeclaredFile<writeSummarySheet>(context, [&](RecordOutput& out) {
+        std::vector<MonthCount> months = buildMonthList(timetable);
+        if (!out.record<"NRO\tTRENO1\tTRENO2\tTRENO3\tCLASSIFICA\tCONTRATTO\tRELAZIONE\t"
+                        "ORARIO_P\tORARIO_A\tINIZIO\tFINE\tORA_INIZIO\tORA_FINE\tKM\tDURATA\t"
+                        "KM CONTR.\tDURATA CONTR.\tGIORNI\tKM TOT.\tDURATA TOT.\tPERIODO%s\n">(
+                monthLabels(months)))
+            return;
+        RelationList relations;
+        RunningDaySummary summary(months);
+        LineTexts t;
+        const std::string_view none;
+        for (const WalkedTrain& walked : TrainWalk(context)) {
+            out.advance();
+            if (!walked.included) continue;
+            const TrainRecord& train = walked.train;
+            const bool contracted = walked.contracted;
 
-                t.clear();
-                appendText<"%ld">(t.trainNumber, train.trainNumber);
-                const auto& changes = train.numberChanges;
-                if (!changes.empty()) appendText<"%ld">(t.firstNew, changes[0].newNumber);
-                if (changes.size() >= 2) {
-                    appendText<"%ld">(t.laterNew, changes[1].newNumber);
-                    for (std::size_t i = 2; i < changes.size(); ++i)
-                        appendText<"/%ld">(t.laterNew, changes[i].newNumber);
-                }
-                if (!train.transits.empty()) {
-                    appendTimeOfDay(t.departure, train.transits.front().departureMinute);
-                    appendTimeOfDay(t.arrival, train.transits.back().arrivalMinute);
-                }
-                appendKilometres(t.kilometres, train.metres);
-                appendDuration(t.duration, train.durationMinutes);
-                const int days = summary.count(train);
-                if (contracted) {
-                    appendTimeOfDay(t.contractDeparture, train.contractDepartureMinute);
-                    appendTimeOfDay(t.contractArrival, train.contractArrivalMinute);
-                    appendKilometres(t.contractKilometres, train.contractMetres);
-                    appendDuration(t.contractDuration, train.contractDurationMinutes);
-                    appendKilometres(t.totalKilometres,
-                                     static_cast<double>(train.contractMetres) * days);
-                    // The product as a 32-bit integer, wrapping as it always has.
-                    appendDuration(
-                        t.totalDuration,
-                        static_cast<std::int32_t>(
-                            static_cast<std::int64_t>(train.contractDurationMinutes) * days));
-                } else {
-                    t.contractKilometres = "0";
-                    t.totalKilometres = "0";
-                }
-                summary.appendSpan(t.span);
-                summary.appendCounts(t.monthCounts);
-
-                if (!out.record<"%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t"
-                                "%s\t%d\t%s\t%s\t%s%s\n">(
-                        sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
-                        contracted ? "Regione Belvana" : "N.C.",
-                        relations.relation(train.originName, train.destinationName), t.departure,
-                        t.arrival, contracted ? std::string_view(train.contractFromName) : none,
-                        contracted ? std::string_view(train.contractToName) : none,
-                        t.contractDeparture, t.contractArrival, t.kilometres, t.duration,
-                        t.contractKilometres, t.contractDuration, days, t.totalKilometres,
-                        t.totalDuration, t.span, t.monthCounts))
-                    return;
+            t.clear();
+            appendText<"%ld">(t.trainNumber, train.trainNumber);
+            const auto& changes = train.numberChanges;
+            if (!changes.empty()) appendText<"%ld">(t.firstNew, changes[0].newNumber);
+            if (changes.size() >= 2) {
+                appendText<"%ld">(t.laterNew, changes[1].newNumber);
+                for (std::size_t i = 2; i < changes.size(); ++i)
+                    appendText<"/%ld">(t.laterNew, changes[i].newNumber);
             }
-        });
+            if (!train.transits.empty()) {
+                appendTimeOfDay(t.departure, train.transits.front().departureMinute);
+                appendTimeOfDay(t.arrival, train.transits.back().arrivalMinute);
+            }
+            appendKilometres(t.kilometres, train.metres);
+            appendDuration(t.duration, train.durationMinutes);
+            const int days = summary.count(train);
+            if (contracted) {
+                appendTimeOfDay(t.contractDeparture, train.contractDepartureMinute);
+                appendTimeOfDay(t.contractArrival, train.contractArrivalMinute);
+                appendKilometres(t.contractKilometres, train.contractMetres);
+                appendDuration(t.contractDuration, train.contractDurationMinutes);
+                appendKilometres(t.totalKilometres,
+                                 static_cast<double>(train.contractMetres) * days);
+                // The product as a 32-bit integer, wrapping as it always has.
+                appendDuration(
+                    t.totalDuration,
+                    static_cast<std::int32_t>(
+                        static_cast<std::int64_t>(train.contractDurationMinutes) * days));
+            } else {
+                t.contractKilometres = "0";
+                t.totalKilometres = "0";
+            }
+            summary.appendSpan(t.span);
+            summary.appendCounts(t.monthCounts);
+
+            if (!out.record<"%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t"
+                            "%s\t%d\t%s\t%s\t%s%s\n">(
+                    walked.sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
+                    contracted ? "Regione Belvana" : "N.C.",
+                    relations.relation(train.originName, train.destinationName), t.departure,
+                    t.arrival, contracted ? std::string_view(train.contractFromName) : none,
+                    contracted ? std::string_view(train.contractToName) : none, t.contractDeparture,
+                    t.contractArrival, t.kilometres, t.duration, t.contractKilometres,
+                    t.contractDuration, days, t.totalKilometres, t.totalDuration, t.span,
+                    t.monthCounts))
+                return;
+        }
+    });
 }
 
 }  // namespace sarvello

@@ -5,16 +5,12 @@
 #include <string>
 
 #include "writers/CommunicationWriters.h"
-#include "writers/RecordFields.h"
-#include "writers/WritingFrame.h"
+#include "writers/DeclaredFile.h"
+#include "writers/TrainWalk.h"
 
 namespace sarvello {
 
 namespace {
-
-// The detail fields without the line end, shared by both files.
-constexpr FormatText DETAIL_FIELDS =
-    "%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c";
 
 // A minute of the day as the number HHMM.
 int hhmm(int minute) {
@@ -35,13 +31,17 @@ struct TransitPlace {
     bool last;
 };
 
-bool writeDetailFields(RecordOutput& out, const TransitRecord& transit, const TransitPlace& place) {
-    return out.record<DETAIL_FIELDS>(COMMUNICATION_CODE, place.sequence, place.index,
-                                     transit.stationCode, transit.stationName, "", transit.metres,
-                                     place.first ? NO_TIME : hhmm(transit.arrivalMinute),
-                                     place.last ? NO_TIME : hhmm(transit.departureMinute),
-                                     hasNoLowerCaseLetter(transit.stationName) ? '1' : '0', '0',
-                                     transit.stopTypeIsT == 1 ? '1' : '0');
+// A detail record of layout L: the fields both files share, then the
+// values of L's further fields.
+template <const RecordLayout& L, typename... More>
+bool writeDetail(RecordOutput& out, const TransitRecord& transit, const TransitPlace& place,
+                 const More&... more) {
+    return out.record<RECORD_FORMAT<L>>(COMMUNICATION_CODE, place.sequence, place.index,
+                                        transit.stationCode, transit.stationName, transit.metres,
+                                        place.first ? NO_TIME : hhmm(transit.arrivalMinute),
+                                        place.last ? NO_TIME : hhmm(transit.departureMinute),
+                                        hasNoLowerCaseLetter(transit.stationName) ? '1' : '0',
+                                        transit.stopTypeIsT == 1 ? '1' : '0', more...);
 }
 
 // What the extended file follows along a train's transits: the number it
@@ -88,34 +88,34 @@ class TrainCourse {
     bool onStretch_ = false;
 };
 
-// The tail "%7s%6s%6s\n": the marker, then the arriving and the departing
-// number as "%d" texts, or "--" at the first and at the last transit. "%6s" of
-// a "%d" text is "%6d" of the number, which is how the numbers are written.
-bool writeStretchAndNumbers(RecordOutput& out, const TrainCourse::Passage& passage,
-                            const TransitPlace& place) {
+// An extended record: the marker, then the arriving and the departing
+// number, or "--" at the first and at the last transit.
+bool writeExtendedDetail(RecordOutput& out, const TransitRecord& transit, const TransitPlace& place,
+                         const TrainCourse::Passage& passage) {
     const std::string_view marker = passage.onStretch ? "Belvana" : "--xxx--";
-    const std::int32_t arriving = passage.arriving;
-    const std::int32_t departing = passage.departing;
-    if (place.first && place.last) return out.record<"%7s%6s%6s\n">(marker, "--", "--");
-    if (place.first) return out.record<"%7s%6s%6d\n">(marker, "--", departing);
-    if (place.last) return out.record<"%7s%6d%6s\n">(marker, arriving, "--");
-    return out.record<"%7s%6d%6d\n">(marker, arriving, departing);
+    auto write = [&](const auto& arriving, const auto& departing) {
+        return writeDetail<EXTENDED_DETAIL_RECORD>(out, transit, place, marker, arriving,
+                                                   departing);
+    };
+    constexpr std::string_view NONE = "--";
+    if (place.first && place.last) return write(NONE, NONE);
+    if (place.first) return write(NONE, passage.departing);
+    if (place.last) return write(passage.arriving, NONE);
+    return write(passage.arriving, passage.departing);
 }
 
 // Walks every transit of every train in list order, one progress unit each,
 // and calls line for those of included trains until it returns false.
 template <typename Line>
 void forEachDetail(const WriterContext& context, RecordOutput& out, Line&& line) {
-    std::int64_t sequence = -1;
-    for (const auto& trainPointer : context.timetable.trains) {
-        const TrainRecord& train = *trainPointer;
-        ++sequence;
-        const bool included = includesTrain(context, train);
+    for (const WalkedTrain& t : TrainWalk(context)) {
+        const TrainRecord& train = t.train;
         const std::size_t count = train.transits.size();
         for (std::size_t i = 0; i < count; ++i) {
             out.advance();
-            if (!included) continue;
-            if (!line(train, train.transits[i], TransitPlace{sequence, i, i == 0, i + 1 == count}))
+            if (!t.included) continue;
+            if (!line(train, train.transits[i],
+                      TransitPlace{t.sequence, i, i == 0, i + 1 == count}))
                 return;
         }
     }
@@ -124,29 +124,25 @@ void forEachDetail(const WriterContext& context, RecordOutput& out, Line&& line)
 }  // namespace
 
 int writeTrainDetailFile(const WriterContext& context) {
-    return writeCommunicationFile(
-        context, "LV_DTORA.TXT", countTransits(context.timetable), [&](RecordOutput& out) {
-            forEachDetail(
-                context, out,
-                [&](const TrainRecord&, const TransitRecord& transit, const TransitPlace& place) {
-                    return writeDetailFields(out, transit, place) && out.record<"\n">();
-                });
-        });
+    return writeDeclaredFile<writeTrainDetailFile>(context, [&](RecordOutput& out) {
+        forEachDetail(
+            context, out,
+            [&](const TrainRecord&, const TransitRecord& transit, const TransitPlace& place) {
+                return writeDetail<TRAIN_DETAIL_RECORD>(out, transit, place);
+            });
+    });
 }
 
 int writeExtendedDetailFile(const WriterContext& context) {
-    return writeCommunicationFile(
-        context, "LV_DTORA_DERVA.TXT", countTransits(context.timetable), [&](RecordOutput& out) {
-            TrainCourse course;
-            forEachDetail(context, out,
-                          [&](const TrainRecord& train, const TransitRecord& transit,
-                              const TransitPlace& place) {
-                              if (place.first) course.start(train);
-                              const TrainCourse::Passage passage = course.pass(transit);
-                              return writeDetailFields(out, transit, place) &&
-                                     writeStretchAndNumbers(out, passage, place);
-                          });
-        });
+    return writeDeclaredFile<writeExtendedDetailFile>(context, [&](RecordOutput& out) {
+        TrainCourse course;
+        forEachDetail(
+            context, out,
+            [&](const TrainRecord& train, const TransitRecord& transit, const TransitPlace& place) {
+                if (place.first) course.start(train);
+                return writeExtendedDetail(out, transit, place, course.pass(transit));
+            });
+    });
 }
 
 }  // namespace sarvello

@@ -3,12 +3,15 @@
 #include <string>
 
 #include "writers/CommunicationWriters.h"
-#include "writers/RecordFields.h"
-#include "writers/WritingFrame.h"
+#include "writers/DeclaredFile.h"
+#include "writers/TrainWalk.h"
 
 namespace sarvello {
 
 namespace {
+
+// The one field cut to its width rather than written whole.
+constexpr std::size_t CATEGORY_WIDTH = field(TRAIN_HEADER_RECORD, "category").width;
 
 // The train number followed by the first two new numbers it takes, "*"-joined.
 std::string_view formatTrainNumber(ShortText<96>& text, const TrainRecord& train) {
@@ -23,33 +26,25 @@ std::string_view formatTrainNumber(ShortText<96>& text, const TrainRecord& train
 }  // namespace
 
 int writeTrainHeaderFile(const WriterContext& context) {
-    const Timetable& timetable = context.timetable;
-    return writeCommunicationFile(
-        context, "LV_HDORA.TXT", countTrains(timetable), [&](RecordOutput& out) {
-            ShortText<96> number;
-            std::string stations;
-            std::int64_t sequence = -1;
-            for (const auto& train : timetable.trains) {
-                ++sequence;
-                out.advance();
-                int contractFlag = 0;
-                if (timetable.isPassengerCategory(train->category) == 1)
-                    contractFlag = train->hasContract;
-                else if (context.nonPassengerMode == 1)
-                    continue;
-                formatTrainNumber(number, *train);
-                stations.clear();
-                appendText<"%s / %s">(stations, train->originName, train->destinationName);
-                const std::string_view category =
-                    record_format::cText(train->category).substr(0, 10);
-                if (!out.record<"%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s"
-                                "000000%-120s\n">(
-                        COMMUNICATION_CODE, sequence, number.view(), contractFlag, 0, train->metres,
-                        train->durationMinutes, train->contractMetres,
-                        train->contractDurationMinutes, category, ' ', "", stations))
-                    return;
-            }
-        });
+    return writeDeclaredFile<writeTrainHeaderFile>(context, [&](RecordOutput& out) {
+        ShortText<96> number;
+        std::string stations;
+        for (const WalkedTrain& t : TrainWalk(context)) {
+            out.advance();
+            if (!t.included) continue;
+            const TrainRecord& train = t.train;
+            formatTrainNumber(number, train);
+            stations.clear();
+            appendText<"%s / %s">(stations, train.originName, train.destinationName);
+            const std::string_view category =
+                record_format::cText(train.category).substr(0, CATEGORY_WIDTH);
+            if (!out.record<RECORD_FORMAT<TRAIN_HEADER_RECORD>>(
+                    COMMUNICATION_CODE, t.sequence, number.view(), t.contracted ? 1 : 0,
+                    train.metres, train.durationMinutes, train.contractMetres,
+                    train.contractDurationMinutes, category, stations))
+                return;
+        }
+    });
 }
 
 }  // namespace sarvello

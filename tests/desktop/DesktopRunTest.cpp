@@ -21,6 +21,7 @@
 #include "app/desktop/FileDialogs.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/ParametersDialog.h"
+#include "support/CommunicationFileNames.h"
 #include "tools/jet/JetWriter.h"
 
 namespace sarvello::testing {
@@ -29,9 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using desktop::ParametersDialog;
 
-const std::set<std::string> EIGHT_FILES = {
-    "LV_PROTO.TXT", "LV_CADEN.TXT",       "LV_CALEN.TXT",  "LV_HDORA.TXT",
-    "LV_DTORA.TXT", "LV_DTORA_DERVA.TXT", "LV_PERIOD.TXT", "FoglioRiepilogo.TXT"};
+const std::set<std::string> COMMUNICATION = communicationFileSet();
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -179,8 +178,8 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
     EXPECT_EQ(success.icon, QMessageBox::Information);
     EXPECT_TRUE(success.linesKept);
 
-    EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
-    for (const auto& name : EIGHT_FILES)
+    EXPECT_EQ(namesIn(folder / "out"), COMMUNICATION);
+    for (const auto& name : COMMUNICATION)
         EXPECT_GT(fs::file_size(folder / "out" / name), 0u) << name;
     // Only the two chosen categories' trains are in the communication.
     const std::string headers = readFile(folder / "out" / "LV_HDORA.TXT");
@@ -223,8 +222,8 @@ TEST_F(DesktopRunTest, HandlingNumberChangesWarnsAfterTheFolderAndWritesTheSameF
             .then(acknowledge(success));
         desktop::runConversion(second);
     }
-    ASSERT_EQ(namesIn(folder / "again"), EIGHT_FILES);
-    for (const auto& name : EIGHT_FILES)
+    ASSERT_EQ(namesIn(folder / "again"), COMMUNICATION);
+    for (const auto& name : COMMUNICATION)
         EXPECT_EQ(readFile(folder / "again" / name), readFile(folder / "out" / name)) << name;
 }
 
@@ -299,7 +298,7 @@ TEST_F(DesktopRunTest, TheFolderDialogStaysOpenUntilItsAnswerIsConfirmed) {
     EXPECT_TRUE(refusedCreate.contains("altro.txt")) << refusedCreate.toStdString();
     EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
     // Only the folder of the typed name is used.
-    EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
+    EXPECT_EQ(namesIn(folder / "out"), COMMUNICATION);
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
 }
 
@@ -340,7 +339,7 @@ TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
     }
     EXPECT_FALSE(offered.isEmpty()) << "the trains loaded before the empty query";
     EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
-    EXPECT_EQ(namesIn(folder / "out"), EIGHT_FILES);
+    EXPECT_EQ(namesIn(folder / "out"), COMMUNICATION);
     // The queries after the empty one ran: the transits are written.
     EXPECT_GT(fs::file_size(folder / "out" / "LV_DTORA.TXT"), 0u);
 }

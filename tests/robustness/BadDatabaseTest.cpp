@@ -279,7 +279,7 @@ TEST(BadDatabase, EncodedDatabaseReadsAsThePlainOne) {
         outputs[index++] = filesUnder(out);
         EXPECT_TRUE(FileFingerprint::of(database) == before);
     }
-    EXPECT_EQ(outputs[0].size(), 8u);
+    EXPECT_EQ(namesOf(outputs[0]), communicationFileSet());
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 

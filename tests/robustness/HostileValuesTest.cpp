@@ -220,7 +220,7 @@ TEST(HostileValues, MemoOfAHundredThousandCharacters) {
     setColumn(d, "VettoriCircola", "Vettore", std::string(100000, '1'));
     const RunOutcome outcome = runOn(d);
     EXPECT_EQ(outcome.generated, 1) << (outcome.messages.empty() ? "" : outcome.messages[0]);
-    EXPECT_EQ(outcome.files.size(), 8u);
+    EXPECT_EQ(namesOf(outcome.files), communicationFileSet());
 }
 
 TEST(HostileValues, NamesOf255Characters) {
@@ -235,7 +235,7 @@ TEST(HostileValues, NamesOf255Characters) {
     const RunOutcome outcome = runOn(d);
     EXPECT_EQ(outcome.loaded, 1);
     EXPECT_EQ(outcome.generated, 1) << (outcome.messages.empty() ? "" : outcome.messages[0]);
-    EXPECT_EQ(outcome.files.size(), 8u);
+    EXPECT_EQ(namesOf(outcome.files), communicationFileSet());
 }
 
 TEST(HostileValues, DatesAtTheEndsOfTheCalendar) {
@@ -303,7 +303,7 @@ TEST_P(ExtremeNumbers, InTimesDistancesAndProgr) {
     const RunOutcome outcome = runOn(d);
     EXPECT_EQ(outcome.loaded, 1);
     EXPECT_EQ(outcome.generated, 1) << (outcome.messages.empty() ? "" : outcome.messages[0]);
-    EXPECT_EQ(outcome.files.size(), 8u);
+    EXPECT_EQ(namesOf(outcome.files), communicationFileSet());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ExtremeNumbers,

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 
 #include "app/Conversion.h"
+#include "support/CommunicationFileNames.h"
 #include "support/RecordingFeedback.h"
 #include "tests/robustness/RobustnessSupport.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> FILE_ORDER = {
-    "LV_PROTO.TXT", "LV_CADEN.TXT",       "LV_CALEN.TXT",  "LV_HDORA.TXT",
-    "LV_DTORA.TXT", "LV_DTORA_DERVA.TXT", "LV_PERIOD.TXT", "FoglioRiepilogo.TXT",
-};
+const std::vector<std::string> FILE_ORDER = communicationFileNames();
 
 const std::chrono::year_month_day CREATED{std::chrono::year{2026}, std::chrono::month{1},
                                           std::chrono::day{15}};
@@ -74,7 +72,7 @@ class OutputFailure : public ::testing::Test {
 };
 
 TEST_F(OutputFailure, HealthyRunWritesFilesWorthBreaking) {
-    ASSERT_EQ(healthy_->size(), 8u);
+    ASSERT_EQ(healthy_->size(), FILE_ORDER.size());
     // Big enough that the larger files take several writes of the buffer.
     EXPECT_GT(healthy_->at("LV_DTORA.TXT").size(), 100000u);
 }
@@ -150,7 +148,7 @@ TEST_P(EachFile, DiskFullOnTheFirstWrite) {
     EXPECT_EQ(filesUnder(work.path()).size(), failing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, EachFile, ::testing::Range<std::size_t>(0, 8),
+INSTANTIATE_TEST_SUITE_P(Files, EachFile, ::testing::Range<std::size_t>(0, FILE_ORDER.size()),
                          [](const auto& info) {
                              std::string name = FILE_ORDER[info.param];
                              for (char& c : name)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Conversion.h"
+#include "support/CommunicationFileNames.h"
 #include "support/RecordingFeedback.h"
 #include "tests/db/TimetableDatabase.h"
 #include "tools/generator/TimetableGenerator.h"
@@ -101,6 +103,13 @@ inline std::map<std::string, std::string> filesUnder(const std::filesystem::path
             files[std::filesystem::relative(entry.path(), folder).string()] =
                 readBytes(entry.path());
     return files;
+}
+
+// The names of files as filesUnder gives them.
+inline std::set<std::string> namesOf(const std::map<std::string, std::string>& files) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : files) names.insert(name);
+    return names;
 }
 
 inline constexpr uid_t NOBODY = 65534;

@@ -8,28 +8,12 @@
 #include <csignal>
 
 #include "WriterTestSupport.h"
+#include "support/CommunicationFileNames.h"
 
 using namespace sarvello;
 using namespace sarvello::testing;
 
 namespace {
-
-struct Member {
-    CommunicationWriter writer;
-    const char* fileName;
-    bool showsProgress;
-};
-
-const std::vector<Member> MEMBERS = {
-    {writeProtocolFile, "LV_PROTO.TXT", false},
-    {writeCadenceFile, "LV_CADEN.TXT", false},
-    {writeCalendarFile, "LV_CALEN.TXT", true},
-    {writeTrainHeaderFile, "LV_HDORA.TXT", true},
-    {writeTrainDetailFile, "LV_DTORA.TXT", true},
-    {writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", true},
-    {writePeriodFile, "LV_PERIOD.TXT", true},
-    {writeSummarySheet, "FoglioRiepilogo.TXT", true},
-};
 
 // A timetable for which every file has records.
 const Timetable& richTimetable() {
@@ -52,7 +36,7 @@ const Timetable& richTimetable() {
     return timetable;
 }
 
-class WriterFamily : public ::testing::TestWithParam<Member> {
+class WriterFamily : public ::testing::TestWithParam<CommunicationFile> {
   protected:
     void expectOneWarning(const RecordingFeedback& feedback, const std::string& text) {
         ASSERT_EQ(feedback.messages.size(), 1u);
@@ -64,8 +48,8 @@ class WriterFamily : public ::testing::TestWithParam<Member> {
     RecordingFeedback feedback;
 };
 
-std::string memberName(const ::testing::TestParamInfo<Member>& info) {
-    std::string name = info.param.fileName;
+std::string memberName(const ::testing::TestParamInfo<CommunicationFile>& info) {
+    std::string name(info.param.name);
     for (char& c : name)
         if (c == '.' || c == '_') c = 'x';
     return name;
@@ -73,15 +57,16 @@ std::string memberName(const ::testing::TestParamInfo<Member>& info) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryWriter, WriterFamily, ::testing::ValuesIn(MEMBERS), memberName);
+INSTANTIATE_TEST_SUITE_P(EveryWriter, WriterFamily, ::testing::ValuesIn(COMMUNICATION_FILES),
+                         memberName);
 
 TEST_P(WriterFamily, CaptionProgressAndCrLfLines) {
-    const Member& member = GetParam();
+    const CommunicationFile& member = GetParam();
     ASSERT_EQ(runWriter(member.writer, folder.path(), richTimetable(), feedback), 1);
     EXPECT_EQ(feedback.captions,
-              std::vector<std::string>{std::string("Generazione ") + member.fileName});
+              std::vector<std::string>{std::string("Generazione ").append(member.name)});
     EXPECT_TRUE(feedback.messages.empty());
-    if (member.showsProgress) {
+    if (member.progress != ProgressUnit::None) {
         ASSERT_GE(feedback.positions.size(), 2u);
         EXPECT_EQ(feedback.positions.front(), 0);
         EXPECT_EQ(feedback.positions.back(), 100);
@@ -90,48 +75,48 @@ TEST_P(WriterFamily, CaptionProgressAndCrLfLines) {
         EXPECT_TRUE(feedback.positions.empty());
     }
     EXPECT_EQ(feedback.progressBegun, 0);  // the driver owns the bar
-    const std::string bytes = readBytes(folder / member.fileName);
+    const std::string bytes = readBytes(folder / member.name);
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(bytes.ends_with("\r\n"));
     EXPECT_FALSE(crlfLines(bytes).empty());
 }
 
 TEST_P(WriterFamily, CannotCreateInAFolderThatIsAFile) {
-    const Member& member = GetParam();
+    const CommunicationFile& member = GetParam();
     writeBytes(folder / "cartella", "un file, non una cartella");
     const std::filesystem::path unwritable = folder / "cartella";
     EXPECT_EQ(runWriter(member.writer, unwritable, richTimetable(), feedback), 0);
-    expectOneWarning(feedback, "Impossibile creare\n\n" + (unwritable / member.fileName).string());
+    expectOneWarning(feedback, "Impossibile creare\n\n" + (unwritable / member.name).string());
     EXPECT_EQ(readBytes(unwritable), "un file, non una cartella");
 }
 
 TEST_P(WriterFamily, CannotCreateOverADirectory) {
-    const Member& member = GetParam();
-    std::filesystem::create_directory(folder / member.fileName);
+    const CommunicationFile& member = GetParam();
+    std::filesystem::create_directory(folder / member.name);
     EXPECT_EQ(runWriter(member.writer, folder.path(), richTimetable(), feedback), 0);
-    expectOneWarning(feedback, "Impossibile creare\n\n" + (folder / member.fileName).string());
-    EXPECT_TRUE(std::filesystem::is_directory(folder / member.fileName));
+    expectOneWarning(feedback, "Impossibile creare\n\n" + (folder / member.name).string());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / member.name));
 }
 
 TEST_P(WriterFamily, AFullDiskIsAWriteError) {
-    const Member& member = GetParam();
-    std::filesystem::create_symlink("/dev/full", folder / member.fileName);
+    const CommunicationFile& member = GetParam();
+    std::filesystem::create_symlink("/dev/full", folder / member.name);
     EXPECT_EQ(runWriter(member.writer, folder.path(), richTimetable(), feedback), 0);
-    expectOneWarning(feedback, "Errore scrittura\n\n" + (folder / member.fileName).string());
+    expectOneWarning(feedback, "Errore scrittura\n\n" + (folder / member.name).string());
 }
 
 // The sequence as the generation runs it, stopping at the first writer that fails.
 TEST_P(WriterFamily, TheSequenceStopsAtItsFailureAndKeepsTheEarlierFiles) {
-    const Member& failing = GetParam();
+    const CommunicationFile& failing = GetParam();
     TempFolder reference;
-    for (const Member& m : MEMBERS) {
+    for (const CommunicationFile& m : COMMUNICATION_FILES) {
         RecordingFeedback ignored;
         ASSERT_EQ(runWriter(m.writer, reference.path(), richTimetable(), ignored), 1);
     }
-    std::filesystem::create_symlink("/dev/full", folder / failing.fileName);
+    std::filesystem::create_symlink("/dev/full", folder / failing.name);
     bool failed = false;
-    for (CommunicationWriter writer : COMMUNICATION_WRITERS) {
-        if (writer(contextFor(folder.path(), richTimetable(), feedback)) == 0) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        if (file.writer(contextFor(folder.path(), richTimetable(), feedback)) == 0) {
             failed = true;
             break;
         }
@@ -139,29 +124,33 @@ TEST_P(WriterFamily, TheSequenceStopsAtItsFailureAndKeepsTheEarlierFiles) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(feedback.messages.size(), 1u);
     bool before = true;
-    for (const Member& m : MEMBERS) {
-        if (m.fileName == failing.fileName) {
+    for (const CommunicationFile& m : COMMUNICATION_FILES) {
+        if (m.name == failing.name) {
             before = false;
-            EXPECT_TRUE(std::filesystem::is_symlink(folder / m.fileName));
+            EXPECT_TRUE(std::filesystem::is_symlink(folder / m.name));
             continue;
         }
         if (before)
-            EXPECT_EQ(readBytes(folder / m.fileName), readBytes(reference / m.fileName))
-                << m.fileName;
+            EXPECT_EQ(readBytes(folder / m.name), readBytes(reference / m.name)) << m.name;
         else
-            EXPECT_FALSE(std::filesystem::exists(folder / m.fileName)) << m.fileName;
+            EXPECT_FALSE(std::filesystem::exists(folder / m.name)) << m.name;
     }
 }
 
-TEST(WriterOrder, TheListNamesTheEightWritersInTheirOrder) {
-    ASSERT_EQ(COMMUNICATION_WRITERS.size(), MEMBERS.size());
-    for (std::size_t i = 0; i < MEMBERS.size(); ++i) {
+// Each entry's writer writes the file its entry names, and no other.
+TEST(FileTable, EachWriterWritesTheFileOfItsEntry) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
         TempFolder folder;
         RecordingFeedback feedback;
-        ASSERT_EQ(COMMUNICATION_WRITERS[i](contextFor(folder.path(), richTimetable(), feedback)),
-                  1);
-        EXPECT_TRUE(std::filesystem::exists(folder / MEMBERS[i].fileName)) << i;
+        ASSERT_EQ(file.writer(contextFor(folder.path(), richTimetable(), feedback)), 1);
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            written.push_back(entry.path().filename());
+        EXPECT_EQ(written, std::vector<std::string>{std::string(file.name)});
+        EXPECT_EQ(&communicationFile(file.writer), &file);
+        EXPECT_EQ(findCommunicationFile(file.name), &file);
     }
+    EXPECT_EQ(findCommunicationFile("LV_ALTRO.TXT"), nullptr);
 }
 
 // A disk that fills part-way through a file larger than the output buffer:

@@ -1,0 +1,31 @@
+#include "model/Date.h"
+#include "writers/CommunicationWriters.h"
+#include "writers/WritingFrame.h"
+
+namespace sarvello {
+
+std::int64_t countProgressUnits(ProgressUnit unit, const Timetable& timetable) {
+    std::int64_t count = 0;
+    switch (unit) {
+        case ProgressUnit::None:
+            return NO_PROGRESS;
+        case ProgressUnit::PeriodDays:
+            walkPeriod(timetable.periodStartDate(), timetable.periodEndDate(),
+                       [&](const Date&, int) { ++count; });
+            break;
+        case ProgressUnit::Trains:
+            count = static_cast<std::int64_t>(timetable.trains.size());
+            break;
+        case ProgressUnit::Transits:
+            for (const auto& train : timetable.trains)
+                count += static_cast<std::int64_t>(train->transits.size());
+            break;
+        case ProgressUnit::RunningDays:
+            for (const auto& train : timetable.trains)
+                count += static_cast<std::int64_t>(train->runningDays.size());
+            break;
+    }
+    return count;
+}
+
+}  // namespace sarvello

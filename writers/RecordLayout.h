@@ -1,0 +1,210 @@
+#pragma once
+// The layout of a fixed-width record: its fields in order, each with the name
+// the file's users know it by, its width and its kind. A layout is the one
+// statement of a record: the writers format their records from it
+// (RECORD_FORMAT), and whoever reads the files back finds each field's
+// columns and kind in it (field, fields).
+//
+// A field holds exactly its width unless a value is longer: a longer text or
+// number is written whole and moves the fields after it, as printf does.
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "writers/RecordFormat.h"
+
+namespace sarvello {
+
+enum class FieldKind {
+    Digits,        // a number zero-filled to the width, never negative
+    SignedDigits,  // a number zero-filled to the width, a minus sign first when negative
+    Time,          // a minute of the day as HHMM, 9999 when there is none
+    Date,          // YYYYMMDD, written from year, month and day
+    Text,          // left-aligned, blanks after
+    RightText,     // right-aligned, blanks before; a number is written as its decimal text
+    Flag,          // one character
+    Fixed,         // the same characters in every record
+};
+
+struct Field {
+    std::string_view name;
+    FieldKind kind = FieldKind::Fixed;
+    std::size_t width = 0;
+    std::string_view fixedText;  // a Fixed field's characters
+    std::size_t offset = 0;      // the 0-based column it starts at; set by the layout
+
+    // The field's characters in a record whose fields all hold their width.
+    constexpr std::string_view in(std::string_view record) const {
+        return record.substr(offset, width);
+    }
+
+    static consteval Field digits(std::string_view name, std::size_t width) {
+        return {name, FieldKind::Digits, width, {}, 0};
+    }
+    static consteval Field signedDigits(std::string_view name, std::size_t width) {
+        return {name, FieldKind::SignedDigits, width, {}, 0};
+    }
+    static consteval Field time(std::string_view name) { return {name, FieldKind::Time, 4, {}, 0}; }
+    static consteval Field date(std::string_view name) { return {name, FieldKind::Date, 8, {}, 0}; }
+    static consteval Field text(std::string_view name, std::size_t width) {
+        return {name, FieldKind::Text, width, {}, 0};
+    }
+    static consteval Field rightText(std::string_view name, std::size_t width) {
+        return {name, FieldKind::RightText, width, {}, 0};
+    }
+    static consteval Field flag(std::string_view name) { return {name, FieldKind::Flag, 1, {}, 0}; }
+    static consteval Field fixed(std::string_view name, std::string_view characters) {
+        return {name, FieldKind::Fixed, characters.size(), characters, 0};
+    }
+    static consteval Field blanks(std::string_view name, std::size_t width) {
+        return repeated(name, BLANKS, width);
+    }
+    static consteval Field zeros(std::string_view name, std::size_t width) {
+        return repeated(name, ZEROS, width);
+    }
+
+  private:
+    static constexpr std::string_view BLANKS = "                                                  ";
+    static constexpr std::string_view ZEROS = "00000000000000000000";
+    static consteval Field repeated(std::string_view name, std::string_view supply,
+                                    std::size_t width) {
+        if (width > supply.size()) throw "a fixed field wider than its supply of characters";
+        return fixed(name, supply.substr(0, width));
+    }
+};
+
+class RecordLayout {
+  public:
+    static constexpr std::size_t MAX_FIELDS = 24;
+
+    consteval RecordLayout(std::initializer_list<Field> fields) { append(fields); }
+    // A layout that continues another one with more fields.
+    consteval RecordLayout(const RecordLayout& first, std::initializer_list<Field> more)
+        : RecordLayout(first) {
+        append(more);
+    }
+
+    constexpr std::span<const Field> fields() const { return {fields_.data(), count_}; }
+    // The characters of a record whose fields all hold their width, without the line end.
+    constexpr std::size_t width() const {
+        return count_ == 0 ? 0 : fields_[count_ - 1].offset + fields_[count_ - 1].width;
+    }
+
+  private:
+    consteval void append(std::initializer_list<Field> fields) {
+        for (Field f : fields) {
+            if (count_ == MAX_FIELDS) throw "more fields than a layout holds";
+            if (f.name.empty()) throw "a field without a name";
+            for (const Field& earlier : this->fields())
+                if (earlier.name == f.name) throw "two fields of one name";
+            if (f.width == 0) throw "a field of no width";
+            f.offset = width();
+            fields_[count_++] = f;
+        }
+    }
+
+    std::array<Field, MAX_FIELDS> fields_{};
+    std::size_t count_ = 0;
+};
+
+// The field of that name; a name the layout does not have stops the build
+// when asked at compile time and throws std::invalid_argument otherwise.
+constexpr const Field& field(const RecordLayout& layout, std::string_view name) {
+    for (const Field& f : layout.fields())
+        if (f.name == name) return f;
+    throw std::invalid_argument("no such field in the layout");
+}
+
+namespace record_layout {
+
+// The printf format of one field. A Date takes three numbers, year, month and
+// day; every other field one value, but for a Fixed one, which takes none.
+struct Conversion {
+    char text[16]{};
+    std::size_t size = 0;
+
+    constexpr void add(char c) { text[size++] = c; }
+    constexpr void addNumber(std::size_t n) {
+        if (n >= 10) addNumber(n / 10);
+        add(static_cast<char>('0' + n % 10));
+    }
+    constexpr void add(std::string_view s) {
+        for (char c : s) add(c);
+    }
+};
+
+constexpr Conversion conversionOf(const Field& f) {
+    Conversion c;
+    switch (f.kind) {
+        case FieldKind::Digits:
+        case FieldKind::SignedDigits:
+        case FieldKind::Time:
+            c.add("%0");
+            c.addNumber(f.width);
+            c.add('d');
+            break;
+        case FieldKind::Date:
+            c.add("%04d%02d%02d");
+            break;
+        case FieldKind::Text:
+            c.add("%-");
+            c.addNumber(f.width);
+            c.add('s');
+            break;
+        case FieldKind::RightText:
+            c.add('%');
+            c.addNumber(f.width);
+            c.add('s');
+            break;
+        case FieldKind::Flag:
+            c.add("%c");
+            break;
+        case FieldKind::Fixed:
+            break;  // its characters are copied by the caller
+    }
+    return c;
+}
+
+// Calls put with each character of the layout's format, the line end last.
+template <typename Put>
+constexpr void forEachFormatChar(const RecordLayout& layout, Put put) {
+    for (const Field& f : layout.fields()) {
+        if (f.kind == FieldKind::Fixed) {
+            for (char c : f.fixedText) {
+                if (c == '%') put('%');
+                put(c);
+            }
+            continue;
+        }
+        const Conversion c = conversionOf(f);
+        for (std::size_t i = 0; i < c.size; ++i) put(c.text[i]);
+    }
+    put('\n');
+}
+
+template <const RecordLayout& L>
+consteval auto makeFormat() {
+    constexpr std::size_t size = [] {
+        std::size_t n = 0;
+        forEachFormatChar(L, [&](char) { ++n; });
+        return n;
+    }();
+    std::array<char, size + 1> chars{};
+    std::size_t at = 0;
+    forEachFormatChar(L, [&](char c) { chars[at++] = c; });
+    return FormatText<size + 1>(chars);
+}
+
+}  // namespace record_layout
+
+// The printf format of a record of layout L, line end included, for
+// RecordOutput::record and formatRecord: "%04d%06d%-10s..." with one
+// argument per field in order (three for a Date, none for a Fixed field).
+template <const RecordLayout& L>
+inline constexpr auto RECORD_FORMAT = record_layout::makeFormat<L>();
+
+}  // namespace sarvello
