@@ -19,20 +19,20 @@
 
 namespace sarvello {
 
-enum class FieldKind {
-    Digits,        // a number zero-filled to the width, never negative
-    SignedDigits,  // a number zero-filled to the width, a minus sign first when negative
-    Time,          // a minute of the day as HHMM, 9999 when there is none
-    Date,          // YYYYMMDD, written from year, month and day
-    Text,          // left-aligned, blanks after
-    RightText,     // right-aligned, blanks before; a number is written as its decimal text
-    Flag,          // one character
-    Fixed,         // the same characters in every record
-};
+struct RecordField {
+    enum class Kind {
+        Digits,        // a number zero-filled to the width, never negative
+        SignedDigits,  // a number zero-filled to the width, a minus sign first when negative
+        Time,          // a minute of the day as HHMM, 9999 when there is none
+        Date,          // YYYYMMDD, written from year, month and day
+        Text,          // left-aligned, blanks after
+        RightText,     // right-aligned, blanks before; a number is written as its decimal text
+        Flag,          // one character
+        Fixed,         // the same characters in every record
+    };
 
-struct Field {
     std::string_view name;
-    FieldKind kind = FieldKind::Fixed;
+    Kind kind = Kind::Fixed;
     std::size_t width = 0;
     std::string_view fixedText;  // a Fixed field's characters
     std::size_t offset = 0;      // the 0-based column it starts at; set by the layout
@@ -42,36 +42,42 @@ struct Field {
         return record.substr(offset, width);
     }
 
-    static consteval Field digits(std::string_view name, std::size_t width) {
-        return {name, FieldKind::Digits, width, {}, 0};
+    static consteval RecordField digits(std::string_view name, std::size_t width) {
+        return {name, Kind::Digits, width, {}, 0};
     }
-    static consteval Field signedDigits(std::string_view name, std::size_t width) {
-        return {name, FieldKind::SignedDigits, width, {}, 0};
+    static consteval RecordField signedDigits(std::string_view name, std::size_t width) {
+        return {name, Kind::SignedDigits, width, {}, 0};
     }
-    static consteval Field time(std::string_view name) { return {name, FieldKind::Time, 4, {}, 0}; }
-    static consteval Field date(std::string_view name) { return {name, FieldKind::Date, 8, {}, 0}; }
-    static consteval Field text(std::string_view name, std::size_t width) {
-        return {name, FieldKind::Text, width, {}, 0};
+    static consteval RecordField time(std::string_view name) {
+        return {name, Kind::Time, 4, {}, 0};
     }
-    static consteval Field rightText(std::string_view name, std::size_t width) {
-        return {name, FieldKind::RightText, width, {}, 0};
+    static consteval RecordField date(std::string_view name) {
+        return {name, Kind::Date, 8, {}, 0};
     }
-    static consteval Field flag(std::string_view name) { return {name, FieldKind::Flag, 1, {}, 0}; }
-    static consteval Field fixed(std::string_view name, std::string_view characters) {
-        return {name, FieldKind::Fixed, characters.size(), characters, 0};
+    static consteval RecordField text(std::string_view name, std::size_t width) {
+        return {name, Kind::Text, width, {}, 0};
     }
-    static consteval Field blanks(std::string_view name, std::size_t width) {
+    static consteval RecordField rightText(std::string_view name, std::size_t width) {
+        return {name, Kind::RightText, width, {}, 0};
+    }
+    static consteval RecordField flag(std::string_view name) {
+        return {name, Kind::Flag, 1, {}, 0};
+    }
+    static consteval RecordField fixed(std::string_view name, std::string_view characters) {
+        return {name, Kind::Fixed, characters.size(), characters, 0};
+    }
+    static consteval RecordField blanks(std::string_view name, std::size_t width) {
         return repeated(name, BLANKS, width);
     }
-    static consteval Field zeros(std::string_view name, std::size_t width) {
+    static consteval RecordField zeros(std::string_view name, std::size_t width) {
         return repeated(name, ZEROS, width);
     }
 
   private:
     static constexpr std::string_view BLANKS = "                                                  ";
     static constexpr std::string_view ZEROS = "00000000000000000000";
-    static consteval Field repeated(std::string_view name, std::string_view supply,
-                                    std::size_t width) {
+    static consteval RecordField repeated(std::string_view name, std::string_view supply,
+                                          std::size_t width) {
         if (width > supply.size()) throw "a fixed field wider than its supply of characters";
         return fixed(name, supply.substr(0, width));
     }
@@ -81,25 +87,25 @@ class RecordLayout {
   public:
     static constexpr std::size_t MAX_FIELDS = 24;
 
-    consteval RecordLayout(std::initializer_list<Field> fields) { append(fields); }
+    consteval RecordLayout(std::initializer_list<RecordField> fields) { append(fields); }
     // A layout that continues another one with more fields.
-    consteval RecordLayout(const RecordLayout& first, std::initializer_list<Field> more)
+    consteval RecordLayout(const RecordLayout& first, std::initializer_list<RecordField> more)
         : RecordLayout(first) {
         append(more);
     }
 
-    constexpr std::span<const Field> fields() const { return {fields_.data(), count_}; }
+    constexpr std::span<const RecordField> fields() const { return {fields_.data(), count_}; }
     // The characters of a record whose fields all hold their width, without the line end.
     constexpr std::size_t width() const {
         return count_ == 0 ? 0 : fields_[count_ - 1].offset + fields_[count_ - 1].width;
     }
 
   private:
-    consteval void append(std::initializer_list<Field> fields) {
-        for (Field f : fields) {
+    consteval void append(std::initializer_list<RecordField> fields) {
+        for (RecordField f : fields) {
             if (count_ == MAX_FIELDS) throw "more fields than a layout holds";
             if (f.name.empty()) throw "a field without a name";
-            for (const Field& earlier : this->fields())
+            for (const RecordField& earlier : this->fields())
                 if (earlier.name == f.name) throw "two fields of one name";
             if (f.width == 0) throw "a field of no width";
             f.offset = width();
@@ -107,14 +113,14 @@ class RecordLayout {
         }
     }
 
-    std::array<Field, MAX_FIELDS> fields_{};
+    std::array<RecordField, MAX_FIELDS> fields_{};
     std::size_t count_ = 0;
 };
 
 // The field of that name; a name the layout does not have stops the build
 // when asked at compile time and throws std::invalid_argument otherwise.
-constexpr const Field& field(const RecordLayout& layout, std::string_view name) {
-    for (const Field& f : layout.fields())
+constexpr const RecordField& field(const RecordLayout& layout, std::string_view name) {
+    for (const RecordField& f : layout.fields())
         if (f.name == name) return f;
     throw std::invalid_argument("no such field in the layout");
 }
@@ -137,33 +143,33 @@ struct Conversion {
     }
 };
 
-constexpr Conversion conversionOf(const Field& f) {
+constexpr Conversion conversionOf(const RecordField& f) {
     Conversion c;
     switch (f.kind) {
-        case FieldKind::Digits:
-        case FieldKind::SignedDigits:
-        case FieldKind::Time:
+        case RecordField::Kind::Digits:
+        case RecordField::Kind::SignedDigits:
+        case RecordField::Kind::Time:
             c.add("%0");
             c.addNumber(f.width);
             c.add('d');
             break;
-        case FieldKind::Date:
+        case RecordField::Kind::Date:
             c.add("%04d%02d%02d");
             break;
-        case FieldKind::Text:
+        case RecordField::Kind::Text:
             c.add("%-");
             c.addNumber(f.width);
             c.add('s');
             break;
-        case FieldKind::RightText:
+        case RecordField::Kind::RightText:
             c.add('%');
             c.addNumber(f.width);
             c.add('s');
             break;
-        case FieldKind::Flag:
+        case RecordField::Kind::Flag:
             c.add("%c");
             break;
-        case FieldKind::Fixed:
+        case RecordField::Kind::Fixed:
             break;  // its characters are copied by the caller
     }
     return c;
@@ -172,8 +178,8 @@ constexpr Conversion conversionOf(const Field& f) {
 // Calls put with each character of the layout's format, the line end last.
 template <typename Put>
 constexpr void forEachFormatChar(const RecordLayout& layout, Put put) {
-    for (const Field& f : layout.fields()) {
-        if (f.kind == FieldKind::Fixed) {
+    for (const RecordField& f : layout.fields()) {
+        if (f.kind == RecordField::Kind::Fixed) {
             for (char c : f.fixedText) {
                 if (c == '%') put('%');
                 put(c);

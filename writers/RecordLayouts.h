@@ -16,64 +16,64 @@ inline constexpr std::string_view CADENCE_CODE = "UNICA";
 
 // LV_PROTO.TXT: who sends the communication, when it was made, the period it covers.
 inline constexpr RecordLayout PROTOCOL_RECORD = {
-    Field::digits("communication code", 4),
-    Field::date("creation date"),
-    Field::fixed("number", "000001"),
-    Field::rightText("period start", 8),  // the period texts as they are, YYYYMMDD
-    Field::rightText("period end", 8),
-    Field::text("sender", 40),
+    RecordField::digits("communication code", 4),
+    RecordField::date("creation date"),
+    RecordField::fixed("number", "000001"),
+    RecordField::rightText("period start", 8),  // the period texts as they are, YYYYMMDD
+    RecordField::rightText("period end", 8),
+    RecordField::text("sender", 40),
 };
 
 // LV_CADEN.TXT: the one cadence.
 inline constexpr RecordLayout CADENCE_RECORD = {
-    Field::digits("communication code", 4),
-    Field::text("cadence code", 10),
-    Field::text("description", 60),
+    RecordField::digits("communication code", 4),
+    RecordField::text("cadence code", 10),
+    RecordField::text("description", 60),
 };
 
 // LV_CALEN.TXT: a day of the period under the cadence.
 inline constexpr RecordLayout CALENDAR_RECORD = {
-    Field::digits("communication code", 4),
-    Field::date("day"),
-    Field::blanks("empty", 20),
-    Field::text("cadence code", 10),
+    RecordField::digits("communication code", 4),
+    RecordField::date("day"),
+    RecordField::blanks("empty", 20),
+    RecordField::text("cadence code", 10),
 };
 
 // LV_HDORA.TXT: a train.
 inline constexpr RecordLayout TRAIN_HEADER_RECORD = {
-    Field::digits("communication code", 4),
-    Field::digits("sequence", 6),
-    Field::text("train number", 20),  // with the first two new numbers, "*"-joined
-    Field::blanks("filler", 10),
-    Field::digits("contract flag", 4),
-    Field::zeros("zero", 4),
-    Field::signedDigits("metres", 8),
-    Field::signedDigits("minutes", 4),
-    Field::signedDigits("contract metres", 8),
-    Field::signedDigits("contract minutes", 4),
-    Field::text("category", 10),  // cut to the width
-    Field::blanks("blank", 1),
-    Field::blanks("empty", 20),
-    Field::zeros("zeros", 6),
-    Field::text("stations", 120),  // origin " / " destination
+    RecordField::digits("communication code", 4),
+    RecordField::digits("sequence", 6),
+    RecordField::text("train number", 20),  // with the first two new numbers, "*"-joined
+    RecordField::blanks("filler", 10),
+    RecordField::digits("contract flag", 4),
+    RecordField::zeros("zero", 4),
+    RecordField::signedDigits("metres", 8),
+    RecordField::signedDigits("minutes", 4),
+    RecordField::signedDigits("contract metres", 8),
+    RecordField::signedDigits("contract minutes", 4),
+    RecordField::text("category", 10),  // cut to the width
+    RecordField::blanks("blank", 1),
+    RecordField::blanks("empty", 20),
+    RecordField::zeros("zeros", 6),
+    RecordField::text("stations", 120),  // origin " / " destination
 };
 
 // LV_DTORA.TXT: a transit of a train.
 inline constexpr RecordLayout TRAIN_DETAIL_RECORD = {
-    Field::digits("communication code", 4),
-    Field::digits("sequence", 6),
-    Field::digits("transit", 4),  // the transit's place in its train, from 0
-    Field::text("station code", 10),
-    Field::zeros("zeros", 6),
-    Field::blanks("filler", 10),
-    Field::text("station name", 40),
-    Field::blanks("empty", 40),
-    Field::signedDigits("metres", 8),
-    Field::time("arrival"),    // 9999 at the train's first transit
-    Field::time("departure"),  // 9999 at its last
-    Field::flag("capital name"),
-    Field::fixed("zero", "0"),
-    Field::flag("stop type"),
+    RecordField::digits("communication code", 4),
+    RecordField::digits("sequence", 6),
+    RecordField::digits("transit", 4),  // the transit's place in its train, from 0
+    RecordField::text("station code", 10),
+    RecordField::zeros("zeros", 6),
+    RecordField::blanks("filler", 10),
+    RecordField::text("station name", 40),
+    RecordField::blanks("empty", 40),
+    RecordField::signedDigits("metres", 8),
+    RecordField::time("arrival"),    // 9999 at the train's first transit
+    RecordField::time("departure"),  // 9999 at its last
+    RecordField::flag("capital name"),
+    RecordField::fixed("zero", "0"),
+    RecordField::flag("stop type"),
 };
 
 // LV_DTORA_DERVA.TXT: the LV_DTORA.TXT record of the transit, then the
@@ -81,19 +81,19 @@ inline constexpr RecordLayout TRAIN_DETAIL_RECORD = {
 inline constexpr RecordLayout EXTENDED_DETAIL_RECORD = {
     TRAIN_DETAIL_RECORD,
     {
-        Field::rightText("stretch", 7),           // "Belvana" on it, "--xxx--" off it
-        Field::rightText("arriving number", 6),   // "--" at the first transit
-        Field::rightText("departing number", 6),  // "--" at the last
+        RecordField::rightText("stretch", 7),           // "Belvana" on it, "--xxx--" off it
+        RecordField::rightText("arriving number", 6),   // "--" at the first transit
+        RecordField::rightText("departing number", 6),  // "--" at the last
     }};
 
 // LV_PERIOD.TXT: a running day of a train, as a period of one day.
 inline constexpr RecordLayout PERIOD_RECORD = {
-    Field::digits("communication code", 4),
-    Field::digits("sequence", 6),
-    Field::text("cadence code", 10),
-    Field::date("first day"),
-    Field::date("last day"),
-    Field::fixed("zero", "0"),
+    RecordField::digits("communication code", 4),
+    RecordField::digits("sequence", 6),
+    RecordField::text("cadence code", 10),
+    RecordField::date("first day"),
+    RecordField::date("last day"),
+    RecordField::fixed("zero", "0"),
 };
 
 }  // namespace sarvello
