@@ -12,6 +12,7 @@
 
 #include "db/JetHeader.h"
 #include "db/JetText.h"
+#include "db/JetUsageMap.h"
 
 namespace sarvello {
 namespace {
@@ -19,7 +20,16 @@ namespace {
 constexpr int OFFSET_MASK = 0x1FFF;
 constexpr int DELETED_FLAG = 0x8000;   // deleted, or the moved copy of an overflow row
 constexpr int OVERFLOW_FLAG = 0x4000;  // the slot holds a pointer to the moved row
-constexpr int MAX_OVERFLOW_HOPS = 8;
+constexpr std::uint32_t LONG_VALUE_OWNER = 0x4C41564C;  // "LVAL" where a data page names its table
+
+int get16(const unsigned char* p) {
+    return p[0] | p[1] << 8;
+}
+
+std::uint32_t get32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+           static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 JetType jetTypeOf(int colType) {
     switch (colType) {
@@ -134,9 +144,10 @@ MdbHandle* handle(void* p) {
     return static_cast<MdbHandle*>(p);
 }
 
-// True when the catalog table (its definition on page 2) has a page map and
-// every page the map names lies inside the file.
-bool catalogPagesInFile(MdbHandle* mdb, unsigned long pageCount) {
+// True when the catalog table (its definition on page 2) has a page map that
+// can be valid: libmdb reads the catalog by it without checking where its
+// pages lie, and walks every page of the file when it does not know its kind.
+bool catalogMapUsable(MdbHandle* mdb, std::uint64_t pageCount) {
     MdbCatalogEntry entry{};
     entry.mdb = mdb;
     entry.object_type = MDB_TABLE;
@@ -144,16 +155,12 @@ bool catalogPagesInFile(MdbHandle* mdb, unsigned long pageCount) {
     std::strcpy(entry.object_name, "MSysObjects");
     MdbTableDef* catalog = mdb_read_table(&entry);
     if (catalog == nullptr) return false;
-    // A map is its kind byte and a 32-bit page number at least; libmdb reads
-    // those without looking at the size.
-    bool inFile = catalog->usage_map != nullptr && catalog->map_sz >= 5;
-    for (gint32 page = 0; inFile;) {
-        page = mdb_map_find_next(mdb, catalog->usage_map, catalog->map_sz, page);
-        if (page <= 0) break;  // the end, or a map kind that libmdb walks page by page
-        inFile = static_cast<unsigned long>(page) < pageCount;
-    }
+    std::vector<std::uint32_t> pages;
+    std::string problem;
+    const bool usable =
+        readUsageMap(mdb, catalog->usage_map, catalog->map_sz, pageCount, pages, problem);
     mdb_free_tabledef(catalog);
-    return inFile;
+    return usable;
 }
 MdbTableDef* tableDef(void* p) {
     return static_cast<MdbTableDef*>(p);
@@ -182,9 +189,8 @@ bool JetFile::open(const std::filesystem::path& path, std::string& error) {
     }
     // libmdb reads the catalog without checking where its pages lie (and
     // follows a missing page map into a crash): check them first.
-    const auto pageCount =
-        static_cast<unsigned long>(std::filesystem::file_size(path) / handle(mdb_)->fmt->pg_size);
-    if (!catalogPagesInFile(handle(mdb_), pageCount) ||
+    const std::uint64_t pageCount = std::filesystem::file_size(path) / handle(mdb_)->fmt->pg_size;
+    if (!catalogMapUsable(handle(mdb_), pageCount) ||
         mdb_read_catalog(handle(mdb_), MDB_TABLE) == nullptr) {
         close();
         error = "il catalogo delle tabelle non è leggibile: il file è danneggiato.";
@@ -243,102 +249,135 @@ bool JetTable::readPage(unsigned long page) {
 }
 
 void JetTable::beginScan() {
-    if (tableDef(def_)->usage_map == nullptr || tableDef(def_)->map_sz < 5)
-        throw EngineError("la mappa delle pagine della tabella " + name_ +
-                          " manca: il file è danneggiato");
-    page_ = 0;
-    slot_ = 0;
-    slotCount_ = 0;
-    pageMapUsable_ = true;
-    std::error_code ec;
     pageCount_ = 0;
-    // The brute-force fallback walks every page of the file.
     struct stat st {};
     if (handle(mdb_)->f != nullptr && handle(mdb_)->f->stream != nullptr &&
         fstat(fileno(handle(mdb_)->f->stream), &st) == 0)
-        pageCount_ = static_cast<unsigned long>(st.st_size) / handle(mdb_)->fmt->pg_size;
+        pageCount_ = static_cast<std::uint64_t>(st.st_size) / handle(mdb_)->fmt->pg_size;
+    std::string problem;
+    if (!readUsageMap(mdb_, tableDef(def_)->usage_map, tableDef(def_)->map_sz, pageCount_, pages_,
+                      problem))
+        throw damage("la mappa delle pagine della tabella " + name_ + " " + problem);
+    nextPage_ = 0;
+    page_ = 0;
+    slot_ = 0;
+    slotCount_ = 0;
+    rowsRead_ = 0;
+    longValueRows_.clear();
+}
+
+EngineError JetTable::damage(const std::string& what) const {
+    return EngineError(what + ": il file è danneggiato");
+}
+
+std::string JetTable::rowName(std::uint32_t page, int slot) const {
+    return "la riga " + std::to_string(slot) + " della pagina " + std::to_string(page) +
+           " della tabella " + name_;
+}
+
+bool JetTable::nextDataPage() {
+    while (nextPage_ < pages_.size()) {
+        page_ = pages_[nextPage_++];
+        if (!readPage(page_))
+            throw EngineError("impossibile leggere la pagina " + std::to_string(page_) +
+                              " della tabella " + name_ + ": il file è danneggiato");
+        const unsigned char* buffer = handle(mdb_)->pg_buf;
+        // The map may name the table's long-value and index pages too; their
+        // rows are not the table's.
+        if (buffer[0] != MDB_PAGE_DATA || get32(buffer + 4) == LONG_VALUE_OWNER) continue;
+        if (get32(buffer + 4) != tableDef(def_)->entry->table_pg)
+            throw damage("la pagina " + std::to_string(page_) + " della tabella " + name_ +
+                         " appartiene a un'altra tabella");
+        slot_ = 0;
+        slotCount_ = get16(buffer + handle(mdb_)->fmt->row_count_offset);
+        // A row number is one byte in every pointer to a row.
+        if (slotCount_ > 256)
+            throw damage("la pagina " + std::to_string(page_) + " della tabella " + name_ +
+                         " dichiara " + std::to_string(slotCount_) + " righe");
+        return true;
+    }
+    return false;
 }
 
 bool JetTable::nextRow() {
-    const MdbFormatConstants* fmt = handle(mdb_)->fmt;
     for (;;) {
         if (slot_ >= slotCount_) {
-            // Next data page of this table, in the order of its page map.
-            for (;;) {
-                unsigned long next = 0;
-                if (pageMapUsable_) {
-                    const gint32 found = mdb_map_find_next(handle(mdb_), tableDef(def_)->usage_map,
-                                                           tableDef(def_)->map_sz, page_);
-                    if (found < 0) {
-                        pageMapUsable_ = false;
-                        continue;
-                    }
-                    next = static_cast<unsigned long>(found);
-                    if (next == 0) return false;
-                } else {
-                    next = page_ + 1;
-                    if (next >= pageCount_) return false;
-                }
-                page_ = next;
-                if (!readPage(page_))
-                    throw EngineError("impossibile leggere la pagina " + std::to_string(page_) +
-                                      " della tabella " + name_ + ": il file è danneggiato");
-                if (handle(mdb_)->pg_buf[0] == MDB_PAGE_DATA &&
-                    static_cast<unsigned long>(mdb_get_int32(handle(mdb_)->pg_buf, 4)) ==
-                        tableDef(def_)->entry->table_pg)
-                    break;
-            }
-            slot_ = 0;
-            slotCount_ = mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset);
-            // A row number is one byte in every pointer to a row.
-            if (slotCount_ < 0 || slotCount_ > 256) throw damaged();
-            continue;
+            if (nextDataPage()) continue;
+            if (rowsRead_ != tableDef(def_)->num_rows)
+                throw damage("la tabella " + name_ + " dichiara " +
+                             std::to_string(tableDef(def_)->num_rows) + " righe, ne sono state lette " +
+                             std::to_string(rowsRead_));
+            return false;
         }
         const int slot = slot_++;
-        const int offset =
-            mdb_get_int16(handle(mdb_)->pg_buf, fmt->row_count_offset + 2 + 2 * slot);
-        if (offset & DELETED_FLAG) continue;
-        int start = 0;
-        std::size_t size = 0;
-        if (mdb_find_row(handle(mdb_), slot, &start, &size) != 0 || size == 0) throw damaged();
-        if (!(start & OVERFLOW_FLAG)) {
-            if (!decodeRow(start & OFFSET_MASK, size)) continue;
+        const unsigned char* buffer = handle(mdb_)->pg_buf;
+        const int rowCountOffset = handle(mdb_)->fmt->row_count_offset;
+        if (get16(buffer + rowCountOffset + 2 + 2 * slot) & DELETED_FLAG) continue;
+        RowPlace row;
+        if (!locateRow(slot, row)) throw badRow(page_, slot, row);
+        if (!(row.flags & OVERFLOW_FLAG)) {
+            decodeRow(row.start, row.size);
+            ++rowsRead_;
             return true;
         }
-        // Follow the pointer, read the row where it now lies, then come back.
-        std::uint32_t pointer =
-            static_cast<std::uint32_t>(mdb_get_int32(handle(mdb_)->pg_buf, start & OFFSET_MASK));
-        bool decoded = false;
-        for (int hop = 0; hop < MAX_OVERFLOW_HOPS; ++hop) {
-            if (!readPage(pointer >> 8) || handle(mdb_)->pg_buf[0] != MDB_PAGE_DATA ||
-                static_cast<unsigned long>(mdb_get_int32(handle(mdb_)->pg_buf, 4)) !=
-                    tableDef(def_)->entry->table_pg)
-                throw EngineError("puntatore di overflow non valido nella tabella " + name_);
-            int targetStart = 0;
-            std::size_t targetSize = 0;
-            if (mdb_find_row(handle(mdb_), static_cast<int>(pointer & 0xFF), &targetStart,
-                             &targetSize) != 0 ||
-                targetSize == 0)
-                throw EngineError("riga di overflow non trovata nella tabella " + name_);
-            if (targetStart & OVERFLOW_FLAG && !(targetStart & DELETED_FLAG)) {
-                pointer = static_cast<std::uint32_t>(
-                    mdb_get_int32(handle(mdb_)->pg_buf, targetStart & OFFSET_MASK));
-                continue;
-            }
-            decoded = decodeRow(targetStart & OFFSET_MASK, targetSize);
-            break;
-        }
+        // The row moved: its slot holds where it lies now. Read it there, then come back.
+        if (row.size < 4) throw damage(rowName(page_, slot) + " è un puntatore troppo corto");
+        const std::uint32_t pointer = get32(buffer + row.start);
+        const std::uint32_t from = page_;
+        const std::uint32_t targetPage = pointer >> 8;
+        const int targetSlot = static_cast<int>(pointer & 0xFF);
+        if (targetPage >= pageCount_ || !readPage(targetPage) ||
+            handle(mdb_)->pg_buf[0] != MDB_PAGE_DATA ||
+            get32(handle(mdb_)->pg_buf + 4) != tableDef(def_)->entry->table_pg)
+            throw damage(rowName(from, slot) + " punta alla pagina " + std::to_string(targetPage) +
+                         ", che non è della tabella");
+        RowPlace moved;
+        if (!locateRow(targetSlot, moved)) throw badRow(targetPage, targetSlot, moved);
+        // The moved row itself is flagged, so that no scan reads it in its own place.
+        if (!(moved.flags & DELETED_FLAG))
+            throw damage(rowName(from, slot) + " punta alla riga " + std::to_string(targetSlot) +
+                         " della pagina " + std::to_string(targetPage) +
+                         ", che non è una riga spostata");
+        decodeRow(moved.start, moved.size);
+        ++rowsRead_;
         // The values are decoded into our own buffers, so the page can be read again.
         if (!readPage(page_))
             throw EngineError("impossibile rileggere la pagina " + std::to_string(page_) +
                               " della tabella " + name_);
-        if (decoded) return true;
+        return true;
     }
 }
 
-bool JetTable::decodeRow(int rowStart, std::size_t rowSize) {
+bool JetTable::locateRow(int slot, RowPlace& row) const {
+    const unsigned char* buffer = handle(mdb_)->pg_buf;
+    const int rowCountOffset = handle(mdb_)->fmt->row_count_offset;
+    const int pageSize = handle(mdb_)->fmt->pg_size;
+    const int rows = get16(buffer + rowCountOffset);
+    row = RowPlace{};
+    if (slot >= rows) {
+        row.outsidePage = true;
+        return false;
+    }
+    const int offset = get16(buffer + rowCountOffset + 2 + 2 * slot);
+    row.flags = offset & ~OFFSET_MASK;
+    row.start = offset & OFFSET_MASK;
+    const int end = slot == 0 ? pageSize : get16(buffer + rowCountOffset + 2 * slot) & OFFSET_MASK;
+    // Between the page's slots and the page's end, and no further than where
+    // the row before it begins.
+    row.outsidePage = row.start < rowCountOffset + 2 + 2 * rows || row.start >= pageSize;
+    if (row.outsidePage || end > pageSize || row.start >= end) return false;
+    row.size = static_cast<std::size_t>(end - row.start);
+    return true;
+}
+
+EngineError JetTable::badRow(std::uint32_t page, int slot, const RowPlace& row) const {
+    return damage(rowName(page, slot) +
+                  (row.outsidePage ? " è fuori dalla pagina" : " invade un'altra riga"));
+}
+
+void JetTable::decodeRow(int rowStart, std::size_t rowSize) {
     auto* fields = reinterpret_cast<MdbField*>(fieldStore_.data());
-    if (columns_.empty()) return true;
+    if (columns_.empty()) return;
     if (mdb_crack_row(tableDef(def_), rowStart, rowSize, fields) < 0) throw damaged();
     // Every value must lie inside its row.
     const long rowEnd = rowStart + static_cast<long>(rowSize);
@@ -349,7 +388,6 @@ bool JetTable::decodeRow(int rowStart, std::size_t rowSize) {
             throw damaged();
     }
     for (std::size_t i = 0; i < columns_.size(); ++i) decodeField(i, &fields[i]);
-    return true;
 }
 
 void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
@@ -497,6 +535,16 @@ bool findPointedRow(MdbHandle* mdb, std::uint32_t pointer, const unsigned char*&
 
 }  // namespace
 
+// Each long-value row belongs to one value: read a second time in one scan,
+// it is a chain that loops or two values that share their data, and either
+// would multiply the bytes read without end.
+void JetTable::takeLongValueRow(std::uint32_t pointer) {
+    if (!longValueRows_.insert(pointer).second)
+        throw damage("la riga " + std::to_string(pointer & 0xFF) + " della pagina " +
+                     std::to_string(pointer >> 8) + ", parte di un valore lungo della tabella " +
+                     name_ + ", è letta due volte");
+}
+
 // A memo or OLE value: a 12-byte header whose first word gives the length and
 // where the data lies (in the row, in one long-value row, or in a chain).
 void JetTable::readLongValue(std::size_t column, const unsigned char* header, int size, bool text) {
@@ -515,15 +563,15 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
         std::size_t len = 0;
         if (!findPointedRow(handle(mdb_), pointer, p, len))
             throw EngineError("valore lungo non leggibile nella tabella " + name_);
+        takeLongValueRow(pointer);
         longValue_.assign(p, p + std::min<std::size_t>(len, length));
     } else if ((word0 & 0xC0000000) == 0) {
-        long hops = 0;
         while (pointer != 0 && longValue_.size() < length) {
             const unsigned char* p = nullptr;
             std::size_t len = 0;
-            if (++hops > static_cast<long>(pageCount_) + 1 ||
-                !findPointedRow(handle(mdb_), pointer, p, len) || len < 4)
+            if (!findPointedRow(handle(mdb_), pointer, p, len) || len < 4)
                 throw EngineError("valore lungo non leggibile nella tabella " + name_);
+            takeLongValueRow(pointer);
             std::memcpy(&pointer, p, 4);
             const std::size_t take = std::min<std::size_t>(len - 4, length - longValue_.size());
             longValue_.insert(longValue_.end(), p + 4, p + 4 + take);

@@ -2,11 +2,13 @@
 // A JET database file opened read-only through libmdb: its tables, their
 // columns, and their rows in storage order. Nothing here ever writes the file.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "db/EngineError.h"
@@ -90,7 +92,11 @@ class JetTable {
     // are skipped, and a row moved to an overflow page is read through its
     // pointer in its original slot's place. values has one entry per column,
     // valid only during the call. Throws EngineError when the file cannot be
-    // read.
+    // read, or shows damage that would lose rows or multiply them: a page map
+    // that cannot be valid, a data page of another table in the map, a row
+    // outside its page or over another, a moved row's pointer that leads to
+    // no moved row, a long-value row read twice, or fewer or more rows than
+    // the table's definition counts.
     template <typename Visit>
     void scan(Visit&& visit) {
         beginScan();
@@ -98,13 +104,27 @@ class JetTable {
     }
 
   private:
+    // Where a row lies on the page in libmdb's page buffer.
+    struct RowPlace {
+        int flags = 0;  // the slot's flag bits
+        int start = 0;
+        std::size_t size = 0;
+        bool outsidePage = false;  // when not found: no such slot, or outside the rows' part
+    };
     void beginScan();
     bool nextRow();
+    bool nextDataPage();
     bool readPage(unsigned long page);
+    // False when the slot's row is not on the page or overlaps the row before it.
+    bool locateRow(int slot, RowPlace& row) const;
+    EngineError damage(const std::string& what) const;
+    EngineError badRow(std::uint32_t page, int slot, const RowPlace& row) const;
+    std::string rowName(std::uint32_t page, int slot) const;
     EngineError damaged() const { return EngineError("riga danneggiata nella tabella " + name_); }
-    bool decodeRow(int rowStart, std::size_t rowSize);
+    void decodeRow(int rowStart, std::size_t rowSize);
     void decodeField(std::size_t column, const void* fieldPointer);
     void readLongValue(std::size_t column, const unsigned char* header, int size, bool text);
+    void takeLongValueRow(std::uint32_t pointer);
 
     void* mdb_;
     void* def_;
@@ -115,11 +135,14 @@ class JetTable {
     std::vector<JetValue> values_;
     std::vector<std::string> textStore_;  // decoded texts, one per column, reused
     std::vector<unsigned char> longValue_;
-    unsigned long page_ = 0;
+    std::vector<std::uint32_t> pages_;  // the table's pages, from its page map
+    std::size_t nextPage_ = 0;
+    std::uint32_t page_ = 0;
     int slot_ = 0;
     int slotCount_ = 0;
-    bool pageMapUsable_ = true;
-    unsigned long pageCount_ = 0;
+    std::uint64_t rowsRead_ = 0;
+    std::uint64_t pageCount_ = 0;
+    std::unordered_set<std::uint32_t> longValueRows_;  // read in this scan, page << 8 | row
 };
 
 }  // namespace sarvello
