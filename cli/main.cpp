@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 
 #include "cli/BatchRun.h"
+#include "platform/OutOfMemory.h"
 
 int main(int argc, char** argv) {
     using namespace sarvello::cli;
@@ -14,5 +16,12 @@ int main(int argc, char** argv) {
                       "\nUsa \"sarvello-cli --help\" per l'elenco delle opzioni.");
         return EXIT_USAGE;
     }
-    return runBatch(*parsed.options, feedback, stdout);
+    try {
+        return runBatch(*parsed.options, feedback, stdout);
+    } catch (const std::bad_alloc&) {
+        // Out of memory where nothing caught it: what ran out is released by now.
+        feedback.showMessage(sarvello::OUT_OF_MEMORY_IN_CONVERSION,
+                             sarvello::MessageCaption::Application, sarvello::MessageIcon::Error);
+        return EXIT_FAILED;
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace sarvello {
 namespace {
@@ -166,7 +167,8 @@ int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
     }
     const int rc = sqlite3_declare_vtab(db, context->pendingSchema.c_str());
     if (rc != SQLITE_OK) return rc;
-    auto* vtab = new MirrorVtab{};
+    auto* vtab = new (std::nothrow) MirrorVtab{};
+    if (vtab == nullptr) return SQLITE_NOMEM;
     vtab->mirror = context->pendingMirror;
     *out = vtab;
     return SQLITE_OK;
@@ -202,8 +204,8 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
 }
 
 int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    *out = new MirrorCursor{};
-    return SQLITE_OK;
+    *out = new (std::nothrow) MirrorCursor{};
+    return *out ? SQLITE_OK : SQLITE_NOMEM;
 }
 
 int close(sqlite3_vtab_cursor* cursor) {
@@ -211,16 +213,10 @@ int close(sqlite3_vtab_cursor* cursor) {
     return SQLITE_OK;
 }
 
-int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+int startScan(sqlite3_vtab_cursor* base, int idxNum, int argc, sqlite3_value** argv) {
     auto* cursor = static_cast<MirrorCursor*>(base);
     JetMirror& mirror = *vtabOf(base)->mirror;
-    try {
-        mirror.fill();
-    } catch (const EngineError& e) {
-        sqlite3_free(base->pVtab->zErrMsg);
-        base->pVtab->zErrMsg = sqlite3_mprintf("%s", e.what());
-        return SQLITE_ERROR;
-    }
+    mirror.fill();
     cursor->rows = nullptr;
     cursor->position = 0;
     cursor->end = mirror.rowCount();
@@ -251,6 +247,20 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3
         if (cursor->rows) cursor->end = cursor->rows->size();
     }
     return SQLITE_OK;
+}
+
+// Called from inside the engine, so nothing may be thrown through it: the
+// copy and the lookup index are built here when a statement needs them.
+int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    try {
+        return startScan(base, idxNum, argc, argv);
+    } catch (const EngineError& e) {
+        sqlite3_free(base->pVtab->zErrMsg);
+        base->pVtab->zErrMsg = sqlite3_mprintf("%s", e.what());
+        return SQLITE_ERROR;
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    }
 }
 
 int next(sqlite3_vtab_cursor* base) {

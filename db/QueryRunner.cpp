@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "db/SqlEngine.h"
 #include "model/TrainRecord.h"
+#include "platform/OutOfMemory.h"
 #include "platform/Text1252.h"
 
 namespace sarvello {
@@ -88,6 +90,18 @@ bool splitOleDate(double value, DateFields& out) {
 }
 
 QueryResult QueryRunner::run(const QueryDefinition& query) {
+    // Memory runs out mostly while the rows are stored (a join that
+    // multiplies them): whatever the query held is released on the way here.
+    try {
+        return runSteps(query);
+    } catch (const std::bad_alloc&) {
+        feedback_.showMessage(outOfMemoryMessage(query.caption), MessageCaption::Application,
+                              MessageIcon::Error);
+        return QueryResult::Failed;
+    }
+}
+
+QueryResult QueryRunner::runSteps(const QueryDefinition& query) {
     feedback_.showStatus(query.caption);
     feedback_.setProgress(0);
 

@@ -80,6 +80,8 @@ class QueryRunner {
     QueryResult run(const QueryDefinition& query);
 
   private:
+    QueryResult runSteps(const QueryDefinition& query);
+
     SqlEngine& engine_;
     Feedback& feedback_;
 };

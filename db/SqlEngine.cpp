@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "db/SqlRewrite.h"
 
@@ -21,13 +22,25 @@ std::string quoteIdentifier(std::string_view identifier) {
     return out + '"';
 }
 
+// The tables a statement reads, noted while it is prepared. Called from
+// inside the engine, so nothing may be thrown through it.
+struct TablesRead {
+    std::vector<std::string>* tables;
+    bool outOfMemory = false;
+};
+
 int collectReads(void* user, int action, const char* table, const char*, const char*, const char*) {
     if (action == SQLITE_READ && table != nullptr) {
-        auto& tables = *static_cast<std::vector<std::string>*>(user);
-        std::string name(table);
-        bool known = false;
-        for (const auto& t : tables) known = known || t == name;
-        if (!known) tables.push_back(std::move(name));
+        auto& read = *static_cast<TablesRead*>(user);
+        try {
+            std::string name(table);
+            bool known = false;
+            for (const auto& t : *read.tables) known = known || t == name;
+            if (!known) read.tables->push_back(std::move(name));
+        } catch (const std::bad_alloc&) {
+            read.outOfMemory = true;
+            return SQLITE_DENY;
+        }
     }
     return SQLITE_OK;
 }
@@ -41,6 +54,10 @@ SqlEngine::SqlEngine(JetFile& file) : file_(file) {
         sqlite3_open_v2(":memory:", &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+        if (rc == SQLITE_NOMEM) {
+            sqlite3_close(db_);
+            throw std::bad_alloc();
+        }
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
         db_ = nullptr;
@@ -68,12 +85,18 @@ bool SqlEngine::close(std::string& error) {
 }
 
 void SqlEngine::fail() const {
+    // The engine's own allocations run out as ours do, and end the same way.
+    if (sqlite3_errcode(db_) == SQLITE_NOMEM) throw std::bad_alloc();
     throw EngineError(sqlite3_errmsg(db_));
 }
 
 void SqlEngine::execute(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (sqlite3_errcode(db_) == SQLITE_NOMEM) {
+            sqlite3_free(message);
+            throw std::bad_alloc();
+        }
         std::string text = message ? message : sqlite3_errmsg(db_);
         sqlite3_free(message);
         throw EngineError(text);
@@ -82,15 +105,17 @@ void SqlEngine::execute(const char* sql) {
 
 sqlite3_stmt* SqlEngine::prepare(const std::string& sql, std::vector<std::string>* tablesRead) {
     for (;;) {
+        TablesRead read{tablesRead};
         if (tablesRead) {
             tablesRead->clear();
-            sqlite3_set_authorizer(db_, collectReads, tablesRead);
+            sqlite3_set_authorizer(db_, collectReads, &read);
         }
         sqlite3_stmt* stmt = nullptr;
         const int rc =
             sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
         if (tablesRead) sqlite3_set_authorizer(db_, nullptr, nullptr);
         if (rc == SQLITE_OK) return stmt;
+        if (rc == SQLITE_NOMEM || read.outOfMemory) throw std::bad_alloc();
         // A table not mirrored yet: give the engine its columns, and try again.
         const std::string message = sqlite3_errmsg(db_);
         if (message.starts_with(NO_SUCH_TABLE)) {

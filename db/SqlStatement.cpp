@@ -237,7 +237,7 @@ void SqlStatement::takeSnapshot() {
                     const bool text = sqlite3_column_type(st, i) == SQLITE_TEXT;
                     const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
                     const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
-                    if (p == nullptr && n != 0) throw EngineError(sqlite3_errmsg(engine_.db_));
+                    if (p == nullptr && n != 0) engine_.fail();
                     if (n > UINT32_MAX) throw EngineError("valore troppo grande");
                     mirror_field::appendBytes(row, text ? MIRROR_TEXT : MIRROR_BLOB, {p, n});
                 }
@@ -259,7 +259,7 @@ void SqlStatement::takeSnapshot() {
         }
         storeRow(row);
     }
-    if (rc != SQLITE_DONE) throw EngineError(sqlite3_errmsg(engine_.db_));
+    if (rc != SQLITE_DONE) engine_.fail();
     sqlite3_reset(st);
     fixedRows_.shrink_to_fit();
     if (rowCount() > UINT32_MAX) throw EngineError("too many rows");

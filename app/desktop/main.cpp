@@ -5,11 +5,13 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <new>
 
 #include "app/Messages.h"
 #include "app/desktop/DesktopRun.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/ModalDialogs.h"
+#include "platform/OutOfMemory.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -40,6 +42,16 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QString::fromUtf8(sarvello::desktop::WINDOW_TITLE));
     // The run happens before any event loop of the program's own; its dialogs
     // run theirs. It closes the window, and the program ends.
-    sarvello::desktop::runConversion(window);
+    try {
+        sarvello::desktop::runConversion(window);
+    } catch (const std::bad_alloc&) {
+        // Out of memory where nothing caught it: what ran out is released by now.
+        const auto& text = sarvello::OUT_OF_MEMORY_IN_CONVERSION;
+        sarvello::desktop::showMessageBox(
+            &window, sarvello::desktop::applicationCaption(),
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+            sarvello::MessageIcon::Error);
+        return 1;
+    }
     return 0;
 }
