@@ -45,6 +45,39 @@ std::optional<std::chrono::year_month_day> parseCompactDate(const std::string& t
                                        std::chrono::day{static_cast<unsigned>(day)}};
 }
 
+namespace {
+
+// The option a parser's text names: its first word that begins with "--".
+std::string optionNamedIn(const std::string& text) {
+    const std::size_t start = text.find("--");
+    if (start == std::string::npos) return "";
+    const std::size_t end = text.find_first_of(" :=", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The parser's own texts are English: each of its errors told in Italian, by
+// its kind and the option it names.
+std::string italianParseError(const CLI::App& app, const CLI::ParseError& error) {
+    const std::string text = error.what();
+    const std::string option = optionNamedIn(text);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        const std::vector<std::string> extras = app.remaining();
+        std::string list;
+        for (const std::string& extra : extras) list += (list.empty() ? "" : " ") + extra;
+        return (extras.size() > 1 ? "argomenti non previsti: " : "argomento non previsto: ") + list;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !option.empty()) {
+        if (text.find("At Most") != std::string::npos)
+            return option + " può essere data una volta sola";
+        return option + " vuole un valore";
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&error) && !option.empty())
+        return option + " non vuole un valore";
+    return option.empty() ? "argomenti non validi" : "argomenti non validi: " + option;
+}
+
+}  // namespace
+
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"sarvello-cli"};
     app.set_help_flag();  // our own, in Italian
@@ -58,7 +91,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--passenger-category", options.passengerCategories)->allow_extra_args(false);
     app.add_flag("--include-non-passenger", options.includeNonPassenger);
     app.add_flag("--handle-number-changes", options.handleNumberChanges);
-    app.add_option("--creation-date", creationDate);
+    // An empty value is a value, and no date.
+    const CLI::Option* creationDateGiven = app.add_option("--creation-date", creationDate);
     app.add_flag("--quiet", options.quiet);
     app.add_option("arguments", positionals);
 
@@ -66,7 +100,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        result.error = std::string("argomenti non validi: ") + e.what();
+        result.error = italianParseError(app, e);
         return result;
     }
 
@@ -78,7 +112,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (list) {
         const bool conversionOptions = !options.passengerCategories.empty() ||
                                        options.includeNonPassenger || options.handleNumberChanges ||
-                                       !creationDate.empty();
+                                       creationDateGiven->count() > 0;
         if (positionals.size() != 1 || conversionOptions) {
             result.error = "--list-categories vuole soltanto il percorso del DATABASE";
             return result;
@@ -95,7 +129,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     options.database = positionals[0];
     options.outputDir = positionals[1];
-    if (!creationDate.empty()) {
+    if (creationDateGiven->count() > 0) {
         options.creationDate = parseCompactDate(creationDate);
         if (!options.creationDate) {
             result.error =

@@ -45,23 +45,42 @@ TEST(CliOptions, OtherModes) {
     EXPECT_EQ(list.options->database, "db.mdb");
 }
 
-TEST(CliOptions, UsageErrors) {
-    const std::vector<std::vector<const char*>> bad = {
-        {},
-        {"db.mdb"},
-        {"db.mdb", "out", "extra"},
-        {"db.mdb", "out", "--creation-date", "2011123"},
-        {"db.mdb", "out", "--creation-date", "20110230"},
-        {"db.mdb", "out", "--creation-date", "2011-12-31"},
-        {"db.mdb", "out", "--no-such-option"},
-        {"db.mdb", "out", "--passenger-category"},
-        {"--list-categories"},
-        {"--list-categories", "db.mdb", "out"},
-        {"--list-categories", "db.mdb", "--passenger-category", "R"},
+TEST(CliOptions, UsageErrorsAreToldInItalian) {
+    const struct {
+        std::vector<const char*> args;
+        std::string error;
+    } cases[] = {
+        {{}, "occorrono il DATABASE e la CARTELLA di uscita"},
+        {{"db.mdb"}, "occorrono il DATABASE e la CARTELLA di uscita"},
+        {{"db.mdb", "out", "extra"}, "troppi argomenti"},
+        {{"db.mdb", "out", "--creation-date", "2011123"},
+         "--creation-date vuole una data AAAAMMGG valida, non \"2011123\""},
+        {{"db.mdb", "out", "--creation-date", "20110230"},
+         "--creation-date vuole una data AAAAMMGG valida, non \"20110230\""},
+        {{"db.mdb", "out", "--creation-date", "2011-12-31"},
+         "--creation-date vuole una data AAAAMMGG valida, non \"2011-12-31\""},
+        // An empty value is a value, not today.
+        {{"db.mdb", "out", "--creation-date", ""},
+         "--creation-date vuole una data AAAAMMGG valida, non \"\""},
+        {{"db.mdb", "out", "--creation-date="}, "--creation-date vuole un valore"},
+        {{"db.mdb", "out", "--creation-date"}, "--creation-date vuole un valore"},
+        {{"db.mdb", "out", "--creation-date", "20110101", "--creation-date", "20110102"},
+         "--creation-date può essere data una volta sola"},
+        {{"db.mdb", "out", "--no-such-option"}, "argomento non previsto: --no-such-option"},
+        {{"db.mdb", "out", "-x", "--bogus"}, "argomenti non previsti: -x --bogus"},
+        {{"db.mdb", "out", "--passenger-category"}, "--passenger-category vuole un valore"},
+        {{"db.mdb", "out", "--quiet=forse"}, "--quiet non vuole un valore"},
+        {{"--list-categories"}, "--list-categories vuole soltanto il percorso del DATABASE"},
+        {{"--list-categories", "db.mdb", "out"},
+         "--list-categories vuole soltanto il percorso del DATABASE"},
+        {{"--list-categories", "db.mdb", "--passenger-category", "R"},
+         "--list-categories vuole soltanto il percorso del DATABASE"},
+        {{"--list-categories", "db.mdb", "--creation-date", ""},
+         "--list-categories vuole soltanto il percorso del DATABASE"},
     };
-    for (const auto& args : bad) {
-        auto parsed = parse(args);
-        EXPECT_FALSE(parsed.options) << (args.empty() ? "(none)" : args.back());
-        EXPECT_FALSE(parsed.error.empty());
+    for (const auto& c : cases) {
+        auto parsed = parse(c.args);
+        EXPECT_FALSE(parsed.options) << c.error;
+        EXPECT_EQ(parsed.error, c.error);
     }
 }
