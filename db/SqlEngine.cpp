@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "db/EngineMessages.h"
 #include "db/SqlRewrite.h"
 
 namespace sarvello {
@@ -58,7 +59,7 @@ SqlEngine::SqlEngine(JetFile& file) : file_(file) {
             sqlite3_close(db_);
             throw std::bad_alloc();
         }
-        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        std::string message = italianEngineText(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close(db_);
         db_ = nullptr;
         throw EngineError(message);
@@ -77,7 +78,7 @@ SqlEngine::~SqlEngine() {
 bool SqlEngine::close(std::string& error) {
     if (db_ == nullptr) return true;
     if (sqlite3_close(db_) != SQLITE_OK) {
-        error = sqlite3_errmsg(db_);
+        error = engineErrorText(db_);
         return false;
     }
     db_ = nullptr;
@@ -87,7 +88,7 @@ bool SqlEngine::close(std::string& error) {
 void SqlEngine::fail() const {
     // The engine's own allocations run out as ours do, and end the same way.
     if (sqlite3_errcode(db_) == SQLITE_NOMEM) throw std::bad_alloc();
-    throw EngineError(sqlite3_errmsg(db_));
+    throw EngineError(engineErrorText(db_));
 }
 
 void SqlEngine::execute(const char* sql) {
@@ -97,7 +98,7 @@ void SqlEngine::execute(const char* sql) {
             sqlite3_free(message);
             throw std::bad_alloc();
         }
-        std::string text = message ? message : sqlite3_errmsg(db_);
+        std::string text = italianEngineText(message ? message : sqlite3_errmsg(db_));
         sqlite3_free(message);
         throw EngineError(text);
     }
@@ -128,7 +129,7 @@ sqlite3_stmt* SqlEngine::prepare(const std::string& sql, std::vector<std::string
                 }
             }
         }
-        throw EngineError(message);
+        throw EngineError(italianEngineText(message));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "db/EngineMessages.h"
 #include "db/JetMirror.h"
 #include "db/MirrorField.h"
 #include "db/SqlEngine.h"
@@ -262,7 +263,7 @@ void SqlStatement::takeSnapshot() {
     if (rc != SQLITE_DONE) engine_.fail();
     sqlite3_reset(st);
     fixedRows_.shrink_to_fit();
-    if (rowCount() > UINT32_MAX) throw EngineError("too many rows");
+    if (rowCount() > UINT32_MAX) throw EngineError("troppe righe nel risultato");
 }
 
 std::size_t SqlStatement::rowCount() const {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "TimetableDatabase.h"
+#include "db/EngineMessages.h"
 #include "db/QueryRunner.h"
 #include "db/SqlEngine.h"
 #include "db/SqlRewrite.h"
@@ -254,22 +255,44 @@ TEST_F(EngineTest, MissingTableOrColumnFailsAtDefinition) {
     EXPECT_EQ(run("SELECT n FROM Nessuna"), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
-              "Errore sintassi SQL\n\nSELECT n FROM Nessuna\n\nno such table: Nessuna");
+              "Errore sintassi SQL\n\nSELECT n FROM Nessuna\n\nla tabella Nessuna non esiste");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(feedback.messages[0].caption, MessageCaption::Application);
 
     EXPECT_EQ(run("SELECT T.manca FROM T"), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
-              "Errore sintassi SQL\n\nSELECT T.manca FROM T\n\nno such column: T.manca");
+              "Errore sintassi SQL\n\nSELECT T.manca FROM T\n\nla colonna T.manca non esiste");
 
     EXPECT_EQ(run("SELECT n FROM T WHERE"), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_TRUE(
-        feedback.messages[0].text.starts_with("Errore sintassi SQL\n\nSELECT n FROM T WHERE\n\n"));
+    EXPECT_EQ(feedback.messages[0].text,
+              "Errore sintassi SQL\n\nSELECT n FROM T WHERE\n\nistruzione SQL incompleta");
 
     // Table and column names compare ignoring case, as in JET.
     EXPECT_EQ(run("SELECT N FROM t"), QueryResult::Loaded);
+}
+
+// What the engine says, as the user reads it: the names it carries kept, its
+// English never shown.
+TEST(EngineMessagesTest, TheEnginesDescriptionsInItalian) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"no such table: orario", "la tabella orario non esiste"},
+        {"no such column: Treni.OraArrivo", "la colonna Treni.OraArrivo non esiste"},
+        {"ambiguous column name: Nome", "il nome di colonna Nome è ambiguo"},
+        {"near \"FORM\": syntax error", "errore di sintassi vicino a \"FORM\""},
+        {"unrecognized token: \"'x\"", "simbolo non riconosciuto: \"'x\""},
+        {"wrong number of arguments to function abs()",
+         "numero di argomenti errato per la funzione abs()"},
+        {"1st ORDER BY term out of range - should be between 1 and 2",
+         "un termine di ORDER BY non corrisponde ad alcuna colonna"},
+        {"Expression tree is too large (maximum depth 1000)", "espressione SQL troppo complessa"},
+        {"out of memory", "memoria insufficiente"},
+        {"database disk image is malformed", "il database è danneggiato"},
+        {"some description of a later engine", "errore del motore SQL"},
+        {"", "errore del motore SQL"},
+    };
+    for (const auto& [english, italian] : cases) EXPECT_EQ(italianEngineText(english), italian);
 }
 
 // Big (a hundred rows over several pages) and Small, with Big's first data

@@ -188,7 +188,7 @@ TEST_F(EngineFailureTest, OnTheFirstRowTheSnapshotDoesNotOpen) {
     EXPECT_EQ(run({sql}, {{FieldKind::Long}}), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
-              "Errore estrazione Select SQL\n\n" + std::string(sql) + "\n\ninteger overflow");
+              "Errore estrazione Select SQL\n\n" + std::string(sql) + "\n\nnumero intero fuori dai limiti");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
 }
 
@@ -200,7 +200,7 @@ TEST_F(EngineFailureTest, OnALaterRowCountingFails) {
     EXPECT_EQ(run({sql}, {{FieldKind::Long}}), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
-              "Errore lettura riga successiva\n\n" + std::string(sql) + "\n\ninteger overflow");
+              "Errore lettura riga successiva\n\n" + std::string(sql) + "\n\nnumero intero fuori dai limiti");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(stored.empty());
     EXPECT_EQ(feedback.positions, std::vector<int>{0});
