@@ -16,11 +16,6 @@ std::string blanks(std::size_t n) {
     return std::string(n, ' ');
 }
 
-std::vector<std::string> linesOf(CommunicationWriter writer, std::string_view fileName,
-                                 const Timetable& timetable, int nonPassengerMode = 0) {
-    return crlfLines(writeAndRead(writer, fileName, timetable, nonPassengerMode));
-}
-
 std::vector<std::string> tabFields(const std::string& line) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -35,32 +30,44 @@ std::vector<std::string> tabFields(const std::string& line) {
 // The summary sheet's rows after the header, split at the tabs.
 std::vector<std::vector<std::string>> sheetRows(const Timetable& timetable,
                                                 int nonPassengerMode = 0) {
-    const auto lines =
-        linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable, nonPassengerMode);
+    const auto lines = linesOf(writeSummarySheet, timetable, nonPassengerMode);
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(tabFields(lines[i]));
     return rows;
 }
 
 std::string sheetHeaderMonths(const Timetable& timetable) {
-    const auto lines = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable);
+    const auto lines = linesOf(writeSummarySheet, timetable);
     const std::string header = lines.at(0);
     return header.substr(header.find("PERIODO") + 7);
 }
 
-// Train, transit and running-day lines name their train in columns 5-10.
-std::vector<std::string> sequenceNumbers(const std::vector<std::string>& lines) {
-    std::vector<std::string> numbers;
-    for (const auto& line : lines) numbers.push_back(line.substr(4, 6));
-    return numbers;
+// The train sequence numbers of a per-train file's lines.
+std::vector<std::string> sequenceNumbers(CommunicationWriter writer, const Timetable& timetable,
+                                         int nonPassengerMode = 0) {
+    return fieldOfEachLine(writer, "sequence", timetable, nonPassengerMode);
 }
 
-// Columns 140 to 158 of the extended detail lines.
+// What the extended detail lines add to the detail lines.
 std::vector<std::string> extendedTails(const Timetable& timetable) {
     std::vector<std::string> tails;
-    for (const auto& line : linesOf(writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", timetable))
-        tails.push_back(line.substr(139));
+    for (const auto& line : linesOf(writeExtendedDetailFile, timetable))
+        tails.push_back(fromField(line, EXTENDED_DETAIL_RECORD, "stretch"));
     return tails;
+}
+
+// The contract-stretch markers of the extended detail lines.
+std::vector<std::string> stretchMarkers(const Timetable& timetable) {
+    return fieldOfEachLine(writeExtendedDetailFile, "stretch", timetable);
+}
+
+// The arriving and departing numbers of the extended detail lines, as the
+// lines hold them (a number wider than its field moves the next one).
+std::vector<std::string> trainNumbers(const Timetable& timetable) {
+    std::vector<std::string> numbers;
+    for (const auto& line : linesOf(writeExtendedDetailFile, timetable))
+        numbers.push_back(fromField(line, EXTENDED_DETAIL_RECORD, "arriving number"));
+    return numbers;
 }
 
 // A train with one transit per station code, every arrival at h:00 + i and
@@ -106,13 +113,12 @@ Timetable mixedTimetable() {
 TEST(LeftOutTrains, LeaveGapsInTheSequenceNumbersOfEveryFile) {
     const Timetable timetable = mixedTimetable();
     using Numbers = std::vector<std::string>;
-    EXPECT_EQ(sequenceNumbers(linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable, 1)),
-              (Numbers{"000000", "000002"}));
-    EXPECT_EQ(sequenceNumbers(linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable, 1)),
+    EXPECT_EQ(sequenceNumbers(writeTrainHeaderFile, timetable, 1), (Numbers{"000000", "000002"}));
+    EXPECT_EQ(sequenceNumbers(writeTrainDetailFile, timetable, 1),
               (Numbers{"000000", "000000", "000002", "000002"}));
-    EXPECT_EQ(sequenceNumbers(linesOf(writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", timetable, 1)),
+    EXPECT_EQ(sequenceNumbers(writeExtendedDetailFile, timetable, 1),
               (Numbers{"000000", "000000", "000002", "000002"}));
-    EXPECT_EQ(sequenceNumbers(linesOf(writePeriodFile, "LV_PERIOD.TXT", timetable, 1)),
+    EXPECT_EQ(sequenceNumbers(writePeriodFile, timetable, 1),
               (Numbers{"000000", "000000", "000000", "000002", "000002", "000002"}));
     const auto rows = sheetRows(timetable, 1);
     ASSERT_EQ(rows.size(), 2u);
@@ -122,18 +128,22 @@ TEST(LeftOutTrains, LeaveGapsInTheSequenceNumbersOfEveryFile) {
 
 TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
     const Timetable timetable = mixedTimetable();
-    const auto header = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable, 0);
+    const auto header = linesOf(writeTrainHeaderFile, timetable, 0);
     ASSERT_EQ(header.size(), 3u);
-    EXPECT_EQ(header[1].substr(4, 6), "000001");
-    EXPECT_EQ(header[1].substr(40, 4), "0000");           // flag, despite the contract
-    EXPECT_EQ(header[1].substr(60, 12), "000123450009");  // contract length and time still written
-    EXPECT_EQ(header[0].substr(40, 4), "0000");           // passenger train without contract
+    auto headerField = [&](std::size_t line, std::string_view name) {
+        return field(TRAIN_HEADER_RECORD, name).in(header[line]);
+    };
+    EXPECT_EQ(headerField(1, "sequence"), "000001");
+    EXPECT_EQ(headerField(1, "contract flag"), "0000");        // despite the contract
+    EXPECT_EQ(headerField(1, "contract metres"), "00012345");  // still written
+    EXPECT_EQ(headerField(1, "contract minutes"), "0009");
+    EXPECT_EQ(headerField(0, "contract flag"), "0000");  // passenger train without contract
 
     // The stretch marker looks at codes and minutes only.
-    const auto tails = extendedTails(timetable);
-    ASSERT_EQ(tails.size(), 6u);
-    EXPECT_EQ(tails[2].substr(0, 7), "Belvana");
-    EXPECT_EQ(tails[3].substr(0, 7), "Belvana");
+    const auto markers = stretchMarkers(timetable);
+    ASSERT_EQ(markers.size(), 6u);
+    EXPECT_EQ(markers[2], "Belvana");
+    EXPECT_EQ(markers[3], "Belvana");
 
     const auto rows = sheetRows(timetable);
     ASSERT_EQ(rows.size(), 3u);
@@ -196,13 +206,15 @@ TEST(EmptyTrains, WithoutTransitsOrRunningDaysTheyKeepTheirSequenceNumber) {
     contracted.setContract(contract);
     addRouteTrain(timetable, TrainSpec{}, 1);
 
-    EXPECT_EQ(sequenceNumbers(linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable)),
+    EXPECT_EQ(sequenceNumbers(writeTrainDetailFile, timetable),
               (std::vector<std::string>{"000001"}));
-    EXPECT_EQ(sequenceNumbers(linesOf(writePeriodFile, "LV_PERIOD.TXT", timetable)),
+    EXPECT_EQ(sequenceNumbers(writePeriodFile, timetable),
               (std::vector<std::string>{"000001", "000001", "000001"}));
     // A single transit has neither arrival nor departure, nor arriving or departing number.
-    const auto detail = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
-    EXPECT_EQ(detail[0].substr(128, 8), "99999999");
+    EXPECT_EQ(fieldOfEachLine(writeTrainDetailFile, "arrival", timetable),
+              (std::vector<std::string>{"9999"}));
+    EXPECT_EQ(fieldOfEachLine(writeTrainDetailFile, "departure", timetable),
+              (std::vector<std::string>{"9999"}));
     EXPECT_EQ(extendedTails(timetable), (std::vector<std::string>{"--xxx--    --    --"}));
 
     const auto rows = sheetRows(timetable);
@@ -237,10 +249,10 @@ TEST(NumberChanges, TrainNumberTextShowsTheFirstTwoNewNumbers) {
         TrainRecord& train = addTrain(timetable, TrainSpec{});
         for (std::size_t i = 0; i < c.newNumbers.size(); ++i)
             train.addNumberChange(static_cast<std::int32_t>(i + 2), "X", c.newNumbers[i]);
-        const auto lines = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+        const auto lines = linesOf(writeTrainHeaderFile, timetable);
         ASSERT_EQ(lines.size(), 1u);
-        const std::string field = c.text.size() < 20 ? c.text + blanks(20 - c.text.size()) : c.text;
-        EXPECT_EQ(lines[0].substr(10, 20), field);
+        const RecordField& number = field(TRAIN_HEADER_RECORD, "train number");
+        EXPECT_EQ(number.in(lines[0]), c.text + blanks(number.width - c.text.size()));
     }
 }
 
@@ -304,9 +316,7 @@ TEST(NumberChanges, ArrivingAndDepartingNumbersFollowTheTransits) {
         TrainRecord& train = addRouteTrain(timetable, TrainSpec{}, 4);
         for (const Change& change : c.changes)
             train.addNumberChange(change.progr, "X", change.newNumber);
-        std::vector<std::string> numbers;
-        for (const auto& tail : extendedTails(timetable)) numbers.push_back(tail.substr(7));
-        EXPECT_EQ(numbers, c.numbers) << c.what;
+        EXPECT_EQ(trainNumbers(timetable), c.numbers) << c.what;
     }
 }
 
@@ -316,10 +326,10 @@ TEST(NumberChanges, NumberStartsAgainWithEachTrain) {
     TrainSpec second;
     second.number = 3000;
     addRouteTrain(timetable, second, 2);
-    const auto tails = extendedTails(timetable);
-    ASSERT_EQ(tails.size(), 4u);
-    EXPECT_EQ(tails[1].substr(7), "  9000    --");
-    EXPECT_EQ(tails[2].substr(7), "    --  3000");
+    const auto numbers = trainNumbers(timetable);
+    ASSERT_EQ(numbers.size(), 4u);
+    EXPECT_EQ(numbers[1], "  9000    --");
+    EXPECT_EQ(numbers[2], "    --  3000");
 }
 
 TEST(ContractStretch, MarkerCases) {
@@ -353,9 +363,9 @@ TEST(ContractStretch, MarkerCases) {
             train.setContract(contract);
         }
         std::vector<bool> marked;
-        for (const auto& tail : extendedTails(timetable)) {
-            EXPECT_TRUE(tail.substr(0, 7) == "Belvana" || tail.substr(0, 7) == "--xxx--") << tail;
-            marked.push_back(tail.substr(0, 7) == "Belvana");
+        for (const auto& marker : stretchMarkers(timetable)) {
+            EXPECT_TRUE(marker == "Belvana" || marker == "--xxx--") << marker;
+            marked.push_back(marker == "Belvana");
         }
         EXPECT_EQ(marked, c.marked) << c.what;
     }
@@ -373,16 +383,12 @@ TEST(ContractStretch, CanStartAgainAfterItEnded) {
     contract.departureSeconds = at(9, 0);
     contract.arrivalSeconds = at(9, 0);
     train.setContract(contract);
-    std::vector<std::string> markers;
-    for (const auto& tail : extendedTails(timetable)) markers.push_back(tail.substr(0, 7));
-    EXPECT_EQ(markers,
+    EXPECT_EQ(stretchMarkers(timetable),
               (std::vector<std::string>{"Belvana", "Belvana", "Belvana", "Belvana", "Belvana"}));
     // With B never ending it, A..A stays marked; here each B ends and the next A restarts.
     contract.toCode = "C";
     train.setContract(contract);
-    markers.clear();
-    for (const auto& tail : extendedTails(timetable)) markers.push_back(tail.substr(0, 7));
-    EXPECT_EQ(markers, (std::vector<std::string>(5, "Belvana")));
+    EXPECT_EQ(stretchMarkers(timetable), (std::vector<std::string>(5, "Belvana")));
 }
 
 TEST(DetailFlags, CapitalNameStopTypeAndTimes) {
@@ -390,7 +396,7 @@ TEST(DetailFlags, CapitalNameStopTypeAndTimes) {
         std::string name;
         char stopType;
         int arrival, departure;  // minutes of the day of the middle transit
-        std::string columns;     // 129-139
+        std::string columns;     // from the arrival to the end
     };
     const std::vector<Case> cases = {
         {"SAN LORENZO", 'T', 8 * 60 + 5, 8 * 60 + 6, "08050806101"},
@@ -407,12 +413,13 @@ TEST(DetailFlags, CapitalNameStopTypeAndTimes) {
         addTransit(train, 1, "A", "A", 0, 0, 0);
         train.addTransit(2, "B", c.name, c.arrival * 60, c.departure * 60, 0, c.stopType);
         addTransit(train, 3, "C", "C", 0, 0, 0);
-        const auto lines = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+        const auto lines = linesOf(writeTrainDetailFile, timetable);
         ASSERT_EQ(lines.size(), 3u);
         const std::string& line = lines[1];
-        EXPECT_EQ(line.substr(line.size() - 11), c.columns) << c.name;
-        EXPECT_EQ(line.substr(40, std::max<std::size_t>(40, c.name.size())),
-                  c.name + blanks(c.name.size() < 40 ? 40 - c.name.size() : 0));
+        EXPECT_EQ(fromField(line, TRAIN_DETAIL_RECORD, "arrival"), c.columns) << c.name;
+        EXPECT_EQ(
+            field(TRAIN_DETAIL_RECORD, "station name").in(line),
+            c.name + blanks(field(TRAIN_DETAIL_RECORD, "station name").width - c.name.size()));
     }
 }
 
@@ -490,7 +497,7 @@ TEST(MonthColumns, CountRunningDaysPerMonthAndTheirSpan) {
         s.toMonth = c.toMonth;
         s.toDay = c.toDay;
         addTrain(timetable, s);
-        const auto lines = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable);
+        const auto lines = linesOf(writeSummarySheet, timetable);
         ASSERT_EQ(lines.size(), 2u);
         const auto fields = tabFields(lines[1]);
         EXPECT_EQ(fields[17], c.giorni);
@@ -573,7 +580,7 @@ TEST(Overflow, NegativeAndWideValuesKeepEveryDigit) {
     contract.departureSeconds = at(0, 0);
     contract.arrivalSeconds = 99999 * 60;
     train.setContract(contract);
-    const auto lines = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+    const auto lines = linesOf(writeTrainHeaderFile, timetable);
     ASSERT_EQ(lines.size(), 1u);
     const std::string expectedStart =
         "0163000000"
@@ -599,9 +606,10 @@ TEST(Overflow, LongTextsAreWrittenWholeAndMoveTheFollowingFields) {
     const std::string longCode = "CODICE-LUNGHISSIMO";
     const std::string longName(45, 'N');
     addTransit(train, 1, longCode, longName, 0, 0, 123456789);
-    const auto header = linesOf(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
-    EXPECT_EQ(header[0].substr(109), s.originName + " / " + s.destinationName);
-    const auto detail = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+    const auto header = linesOf(writeTrainHeaderFile, timetable);
+    EXPECT_EQ(fromField(header[0], TRAIN_HEADER_RECORD, "stations"),
+              s.originName + " / " + s.destinationName);
+    const auto detail = linesOf(writeTrainDetailFile, timetable);
     EXPECT_EQ(detail[0],
               "016300000000"
               "00" +
@@ -621,11 +629,12 @@ TEST(Overflow, ARecordLargerThanTheOutputBuffer) {
     addTransit(train, 1, "A", "prima", 0, 0, 0);
     addTransit(train, 2, "B", huge, 0, 0, 0);
     addTransit(train, 3, "C", "dopo", 0, 0, 0);
-    const auto lines = linesOf(writeTrainDetailFile, "LV_DTORA.TXT", timetable);
+    const auto lines = linesOf(writeTrainDetailFile, timetable);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1].size(), 139u - 40 + huge.size());
-    EXPECT_EQ(lines[1].substr(40, huge.size()), huge);
-    EXPECT_EQ(lines[2].substr(40, 4), "dopo");
+    EXPECT_EQ(lines[1].size(), TRAIN_DETAIL_RECORD.width() -
+                                   field(TRAIN_DETAIL_RECORD, "station name").width + huge.size());
+    EXPECT_TRUE(fromField(lines[1], TRAIN_DETAIL_RECORD, "station name").starts_with(huge));
+    EXPECT_TRUE(fromField(lines[2], TRAIN_DETAIL_RECORD, "station name").starts_with("dopo "));
 }
 
 TEST(TextBytes, Windows1252BytesAreWrittenAsTheyAreAndLineFeedsAsCrLf) {
@@ -634,31 +643,30 @@ TEST(TextBytes, Windows1252BytesAreWrittenAsTheyAreAndLineFeedsAsCrLf) {
     s.originName = "CITT\xC0 \x80";
     s.destinationName = "S\xC9TE\nBIS";
     addTrain(timetable, s);
-    const std::string bytes = writeAndRead(writeTrainHeaderFile, "LV_HDORA.TXT", timetable);
+    const std::string bytes = writeAndRead(writeTrainHeaderFile, timetable);
     EXPECT_NE(bytes.find("CITT\xC0 \x80 / S\xC9TE\r\nBIS"), std::string::npos);
     EXPECT_EQ(bytes.find("E\nB"), std::string::npos);
 }
 
 TEST(EmptyTimetable, EveryFileHoldsWhatItMustAndNoMore) {
     const Timetable timetable;
-    EXPECT_EQ(writeAndRead(writeProtocolFile, "LV_PROTO.TXT", timetable),
+    EXPECT_EQ(writeAndRead(writeProtocolFile, timetable),
               "016320101229000001" + blanks(16) + "Ferrovanta Brenvio" + blanks(22) + "\r\n");
-    EXPECT_EQ(writeAndRead(writeCadenceFile, "LV_CADEN.TXT", timetable),
+    EXPECT_EQ(writeAndRead(writeCadenceFile, timetable),
               "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
-    using Named = std::pair<CommunicationWriter, const char*>;
-    for (auto [writer, name] :
-         {Named{writeCalendarFile, "LV_CALEN.TXT"}, Named{writeTrainHeaderFile, "LV_HDORA.TXT"},
-          Named{writeTrainDetailFile, "LV_DTORA.TXT"},
-          Named{writeExtendedDetailFile, "LV_DTORA_DERVA.TXT"},
-          Named{writePeriodFile, "LV_PERIOD.TXT"}}) {
+    for (CommunicationWriter writer :
+         {writeCalendarFile, writeTrainHeaderFile, writeTrainDetailFile, writeExtendedDetailFile,
+          writePeriodFile}) {
         TempFolder folder;
         RecordingFeedback feedback;
+        const std::filesystem::path file = fileOf(writer, folder.path());
+        const std::string name = file.filename();
         EXPECT_EQ(runWriter(writer, folder.path(), timetable, feedback), 1) << name;
-        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
-        EXPECT_EQ(std::filesystem::file_size(folder / name), 0u) << name;
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        EXPECT_EQ(std::filesystem::file_size(file), 0u) << name;
         EXPECT_EQ(feedback.positions, std::vector<int>{0}) << name;
     }
-    const auto sheet = linesOf(writeSummarySheet, "FoglioRiepilogo.TXT", timetable);
+    const auto sheet = linesOf(writeSummarySheet, timetable);
     ASSERT_EQ(sheet.size(), 1u);
     EXPECT_TRUE(sheet[0].starts_with("NRO\tTRENO1\t"));
 }
@@ -666,7 +674,7 @@ TEST(EmptyTimetable, EveryFileHoldsWhatItMustAndNoMore) {
 TEST(ProtocolFile, ShortPeriodTextsAreRightJustified) {
     Timetable timetable;
     timetable.setPeriod("2010", "201112100");
-    EXPECT_EQ(writeAndRead(writeProtocolFile, "LV_PROTO.TXT", timetable),
+    EXPECT_EQ(writeAndRead(writeProtocolFile, timetable),
               "016320101229000001    2010201112100Ferrovanta Brenvio" + blanks(22) + "\r\n");
 }
 
@@ -682,10 +690,10 @@ TEST(CalendarFile, PeriodShapes) {
     for (const Case& c : cases) {
         Timetable timetable;
         timetable.setPeriod(c.start, c.end);
-        const auto lines = linesOf(writeCalendarFile, "LV_CALEN.TXT", timetable);
+        const auto lines = linesOf(writeCalendarFile, timetable);
         EXPECT_EQ(lines.size(), c.days) << c.start;
         if (c.days == 10) {
-            EXPECT_EQ(lines[4].substr(4, 8), "20120229");
+            EXPECT_EQ(field(CALENDAR_RECORD, "day").in(lines[4]), "20120229");
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "writers/RecordFormat.h"
+#include "writers/RecordLayouts.h"
 
 using namespace sarvello;
 
@@ -114,42 +115,65 @@ TEST(RecordFormat, TextsMatchPrintf) {
     EXPECT_EQ(guardedFormat<"100%% %s">("x"), "100% x");
 }
 
-// Each file's record format with random values, texts of every length among them.
+// A text as C's varargs take it.
+const char* cArgument(const std::string& text) {
+    return text.c_str();
+}
+template <typename T>
+T cArgument(T value) {
+    return value;
+}
+
+// A record of layout L, made by the writers' own format, against snprintf on that format.
+template <const RecordLayout& L, typename... Args>
+void expectRecordMatchesPrintf(const Args&... args) {
+    constexpr auto& format = RECORD_FORMAT<L>;
+    EXPECT_EQ(guardedFormat<format>(args...), cFormat(format.chars, cArgument(args)...))
+        << format.chars;
+}
+
+// Each file's record with random values, texts of every length among them.
 TEST(RecordFormat, FileRecordsMatchPrintf) {
     std::mt19937 random(20101212);
     const auto allTexts = texts();
     auto number = [&] {
         const long n = NUMBERS[random() % NUMBERS.size()];
-        return random() % 3 == 0 ? n : static_cast<long>(random() % 200000) - 100000;
+        return static_cast<int>(random() % 3 == 0 ? n
+                                                  : static_cast<long>(random() % 200000) - 100000);
     };
-    auto text = [&]() -> const std::string& { return allTexts[random() % allTexts.size()]; };
+    auto text = [&]() -> std::string { return allTexts[random() % allTexts.size()]; };
+    auto flag = [&] { return "01 \n"[random() % 4]; };
     for (int round = 0; round < 300; ++round) {
-        const int code = static_cast<int>(number());
-        const long seq = number(), a = number(), b = number();
-        const int x = static_cast<int>(number()), y = static_cast<int>(number()),
-                  z = static_cast<int>(number());
-        const std::string &s1 = text(), &s2 = text(), &s3 = text(), &s4 = text();
-        EXPECT_EQ((guardedFormat<"%04d%8s%06ld%8s%8s%-40s\n">(code, s1, seq, s2, s3, s4)),
-                  cFormat("%04d%8s%06ld%8s%8s%-40s\n", code, s1.c_str(), seq, s2.c_str(),
-                          s3.c_str(), s4.c_str()));
-        EXPECT_EQ(
-            (guardedFormat<"%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s"
-                           "000000%-120s\n">(code, seq, s1, x, 0, a, y, b, z, s2, ' ', "", s3)),
-            cFormat("%04d%06ld%-20s          %04d%04d%08ld%04d%08ld%04d%-10s%c%-20s000000%-120s\n",
-                    code, seq, s1.c_str(), x, 0, a, y, b, z, s2.c_str(), ' ', "", s3.c_str()));
-        EXPECT_EQ(
-            (guardedFormat<
-                "%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n">(
-                code, seq, x, s1, s2, "", a, y, z, '1', '0', '0', s3, s4, s1)),
-            cFormat("%04d%06ld%04d%-10s000000          %-40s%-40s%08ld%04d%04d%c%c%c%7s%6s%6s\n",
-                    code, seq, x, s1.c_str(), s2.c_str(), "", a, y, z, '1', '0', '0', s3.c_str(),
-                    s4.c_str(), s1.c_str()));
-        EXPECT_EQ((guardedFormat<"%04d%06ld%-10s%8s%8s%c\n">(code, seq, s1, s2, s2, '0')),
-                  cFormat("%04d%06ld%-10s%8s%8s%c\n", code, seq, s1.c_str(), s2.c_str(), s2.c_str(),
-                          '0'));
-        EXPECT_EQ((guardedFormat<"%ld\t%s\t%s\t%d\t%s%s\n">(seq, s1, s2, x, s3, s4)),
-                  cFormat("%ld\t%s\t%s\t%d\t%s%s\n", seq, s1.c_str(), s2.c_str(), x, s3.c_str(),
+        expectRecordMatchesPrintf<PROTOCOL_RECORD>(number(), number(), number(), number(), text(),
+                                                   text(), text());
+        expectRecordMatchesPrintf<CADENCE_RECORD>(number(), text(), text());
+        expectRecordMatchesPrintf<CALENDAR_RECORD>(number(), number(), number(), number(), text());
+        expectRecordMatchesPrintf<TRAIN_HEADER_RECORD>(number(), number(), text(), number(),
+                                                       number(), number(), number(), number(),
+                                                       text(), text());
+        expectRecordMatchesPrintf<TRAIN_DETAIL_RECORD>(number(), number(), number(), text(), text(),
+                                                       number(), number(), number(), flag(),
+                                                       flag());
+        expectRecordMatchesPrintf<EXTENDED_DETAIL_RECORD>(number(), number(), number(), text(),
+                                                          text(), number(), number(), number(),
+                                                          flag(), flag(), text(), text(), text());
+        expectRecordMatchesPrintf<PERIOD_RECORD>(number(), number(), text(), number(), number(),
+                                                 number(), number(), number(), number());
+        // The summary sheet's kind of line: tab-separated, unpadded.
+        const long seq = number();
+        const int days = number();
+        const std::string s1 = text(), s2 = text(), s3 = text(), s4 = text();
+        EXPECT_EQ((guardedFormat<"%ld\t%s\t%s\t%d\t%s%s\n">(seq, s1, s2, days, s3, s4)),
+                  cFormat("%ld\t%s\t%s\t%d\t%s%s\n", seq, s1.c_str(), s2.c_str(), days, s3.c_str(),
                           s4.c_str()));
+    }
+}
+
+// A text field given a number writes the number's "%d" text within the field.
+TEST(RecordFormat, ANumberInATextFieldIsItsDecimalText) {
+    for (long n : NUMBERS) {
+        const int i = static_cast<int>(n);
+        EXPECT_EQ(guardedFormat<"%6s|%-6s|%s">(i, i, n), cFormat("%6d|%-6d|%ld", i, i, n)) << n;
     }
 }
 

@@ -26,17 +26,17 @@ class WorkedExamples : public ::testing::Test {
 }  // namespace
 
 TEST_F(WorkedExamples, ProtocolRecord) {
-    EXPECT_EQ(writeAndRead(writeProtocolFile, "LV_PROTO.TXT", timetable),
+    EXPECT_EQ(writeAndRead(writeProtocolFile, timetable),
               "0163201012290000012010121220111210Ferrovanta Brenvio" + blanks(22) + "\r\n");
 }
 
 TEST_F(WorkedExamples, CadenceRecord) {
-    EXPECT_EQ(writeAndRead(writeCadenceFile, "LV_CADEN.TXT", timetable),
+    EXPECT_EQ(writeAndRead(writeCadenceFile, timetable),
               "0163UNICA     Cadenza Unificata" + blanks(43) + "\r\n");
 }
 
 TEST_F(WorkedExamples, CalendarHasOneLinePerDayOfThePeriod) {
-    const auto lines = crlfLines(writeAndRead(writeCalendarFile, "LV_CALEN.TXT", timetable));
+    const auto lines = crlfLines(writeAndRead(writeCalendarFile, timetable));
     ASSERT_EQ(lines.size(), 364u);
     EXPECT_EQ(lines.front(), "016320101212" + blanks(20) + "UNICA" + blanks(5));
     EXPECT_EQ(lines[20], "016320110101" + blanks(20) + "UNICA" + blanks(5));
@@ -47,14 +47,13 @@ TEST_F(WorkedExamples, TrainHeaderRecord) {
     const std::string expected =
         "016300000002345*02346                   00010000000785000075000785000075Regionale    "
         "                  000000PORTO DI LEVANTE / SAN LORENZO";
-    const auto lines = crlfLines(writeAndRead(writeTrainHeaderFile, "LV_HDORA.TXT", timetable));
+    const auto lines = crlfLines(writeAndRead(writeTrainHeaderFile, timetable));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], expected + blanks(229 - expected.size()));
-    EXPECT_EQ(lines[0].size(), 229u);
+    EXPECT_EQ(lines[0], expected + blanks(TRAIN_HEADER_RECORD.width() - expected.size()));
 }
 
 TEST_F(WorkedExamples, TrainDetailRecords) {
-    const auto lines = crlfLines(writeAndRead(writeTrainDetailFile, "LV_DTORA.TXT", timetable));
+    const auto lines = crlfLines(writeAndRead(writeTrainDetailFile, timetable));
     const std::vector<std::string> expected = {
         "0163000000000017001     000000          PORTO DI LEVANTE                            "
         "                                    0000000099990642100",
@@ -64,7 +63,7 @@ TEST_F(WorkedExamples, TrainDetailRecords) {
         "                                    0007850007579999100",
     };
     EXPECT_EQ(lines, expected);
-    for (const auto& line : lines) EXPECT_EQ(line.size(), 139u);
+    for (const auto& line : lines) EXPECT_EQ(line.size(), TRAIN_DETAIL_RECORD.width());
 }
 
 TEST(WorkedExample, ExtendedDetailMarkerAndNumbers) {
@@ -82,17 +81,16 @@ TEST(WorkedExample, ExtendedDetailMarkerAndNumbers) {
     contract.toCode = "17010";
     train.setContract(contract);
 
-    const auto detail = crlfLines(writeAndRead(writeTrainDetailFile, "LV_DTORA.TXT", timetable));
-    const auto extended =
-        crlfLines(writeAndRead(writeExtendedDetailFile, "LV_DTORA_DERVA.TXT", timetable));
+    const auto detail = crlfLines(writeAndRead(writeTrainDetailFile, timetable));
+    const auto extended = crlfLines(writeAndRead(writeExtendedDetailFile, timetable));
     ASSERT_EQ(extended.size(), 3u);
     ASSERT_EQ(detail.size(), 3u);
     const std::vector<std::string> tails = {"--xxx--    --  2345", "Belvana  2345  2346",
                                             "Belvana  2346    --"};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(extended[i].size(), 158u);
-        EXPECT_EQ(extended[i].substr(0, 139), detail[i]);
-        EXPECT_EQ(extended[i].substr(139), tails[i]);
+        EXPECT_EQ(extended[i].size(), EXTENDED_DETAIL_RECORD.width());
+        EXPECT_EQ(extended[i].substr(0, TRAIN_DETAIL_RECORD.width()), detail[i]);
+        EXPECT_EQ(fromField(extended[i], EXTENDED_DETAIL_RECORD, "stretch"), tails[i]);
     }
 }
 
@@ -109,13 +107,13 @@ TEST(WorkedExample, PeriodRecords) {
     s.fromDay = 1;
     s.toDay = 2;
     addTrain(timetable, s);
-    EXPECT_EQ(writeAndRead(writePeriodFile, "LV_PERIOD.TXT", timetable),
+    EXPECT_EQ(writeAndRead(writePeriodFile, timetable),
               "0163000012UNICA     20110101201101010\r\n"
               "0163000012UNICA     20110102201101020\r\n");
 }
 
 TEST_F(WorkedExamples, SummarySheetHeaderAndRow) {
-    const auto lines = crlfLines(writeAndRead(writeSummarySheet, "FoglioRiepilogo.TXT", timetable));
+    const auto lines = crlfLines(writeAndRead(writeSummarySheet, timetable));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "NRO\tTRENO1\tTRENO2\tTRENO3\tCLASSIFICA\tCONTRATTO\tRELAZIONE\tORARIO_P\tORARIO_A\t"

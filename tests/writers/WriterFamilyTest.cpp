@@ -170,7 +170,7 @@ TEST(WriteFailure, TheFileKeepsWhatReachedTheDisk) {
     TempFolder reference;
     RecordingFeedback ignored;
     ASSERT_EQ(runWriter(writePeriodFile, reference.path(), timetable, ignored), 1);
-    const std::string complete = readBytes(reference / "LV_PERIOD.TXT");
+    const std::string complete = readBytes(fileOf(writePeriodFile, reference.path()));
     constexpr std::size_t LIMIT = 1536 * 1024;
     ASSERT_GT(complete.size(), 2 * LIMIT);
 
@@ -189,8 +189,8 @@ TEST(WriteFailure, TheFileKeepsWhatReachedTheDisk) {
     EXPECT_EQ(result, 0);
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
-              "Errore scrittura\n\n" + (folder / "LV_PERIOD.TXT").string());
-    const std::string kept = readBytes(folder / "LV_PERIOD.TXT");
+              "Errore scrittura\n\n" + fileOf(writePeriodFile, folder.path()).string());
+    const std::string kept = readBytes(fileOf(writePeriodFile, folder.path()));
     EXPECT_EQ(kept.size(), LIMIT);
     EXPECT_EQ(kept, complete.substr(0, kept.size()));
 }

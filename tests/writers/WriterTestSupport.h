@@ -138,15 +138,45 @@ inline int runWriter(CommunicationWriter writer, const std::filesystem::path& fo
     return writer(contextFor(folder, timetable, feedback, nonPassengerMode));
 }
 
+// The path of the file writer writes into folder.
+inline std::filesystem::path fileOf(CommunicationWriter writer,
+                                    const std::filesystem::path& folder) {
+    return folder / communicationFile(writer).name;
+}
+
 // Writes one file with a fresh feedback and returns its bytes; the writer
 // must succeed and report nothing.
-inline std::string writeAndRead(CommunicationWriter writer, std::string_view fileName,
-                                const Timetable& timetable, int nonPassengerMode = 0) {
+inline std::string writeAndRead(CommunicationWriter writer, const Timetable& timetable,
+                                int nonPassengerMode = 0) {
     TempFolder folder;
     RecordingFeedback feedback;
     EXPECT_EQ(runWriter(writer, folder.path(), timetable, feedback, nonPassengerMode), 1);
     EXPECT_TRUE(feedback.messages.empty());
-    return readBytes(folder / fileName);
+    return readBytes(fileOf(writer, folder.path()));
+}
+
+// The lines of the file writer writes.
+inline std::vector<std::string> linesOf(CommunicationWriter writer, const Timetable& timetable,
+                                        int nonPassengerMode = 0) {
+    return crlfLines(writeAndRead(writer, timetable, nonPassengerMode));
+}
+
+// The named field of each line of a fixed-width file whose fields all hold their width.
+inline std::vector<std::string> fieldOfEachLine(CommunicationWriter writer,
+                                                std::string_view fieldName,
+                                                const Timetable& timetable,
+                                                int nonPassengerMode = 0) {
+    const RecordField& f = field(*communicationFile(writer).record, fieldName);
+    std::vector<std::string> values;
+    for (const std::string& line : linesOf(writer, timetable, nonPassengerMode))
+        values.emplace_back(f.in(line));
+    return values;
+}
+
+// A line from the named field to its end, whatever the fields before hold.
+inline std::string fromField(const std::string& line, const RecordLayout& layout,
+                             std::string_view fieldName) {
+    return line.substr(field(layout, fieldName).offset);
 }
 
 }  // namespace sarvello::testing
