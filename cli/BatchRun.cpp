@@ -8,6 +8,7 @@
 #include "app/CategoryOrder.h"
 #include "app/Conversion.h"
 #include "app/Messages.h"
+#include "cli/LibraryOutput.h"
 #include "platform/Clock.h"
 #include "platform/Text1252.h"
 
@@ -52,9 +53,15 @@ void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
     for (const std::string& category : chosen) timetable.addPassengerCategory(category);
 }
 
+// The load, with libmdb's own prints kept off the terminal.
+int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feedback) {
+    const LibraryOutputDropped dropped;
+    return loadTimetable(options.database, timetable, feedback);
+}
+
 int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
     Timetable timetable;
-    if (loadTimetable(options.database, timetable, feedback) != 1) return EXIT_FAILED;
+    if (load(options, timetable, feedback) != 1) return EXIT_FAILED;
     for (const auto& entry : timetable.presentCategories)
         std::fprintf(out, "%s\n", toUtf8(entry.categoryText).c_str());
     return std::fflush(out) == 0 ? EXIT_CONVERTED : EXIT_FAILED;
@@ -74,7 +81,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     }
 
     Timetable timetable;
-    if (loadTimetable(options.database, timetable, feedback) != 1) return EXIT_FAILED;
+    if (load(options, timetable, feedback) != 1) return EXIT_FAILED;
     choosePassengerCategories(options, timetable, feedback);
     // None of the named categories is in the database: the same empty
     // communication that the refusal above prevents.

@@ -4,13 +4,15 @@
 #include <new>
 
 #include "cli/BatchRun.h"
+#include "cli/LibraryOutput.h"
 #include "platform/OutOfMemory.h"
 
 int main(int argc, char** argv) {
     using namespace sarvello::cli;
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     const bool quiet = parsed.options && parsed.options->quiet;
-    TerminalFeedback feedback(stderr, !quiet && isatty(STDERR_FILENO));
+    std::FILE* const err = ownStandardError();
+    TerminalFeedback feedback(err, !quiet && isatty(fileno(err)));
     if (!parsed.options) {
         feedback.note("sarvello-cli: " + parsed.error +
                       "\nUsa \"sarvello-cli --help\" per l'elenco delle opzioni.");
