@@ -31,7 +31,8 @@ const char* const HELP_TEXT =
     "  --version                   mostra la versione ed esce\n"
     "\n"
     "Stato di uscita: 0 se gli otto file sono stati scritti, 1 se la conversione\n"
-    "non è riuscita, 2 per un uso errato.\n";
+    "non è riuscita (nessun file scritto se la lettura del database fallisce),\n"
+    "2 per un uso errato o per opzioni che darebbero una comunicazione vuota.\n";
 
 std::optional<std::chrono::year_month_day> parseCompactDate(const std::string& text) {
     if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos)
