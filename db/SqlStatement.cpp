@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -95,7 +96,7 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
         const char* declared = sqlite3_column_decltype(select_, i);
         declared_.push_back(declared ? variantTypeOfDeclared(declared) : VariantType::Null);
     }
-    findSources();
+    findSources(sql.columnSql);
     prepareReading(sql);
 }
 
@@ -130,7 +131,32 @@ void SqlStatement::prepareReading(const EngineSql& sql) {
     for (Reference& reference : references_) reference.readColumn = column++;
 }
 
-void SqlStatement::findSources() {
+namespace {
+
+// The FROM-list name of a result column written "name.column", or empty.
+std::string_view qualifierOf(std::string_view columnSql) {
+    const auto dot = columnSql.find('.');
+    const auto isWord = [](std::string_view w) {
+        return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+    };
+    if (dot == std::string_view::npos || !isWord(columnSql.substr(0, dot)) ||
+        !isWord(columnSql.substr(dot + 1)))
+        return {};
+    return columnSql.substr(0, dot);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+void SqlStatement::findSources(const std::vector<std::string>& columnSql) {
     const int columns = sqlite3_column_count(select_);
     sources_.assign(static_cast<std::size_t>(columns), Source{});
     const auto mirrorOf = [&](int column) -> const JetMirror* {
@@ -146,7 +172,10 @@ void SqlStatement::findSources() {
         }
         sources_[static_cast<std::size_t>(key.column)] = {static_cast<int>(references_.size()), 0,
                                                           true};
-        references_.push_back({mirror, key.column});
+        std::string name;
+        if (columnSql.size() == sources_.size())
+            name = qualifierOf(columnSql[static_cast<std::size_t>(key.column)]);
+        references_.push_back({mirror, key.column, 0, std::move(name)});
     }
     if (references_.size() != rowIds_.size()) {
         // Every field copied.
@@ -162,6 +191,14 @@ void SqlStatement::findSources() {
         int found = 0;
         for (std::size_t k = 0; mirror != nullptr && k < references_.size(); ++k)
             if (references_[k].mirror == mirror) reference = static_cast<int>(k), ++found;
+        // A table named twice: the column's qualifier tells which of the two.
+        if (found > 1 && columnSql.size() == sources_.size()) {
+            const std::string_view qualifier = qualifierOf(columnSql[static_cast<std::size_t>(i)]);
+            found = 0;
+            for (std::size_t k = 0; !qualifier.empty() && k < references_.size(); ++k)
+                if (references_[k].mirror == mirror && sameName(references_[k].name, qualifier))
+                    reference = static_cast<int>(k), ++found;
+        }
         std::size_t column = SIZE_MAX;
         if (found == 1 && origin != nullptr) {
             const auto& jetColumns = mirror->table().columns();

@@ -64,13 +64,16 @@ class SqlStatement {
         std::size_t column = 0;  // that table's column, or the copied field's ordinal
         bool rowId = false;      // the table's row id itself
     };
-    // A table of the FROM list whose columns are read from its mirror.
+    // A table of the FROM list whose columns are read from its mirror; a
+    // table named twice is two of them, told apart by their names.
     struct Reference {
         const JetMirror* mirror = nullptr;
         int rowIdColumn = 0;  // in select_
         int readColumn = 0;   // in the statement the snapshot is read from
+        std::string name;     // as the FROM list names it (its alias, if any)
     };
-    void findSources();
+    // columnSql: the text of each result column, when the rewrite gives it.
+    void findSources(const std::vector<std::string>& columnSql);
     // The statement that gives only the copied columns and the row ids, when
     // the engine takes it; else the rows are read from select_.
     void prepareReading(const EngineSql& sql);
