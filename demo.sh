@@ -18,8 +18,7 @@ echo "demo: converting $database (passenger categories: $(paste -sd, build/sampl
 build/cli/sarvello-cli "$database" "$output" "${categories[@]}"
 
 echo
-echo "demo: the eight files are in $(pwd)/$output:"
-for file in LV_PROTO.TXT LV_CADEN.TXT LV_CALEN.TXT LV_HDORA.TXT LV_DTORA.TXT \
-            LV_DTORA_DERVA.TXT LV_PERIOD.TXT FoglioRiepilogo.TXT; do
+echo "demo: the communication is in $(pwd)/$output:"
+while IFS= read -r file; do
   printf '  %-20s %6d lines\n' "$file" "$(wc -l < "$output/$file")"
-done
+done < <(build/tools/communication-files)

@@ -6,6 +6,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "WriterTestSupport.h"
 #include "support/CommunicationFileNames.h"
@@ -151,6 +154,22 @@ TEST(FileTable, EachWriterWritesTheFileOfItsEntry) {
         EXPECT_EQ(findCommunicationFile(file.name), &file);
     }
     EXPECT_EQ(findCommunicationFile("LV_ALTRO.TXT"), nullptr);
+}
+
+// The README lists the files under "## The communication", one "- `NAME`" item each.
+TEST(FileTable, TheReadmeListsTheFilesInTheirOrder) {
+    std::ifstream readme(std::filesystem::path(SARVELLO_SOURCE_DIR) / "README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::vector<std::string> listed;
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("## ")) inSection = line == "## The communication";
+        if (!inSection || !line.starts_with("- `")) continue;
+        const std::size_t end = line.find('`', 3);
+        ASSERT_NE(end, std::string::npos) << line;
+        listed.push_back(line.substr(3, end - 3));
+    }
+    EXPECT_EQ(listed, communicationFileNames());
 }
 
 // A disk that fills part-way through a file larger than the output buffer:
