@@ -52,9 +52,9 @@ int main() {
         }
         timetable.sortTrains();
         std::size_t transits = 0, days = 0;
-        for (const auto& train : timetable.trains) {
-            transits += train->transits.size();
-            days += train->runningDays.size();
+        for (const TrainRecord& train : timetable.trains()) {
+            transits += train.transits.size();
+            days += train.runningDays.size();
         }
         const std::size_t held = heapInUse() - before;
         struct rusage usage {};
@@ -62,7 +62,7 @@ int main() {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("trains %zu, transits %zu, running days %zu, built in %.2f s\n",
-                    timetable.trains.size(), transits, days, seconds);
+                    timetable.trains().size(), transits, days, seconds);
         std::printf("heap held by the Timetable: %.0f MiB; peak resident: %.0f MiB (limit 2048)\n",
                     static_cast<double>(held) / (1 << 20),
                     static_cast<double>(usage.ru_maxrss) / 1024);

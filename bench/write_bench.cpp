@@ -205,12 +205,12 @@ int main(int argc, char** argv) {
     Timetable timetable;
     buildTimetable(timetable);
     long transits = 0, runningDays = 0;
-    for (const auto& train : timetable.trains) {
-        transits += static_cast<long>(train->transits.size());
-        runningDays += static_cast<long>(train->runningDays.size());
+    for (const TrainRecord& train : timetable.trains()) {
+        transits += static_cast<long>(train.transits.size());
+        runningDays += static_cast<long>(train.runningDays.size());
     }
     std::printf("timetable: %zu trains, %ld transits, %ld running days, built in %.2f s\n",
-                timetable.trains.size(), transits, runningDays, secondsSince(start));
+                timetable.trains().size(), transits, runningDays, secondsSince(start));
     const long rssBefore = maxRssKiB();
 
     QuietFeedback feedback;

@@ -52,8 +52,9 @@ Date Timetable::periodEndDate() const {
 }
 
 TrainRecord& Timetable::addTrain(const TrainHeaderValues& values) {
-    trains.push_back(std::make_unique<TrainRecord>(values, *this));
-    TrainRecord& train = *trains.back();
+    trainIndex_.clear();
+    trains_.push_back(std::make_unique<TrainRecord>(values, *this, *texts_));
+    TrainRecord& train = *trains_.back();
     auto known =
         std::find_if(presentCategories.begin(), presentCategories.end(),
                      [&](const CategoryEntry& e) { return e.categoryText == train.category; });
@@ -62,21 +63,20 @@ TrainRecord& Timetable::addTrain(const TrainHeaderValues& values) {
 }
 
 void Timetable::sortTrains() {
-    trainIndex.clear();
-    trainIndex.reserve(trains.size());
-    for (auto& train : trains) trainIndex.push_back(train.get());
-    trainCount = static_cast<std::int32_t>(trainIndex.size());
-    std::sort(trainIndex.begin(), trainIndex.end(), [](const TrainRecord* a, const TrainRecord* b) {
-        return compareTrainKeys(a->key(), b->key()) < 0;
-    });
+    trainIndex_.clear();
+    trainIndex_.reserve(trains_.size());
+    for (auto& train : trains_) trainIndex_.push_back(train.get());
+    std::sort(trainIndex_.begin(), trainIndex_.end(),
+              [](const TrainRecord* a, const TrainRecord* b) {
+                  return compareTrainKeys(a->key(), b->key()) < 0;
+              });
 }
 
-TrainRecord* Timetable::findTrain(const TrainKey& key) const {
-    auto end = trainIndex.begin() + trainCount;
+TrainRecord* Timetable::findTrain(const TrainKey& key) {
     auto it = std::lower_bound(
-        trainIndex.begin(), end, key,
+        trainIndex_.begin(), trainIndex_.end(), key,
         [](const TrainRecord* t, const TrainKey& k) { return compareTrainKeys(t->key(), k) < 0; });
-    return it != end && compareTrainKeys((*it)->key(), key) == 0 ? *it : nullptr;
+    return it != trainIndex_.end() && compareTrainKeys((*it)->key(), key) == 0 ? *it : nullptr;
 }
 
 int Timetable::isPassengerCategory(std::string_view text) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,8 @@ struct CategoryEntry {
 
 class Timetable {
   public:
-    // The transits' station texts; before trains, so that it outlives them.
-    std::unique_ptr<TextPool> texts = std::make_unique<TextPool>();
     std::string periodStart;  // YYYYMMDD
     std::string periodEnd;    // YYYYMMDD
-    // Load order. Records are held by pointer so that trainIndex stays valid
-    // while trains grows.
-    std::vector<std::unique_ptr<TrainRecord>> trains;
-    std::int32_t trainCount = 0;
-    std::vector<TrainRecord*> trainIndex;  // key order, after sortTrains
     std::vector<CategoryEntry> presentCategories;
     std::vector<CategoryEntry> passengerCategories;
 
@@ -42,16 +36,36 @@ class Timetable {
     Date periodStartDate() const;
     Date periodEndDate() const;
 
+    // Appends a train (the index is then out of date and dropped until the
+    // next sortTrains) and registers its category.
     TrainRecord& addTrain(const TrainHeaderValues& values);
+    // Builds the index of the trains in key order.
     void sortTrains();
-    // The train with exactly that key, or nullptr (also before sortTrains).
-    TrainRecord* findTrain(const TrainKey& key) const;
+    // The train with exactly that key, or nullptr (also when not sorted).
+    TrainRecord* findTrain(const TrainKey& key);
+
+    // The trains in load order, the order in which the writers walk them.
+    auto trains() const { return trains_ | std::views::transform(dereference); }
+    // The trains in key order: empty until sortTrains.
+    auto trainIndex() const { return trainIndex_ | std::views::transform(dereference); }
+    std::int32_t trainCount() const { return static_cast<std::int32_t>(trainIndex_.size()); }
 
     void clearPassengerCategories() { passengerCategories.clear(); }
     void addPassengerCategory(std::string_view text) {
         passengerCategories.push_back({std::string(text)});
     }
     int isPassengerCategory(std::string_view text) const;
+
+  private:
+    static constexpr auto dereference = [](const auto& train) -> const TrainRecord& {
+        return *train;
+    };
+    // The transits' station texts; before the trains, so that it outlives them.
+    std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
+    // Held by pointer, so that the index stays valid while the list grows.
+    std::vector<std::unique_ptr<TrainRecord>> trains_;
+    // The records of trains_ in key order; either all of them or none.
+    std::vector<TrainRecord*> trainIndex_;
 };
 
 // The decimal value of text[first, first+count) read as atoi reads it (count

@@ -77,7 +77,8 @@ void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, 
     }
 }
 
-TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable)
+TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable,
+                         TextPool& pool)
     : trainNumber(v.trainNumber),
       category(v.category),
       originCode(v.originCode),
@@ -88,7 +89,7 @@ TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable)
       durationMinutes(sarvello::durationMinutes(v.departureSeconds, v.arrivalSeconds)),
       originName(v.originName),
       destinationName(v.destinationName),
-      texts(timetable.texts.get()) {
+      texts(&pool) {
     computeRunningDays(timetable, v.validFromDay, v.validFromMonth, v.validFromYear, v.validToDay,
                        v.validToMonth, v.validToYear, v.runningVector, runningDays);
 }

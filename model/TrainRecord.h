@@ -72,8 +72,9 @@ class Timetable;
 class TextPool;
 
 struct TrainRecord {
-    // Builds the record and computes its running days from the timetable's period.
-    TrainRecord(const TrainHeaderValues& values, const Timetable& timetable);
+    // Builds the record and computes its running days from the timetable's
+    // period; its transits will keep their texts in the timetable's pool.
+    TrainRecord(const TrainHeaderValues& values, const Timetable& timetable, TextPool& texts);
 
     std::int32_t trainNumber;
     std::string category;

@@ -14,15 +14,15 @@ std::int64_t countProgressUnits(ProgressUnit unit, const Timetable& timetable) {
                        [&](const Date&, int) { ++count; });
             break;
         case ProgressUnit::Trains:
-            count = static_cast<std::int64_t>(timetable.trains.size());
+            count = static_cast<std::int64_t>(timetable.trains().size());
             break;
         case ProgressUnit::Transits:
-            for (const auto& train : timetable.trains)
-                count += static_cast<std::int64_t>(train->transits.size());
+            for (const TrainRecord& train : timetable.trains())
+                count += static_cast<std::int64_t>(train.transits.size());
             break;
         case ProgressUnit::RunningDays:
-            for (const auto& train : timetable.trains)
-                count += static_cast<std::int64_t>(train->runningDays.size());
+            for (const TrainRecord& train : timetable.trains())
+                count += static_cast<std::int64_t>(train.runningDays.size());
             break;
     }
     return count;

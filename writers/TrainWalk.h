@@ -28,7 +28,7 @@ class TrainWalk {
     class Iterator {
       public:
         WalkedTrain operator*() const {
-            const TrainRecord& train = *walk_->timetable_.trains[index_];
+            const TrainRecord& train = walk_->timetable_.trains()[index_];
             const bool passenger = walk_->timetable_.isPassengerCategory(train.category) == 1;
             return {static_cast<std::int64_t>(index_), train, passenger,
                     passenger || !walk_->ignoresNonPassenger_, passenger && train.hasContract == 1};
@@ -47,7 +47,7 @@ class TrainWalk {
     };
 
     Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, timetable_.trains.size()}; }
+    Iterator end() const { return {this, timetable_.trains().size()}; }
 
   private:
     const Timetable& timetable_;

@@ -38,7 +38,7 @@ class LoadTimetableTest : public ::testing::Test {
     }
     std::size_t transits() const {
         std::size_t n = 0;
-        for (const auto& train : timetable.trains) n += train->transits.size();
+        for (const TrainRecord& train : timetable.trains()) n += train.transits.size();
         return n;
     }
 
@@ -62,14 +62,15 @@ TEST_F(LoadTimetableTest, QueriesWithoutRowsDoNotStopTheLaterOnes) {
     db.row("CambiNumero", {100, FROM, TO, "MI", "BG", 2, "BG", 1100});
     Timetable again;
     EXPECT_EQ(loadTimetable(db.write(folder.path(), "again.mdb"), again, feedback), 1);
-    EXPECT_EQ(again.trains.at(0)->numberChanges.size(), 1u);
-    EXPECT_EQ(again.trains.at(0)->transits.size(), 2u);
+    ASSERT_FALSE(again.trains().empty());
+    EXPECT_EQ(again.trains()[0].numberChanges.size(), 1u);
+    EXPECT_EQ(again.trains()[0].transits.size(), 2u);
 }
 
 TEST_F(LoadTimetableTest, AnEmptyTimetableLoadsEmpty) {
     EXPECT_EQ(load(TimetableDatabase()), 1);
     EXPECT_EQ(feedback.captions, ALL_CAPTIONS);
-    EXPECT_TRUE(timetable.trains.empty());
+    EXPECT_TRUE(timetable.trains().empty());
     EXPECT_TRUE(feedback.messages.empty());
 }
 

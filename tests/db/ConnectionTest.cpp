@@ -175,7 +175,8 @@ TEST_F(ConnectionTest, WholeLoadLeavesTheFileUntouched) {
     RecordingFeedback feedback;
     Timetable timetable;
     EXPECT_EQ(loadTimetable(path, timetable, feedback), 1);
-    EXPECT_EQ(timetable.trains.at(0)->transits.size(), 1u);
+    ASSERT_FALSE(timetable.trains().empty());
+    EXPECT_EQ(timetable.trains()[0].transits.size(), 1u);
     EXPECT_TRUE(feedback.messages.empty());
     EXPECT_EQ(bytesOf(path), before);
     EXPECT_EQ(std::filesystem::last_write_time(path), old);

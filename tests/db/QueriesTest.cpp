@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "TimetableDatabase.h"
 #include "db/DatabaseReader.h"
 #include "db/Queries.h"
@@ -53,10 +55,13 @@ class QueriesTest : public ::testing::Test {
         EXPECT_TRUE(reader.closeDatabase());
         return result;
     }
-    TrainRecord& train(std::size_t i) { return *timetable.trains.at(i); }
+    const TrainRecord& train(std::size_t i) const {
+        if (i >= timetable.trains().size()) throw std::out_of_range("no such train");
+        return timetable.trains()[i];
+    }
     std::vector<int> trainNumbers() const {
         std::vector<int> numbers;
-        for (const auto& t : timetable.trains) numbers.push_back(t->trainNumber);
+        for (const TrainRecord& t : timetable.trains()) numbers.push_back(t.trainNumber);
         return numbers;
     }
     void expectOnlyMessage(const std::string& text) {
@@ -113,7 +118,7 @@ TEST_F(QueriesTest, TrainHeadersWorkedExample) {
     EXPECT_EQ(t.metres, 50000);
     EXPECT_EQ(t.durationMinutes, 95);
     EXPECT_EQ(t.runningDays.size(), 31u);
-    EXPECT_EQ(timetable.trainCount, 3);  // sorted at the end
+    EXPECT_EQ(timetable.trainCount(), 3);  // sorted at the end
     EXPECT_TRUE(feedback.messages.empty());
 }
 
@@ -124,8 +129,7 @@ TEST_F(QueriesTest, TrainWithNullArrivalStopsTheQueryUnsorted) {
     EXPECT_EQ(load(db, 2), QueryResult::Failed);
     expectOnlyMessage("Errore campo (#9) Non è un LONG\n\n" + TRAIN_SQL + "\n\n");
     EXPECT_EQ(trainNumbers(), std::vector<int>{100});
-    EXPECT_EQ(timetable.trainCount, 0);
-    EXPECT_TRUE(timetable.trainIndex.empty());
+    EXPECT_EQ(timetable.trainCount(), 0);
 }
 
 TEST_F(QueriesTest, SixteenBitMetriIsNotALong) {

@@ -7,8 +7,8 @@ using namespace sarvello;
 TEST(Timetable, StartsEmpty) {
     Timetable t;
     EXPECT_TRUE(t.periodStart.empty() && t.periodEnd.empty());
-    EXPECT_TRUE(t.trains.empty() && t.trainIndex.empty());
-    EXPECT_EQ(t.trainCount, 0);
+    EXPECT_TRUE(t.trains().empty() && t.trainIndex().empty());
+    EXPECT_EQ(t.trainCount(), 0);
     EXPECT_TRUE(t.presentCategories.empty() && t.passengerCategories.empty());
     EXPECT_EQ(t.isPassengerCategory("Regionale"), 0);
     EXPECT_EQ(t.isPassengerCategory(""), 0);

@@ -141,15 +141,15 @@ TEST(TrainKeys, SortAndFind) {
     for (int n : {100, 9, 10}) t.addTrain(header(n));
     t.addTrain(header(9, "C", "B"));
     t.sortTrains();
-    ASSERT_EQ(t.trainCount, 4);
-    EXPECT_EQ(t.trainIndex[0]->trainNumber, 9);
-    EXPECT_EQ(t.trainIndex[1]->originCode, "C");
-    EXPECT_EQ(t.trainIndex[2]->trainNumber, 10);
-    EXPECT_EQ(t.trains[0]->trainNumber, 100);  // load order untouched
+    ASSERT_EQ(t.trainCount(), 4);
+    EXPECT_EQ(t.trainIndex()[0].trainNumber, 9);
+    EXPECT_EQ(t.trainIndex()[1].originCode, "C");
+    EXPECT_EQ(t.trainIndex()[2].trainNumber, 10);
+    EXPECT_EQ(t.trains()[0].trainNumber, 100);  // load order untouched
 
     TrainRecord* found = t.findTrain({9, "C", "B", "2010/12/12", "2011/12/10"});
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found, t.trains[3].get());
+    EXPECT_EQ(found, &t.trains()[3]);
     EXPECT_TRUE(found->matchesKey({9, "C", "B", "2010/12/12", "2011/12/10"}));
     // One field off in each position: not found.
     EXPECT_EQ(t.findTrain({9, "C", "B", "2010/12/12", "2011/12/11"}), nullptr);
@@ -157,6 +157,23 @@ TEST(TrainKeys, SortAndFind) {
     EXPECT_EQ(t.findTrain({9, "C", "b", "2010/12/12", "2011/12/10"}), nullptr);
     EXPECT_EQ(t.findTrain({9, "c", "B", "2010/12/12", "2011/12/10"}), nullptr);
     EXPECT_EQ(t.findTrain({8, "C", "B", "2010/12/12", "2011/12/10"}), nullptr);
+}
+
+// The index holds every train or none: a train added after sorting leaves
+// nothing to be found until the trains are sorted again.
+TEST(TrainKeys, ATrainAddedAfterSortingWaitsForTheNextSort) {
+    Timetable t;
+    t.addTrain(header(10));
+    t.sortTrains();
+    ASSERT_NE(t.findTrain({10, "A", "B", "2010/12/12", "2011/12/10"}), nullptr);
+    t.addTrain(header(5));
+    EXPECT_EQ(t.trainCount(), 0);
+    EXPECT_EQ(t.findTrain({10, "A", "B", "2010/12/12", "2011/12/10"}), nullptr);
+    t.sortTrains();
+    EXPECT_EQ(t.trainCount(), 2);
+    EXPECT_EQ(t.trainIndex()[0].trainNumber, 5);
+    EXPECT_NE(t.findTrain({5, "A", "B", "2010/12/12", "2011/12/10"}), nullptr);
+    EXPECT_NE(t.findTrain({10, "A", "B", "2010/12/12", "2011/12/10"}), nullptr);
 }
 
 namespace sarvello {
