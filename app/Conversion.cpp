@@ -3,8 +3,19 @@
 #include "app/Messages.h"
 #include "db/DatabaseReader.h"
 #include "writers/CommunicationWriters.h"
+#include "writers/OutputFolder.h"
 
 namespace sarvello {
+namespace {
+
+// The writers in their order, stopping at the first that fails.
+bool writeAll(const WriterContext& context) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        if (file.writer(context) != 1) return false;
+    return true;
+}
+
+}  // namespace
 
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback) {
@@ -33,21 +44,19 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
 }
 
 int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
-                          int numberChangeMode, int nonPassengerMode,
-                          std::chrono::year_month_day creationDate, Feedback& feedback) {
+                          const std::filesystem::path& database, int numberChangeMode,
+                          int nonPassengerMode, std::chrono::year_month_day creationDate,
+                          Feedback& feedback) {
     if (numberChangeMode == 1)
         feedback.showMessage(messages::NUMBER_CHANGES_IGNORED, MessageCaption::Application,
                              MessageIcon::Warning);
     feedback.beginProgress();
-    const WriterContext context{folder,           timetable,    numberChangeMode,
-                                nonPassengerMode, creationDate, feedback};
-    int result = 1;
-    for (const CommunicationFile& file : COMMUNICATION_FILES) {
-        if (file.writer(context) != 1) {
-            result = 0;
-            break;
-        }
-    }
+    OutputFolder output(folder, feedback);
+    const WriterContext context{folder,       timetable, numberChangeMode, nonPassengerMode,
+                                creationDate, feedback,  &output};
+    const int result =
+        output.open(COMMUNICATION_FILE_NAMES, database) && writeAll(context) && output.commit() ? 1
+                                                                                                : 0;
     feedback.endProgress();
     return result;
 }

@@ -17,10 +17,13 @@ namespace sarvello {
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback);
 
-// Writes the eight files into folder, stopping at the first writer that fails.
-// With numberChangeMode 1 it first shows the warning that the option is ignored.
+// Writes the eight files into folder, stopping at the first writer that fails;
+// they replace the old ones together, once all are whole, or the folder stays
+// as it was. database, the file converted, is never overwritten. With
+// numberChangeMode 1 it first shows the warning that the option is ignored.
 int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
-                          int numberChangeMode, int nonPassengerMode,
-                          std::chrono::year_month_day creationDate, Feedback& feedback);
+                          const std::filesystem::path& database, int numberChangeMode,
+                          int nonPassengerMode, std::chrono::year_month_day creationDate,
+                          Feedback& feedback);
 
 }  // namespace sarvello

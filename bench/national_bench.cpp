@@ -84,7 +84,7 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
     start = Clock::now();
     const std::chrono::year_month_day creation{std::chrono::year{CREATION_YEAR},
                                                std::chrono::month{1}, std::chrono::day{1}};
-    if (generateCommunication(timetable, folder, 0, 1, creation, feedback) != 1) return 1;
+    if (generateCommunication(timetable, folder, database, 0, 1, creation, feedback) != 1) return 1;
     const double write = secondsSince(start);
     std::printf("halves load %.6f write %.6f\n", load, write);
     return 0;

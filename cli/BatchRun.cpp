@@ -96,8 +96,8 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
 
     const int numberChangeMode = options.handleNumberChanges ? 1 : 0;
     const auto creationDate = options.creationDate.value_or(localToday());
-    if (generateCommunication(timetable, options.outputDir, numberChangeMode, nonPassengerMode,
-                              creationDate, feedback) != 1)
+    if (generateCommunication(timetable, options.outputDir, options.database, numberChangeMode,
+                              nonPassengerMode, creationDate, feedback) != 1)
         return EXIT_FAILED;
     feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                          MessageIcon::Information);

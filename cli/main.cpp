@@ -6,9 +6,13 @@
 #include "cli/BatchRun.h"
 #include "cli/LibraryOutput.h"
 #include "platform/OutOfMemory.h"
+#include "platform/PendingFiles.h"
 
 int main(int argc, char** argv) {
     using namespace sarvello::cli;
+    sarvello::installInterruptCleanup(
+        isatty(STDERR_FILENO) ? "\nsarvello-cli: interrotto; la cartella di uscita è come prima.\n"
+                              : "sarvello-cli: interrotto; la cartella di uscita è come prima.\n");
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     const bool quiet = parsed.options && parsed.options->quiet;
     std::FILE* const err = ownStandardError();

@@ -17,6 +17,8 @@
 
 namespace sarvello {
 
+class OutputFolder;
+
 struct WriterContext {
     std::filesystem::path folder;
     const Timetable& timetable;
@@ -24,6 +26,9 @@ struct WriterContext {
     int nonPassengerMode;
     std::chrono::year_month_day creationDate;  // written into LV_PROTO.TXT
     Feedback& feedback;
+    // The run's folder, holding the files until all are written; without it
+    // a writer puts its one file in place itself.
+    OutputFolder* output = nullptr;
 };
 
 int writeProtocolFile(const WriterContext& context);
@@ -61,6 +66,13 @@ inline constexpr std::array COMMUNICATION_FILES = {
     CommunicationFile{"LV_PERIOD.TXT", writePeriodFile, ProgressUnit::RunningDays, &PERIOD_RECORD},
     CommunicationFile{"FoglioRiepilogo.TXT", writeSummarySheet, ProgressUnit::Trains, nullptr},
 };
+
+// The names alone, in the same order.
+inline constexpr auto COMMUNICATION_FILE_NAMES = [] {
+    std::array<std::string_view, COMMUNICATION_FILES.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = COMMUNICATION_FILES[i].name;
+    return names;
+}();
 
 // The entry of the file that writer writes; at compile time a writer
 // outside the table stops the build.

@@ -12,21 +12,22 @@ TextFile::~TextFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool TextFile::create(const std::filesystem::path& path) {
-    // Without O_NONBLOCK a pipe of that name would hold the open until some
-    // reader came; with it the open fails (ENXIO). Writes then block as usual.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ < 0) return false;
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        ::close(fd_);
-        fd_ = -1;
+bool TextFile::create(int dirfd, const char* name) {
+    failed_ = false;
+    error_ = 0;
+    fd_ = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        fail(errno);
         return false;
     }
     buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
     used_ = 0;
-    failed_ = false;
     return true;
+}
+
+void TextFile::fail(int error) {
+    if (!failed_) error_ = error;
+    failed_ = true;
 }
 
 char* TextFile::roomAfterFlush(std::size_t size) {
@@ -56,7 +57,7 @@ void TextFile::writeAll(const char* data, std::size_t size) {
         const ssize_t written = ::write(fd_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            failed_ = true;
+            fail(written < 0 ? errno : ENOSPC);
             break;
         }
         data += written;
@@ -67,9 +68,11 @@ void TextFile::writeAll(const char* data, std::size_t size) {
 bool TextFile::close() {
     if (fd_ < 0) return false;
     if (!failed_) flush();
+    // The file must be on the disk before it takes the place of the old one.
+    if (!failed_ && ::fsync(fd_) != 0) fail(errno);
     // close can report what the writes did not (a quota, a network file system);
     // an interrupted close leaves that unknown, which is not success either.
-    if (::close(fd_) != 0) failed_ = true;
+    if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
     buffer_.reset();
     return !failed_;

@@ -1,10 +1,10 @@
 #pragma once
 // An output file written through a large buffer with plain POSIX calls. Every
-// failed write is remembered, including the one of the last flush and of
-// close itself, so that a full disk is never taken for success.
+// failed write is remembered with its errno, including the one of the last
+// flush, of the flush to the disk and of close itself, so that a full disk is
+// never taken for success.
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 
 namespace sarvello {
@@ -18,8 +18,9 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();  // closes a file still open, ignoring errors
 
-    // Creates the file, or empties it when it exists. False when it cannot.
-    bool create(const std::filesystem::path& path);
+    // Creates the file name in the folder dirfd, which must not exist (a link
+    // of that name is not followed either). False when it cannot.
+    bool create(int dirfd, const char* name);
 
     // At least size bytes of free buffer (flushing first when needed), to be
     // filled and then handed back with commit; nullptr when size exceeds the
@@ -34,20 +35,25 @@ class TextFile {
     void write(const char* data, std::size_t size);
 
     bool good() const { return !failed_; }
+    // The errno of the failure, once there was one.
+    int error() const { return error_; }
+    int descriptor() const { return fd_; }
 
-    // Writes what is buffered and closes. False when this or any earlier
-    // write failed.
+    // Writes what is buffered, waits until the file is on the disk, and
+    // closes. False when this or any earlier write failed.
     bool close();
 
   private:
     char* roomAfterFlush(std::size_t size);
     void flush();
     void writeAll(const char* data, std::size_t size);
+    void fail(int error);
 
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace sarvello

@@ -1,5 +1,9 @@
 #include "writers/WritingFrame.h"
 
+#include <optional>
+
+#include "writers/OutputFolder.h"
+
 namespace sarvello {
 
 Progress::Progress(Feedback* feedback, std::int64_t units) : feedback_(feedback), units_(units) {
@@ -28,21 +32,19 @@ int writeCommunicationFile(const WriterContext& context, std::string_view fileNa
     feedback.showStatus(std::string("Generazione ").append(fileName));
     Progress progress(progressUnits == NO_PROGRESS ? nullptr : &feedback, progressUnits);
 
-    const std::filesystem::path path = context.folder / std::filesystem::path(fileName);
-    TextFile file;
-    if (!file.create(path)) {
-        feedback.showMessage("Impossibile creare\n\n" + path.string(), MessageCaption::Export,
-                             MessageIcon::Warning);
-        return 0;
+    std::optional<OutputFolder> alone;
+    OutputFolder* folder = context.output;
+    if (!folder) {
+        alone.emplace(context.folder, feedback);
+        if (!alone->open({&fileName, 1}, {})) return 0;
+        folder = &*alone;
     }
+    TextFile file;
+    if (!folder->create(fileName, file)) return 0;
     RecordOutput output(file, progress);
     produce(output);
-    if (!file.close()) {
-        feedback.showMessage("Errore scrittura\n\n" + path.string(), MessageCaption::Export,
-                             MessageIcon::Warning);
-        return 0;
-    }
-    return 1;
+    if (!folder->finish(fileName, file)) return 0;
+    return alone && !alone->commit() ? 0 : 1;
 }
 
 }  // namespace sarvello

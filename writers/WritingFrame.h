@@ -69,8 +69,9 @@ class RecordOutput {
 // Progress units of a writer that shows no progress.
 inline constexpr std::int64_t NO_PROGRESS = -1;
 
-// Runs the frame for the file fileName of context.folder; produce writes the
-// records. Returns 1, or 0 after telling the user what failed.
+// Runs the frame for the file fileName, written into context.output (or, for
+// a writer run on its own, put in place in context.folder at once); produce
+// writes the records. Returns 1, or 0 after telling the user what failed.
 int writeCommunicationFile(const WriterContext& context, std::string_view fileName,
                            std::int64_t progressUnits,
                            const std::function<void(RecordOutput&)>& produce);

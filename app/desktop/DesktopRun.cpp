@@ -10,14 +10,15 @@
 
 namespace sarvello::desktop {
 
-int generateCommunication(MainWindow& window, const Timetable& timetable, int numberChangeMode,
+int generateCommunication(MainWindow& window, const Timetable& timetable,
+                          const std::filesystem::path& database, int numberChangeMode,
                           int nonPassengerMode) {
     const auto chosen = chooseOutputFile(&window);
     if (!chosen) return 0;
     const std::filesystem::path folder = outputFolderOf(*chosen);
     window.redrawNow();
-    return sarvello::generateCommunication(timetable, folder, numberChangeMode, nonPassengerMode,
-                                           localToday(), window);
+    return sarvello::generateCommunication(timetable, folder, database, numberChangeMode,
+                                           nonPassengerMode, localToday(), window);
 }
 
 void runConversion(MainWindow& window) {
@@ -37,8 +38,8 @@ void runConversion(MainWindow& window) {
                 numberChangeMode = dialog.numberChangeMode();
                 nonPassengerMode = dialog.nonPassengerMode();
             }
-            if (confirmed &&
-                generateCommunication(window, timetable, numberChangeMode, nonPassengerMode) == 1)
+            if (confirmed && generateCommunication(window, timetable, *database, numberChangeMode,
+                                                   nonPassengerMode) == 1)
                 window.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                                    MessageIcon::Information);
         }

@@ -12,8 +12,11 @@
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/ModalDialogs.h"
 #include "platform/OutOfMemory.h"
+#include "platform/PendingFiles.h"
 
 int main(int argc, char** argv) {
+    // A run ended by a signal leaves the output folder as it was.
+    sarvello::installInterruptCleanup(nullptr);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sarvello"));
     QApplication::setApplicationVersion(QStringLiteral(SARVELLO_VERSION));

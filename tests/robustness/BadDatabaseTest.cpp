@@ -273,7 +273,7 @@ TEST(BadDatabase, EncodedDatabaseReadsAsThePlainOne) {
         const fs::path out = folder.path() / name;
         fs::create_directory(out);
         using namespace std::chrono;
-        ASSERT_EQ(generateCommunication(timetable, out, 0, 0,
+        ASSERT_EQ(generateCommunication(timetable, out, database, 0, 0,
                                         year_month_day{year{2026}, month{1}, day{15}}, feedback),
                   1);
         outputs[index++] = filesUnder(out);

@@ -51,7 +51,7 @@ RunOutcome runOn(const json& description,
     if (outcome.loaded == 1) {
         using namespace std::chrono;
         outcome.generated = generateCommunication(
-            timetable, out, 0, 0, year_month_day{year{2026}, month{1}, day{15}}, feedback);
+            timetable, out, database, 0, 0, year_month_day{year{2026}, month{1}, day{15}}, feedback);
     }
     for (const auto& m : feedback.messages) outcome.messages.push_back(m.text);
     EXPECT_TRUE(FileFingerprint::of(database) == before) << "the database was changed";

@@ -34,7 +34,7 @@ class OutputFailure : public ::testing::Test {
         ASSERT_EQ(loadTimetable(database, *timetable_, feedback), 1);
         const fs::path healthy = folder_->path() / "healthy";
         fs::create_directory(healthy);
-        ASSERT_EQ(generateCommunication(*timetable_, healthy, 0, 0, CREATED, feedback), 1);
+        ASSERT_EQ(generateCommunication(*timetable_, healthy, {}, 0, 0, CREATED, feedback), 1);
         healthy_ = new std::map<std::string, std::string>(filesUnder(healthy));
     }
     static void TearDownTestSuite() {
@@ -46,7 +46,7 @@ class OutputFailure : public ::testing::Test {
     // Runs the writers into out; returns the messages shown.
     static std::vector<std::string> generate(const fs::path& out) {
         RecordingFeedback feedback;
-        const int result = generateCommunication(*timetable_, out, 0, 0, CREATED, feedback);
+        const int result = generateCommunication(*timetable_, out, {}, 0, 0, CREATED, feedback);
         std::vector<std::string> texts;
         for (const auto& m : feedback.messages) texts.push_back(m.text);
         EXPECT_EQ(result, texts.empty() ? 1 : 0);

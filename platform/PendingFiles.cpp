@@ -1,0 +1,118 @@
+#include "platform/PendingFiles.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace sarvello {
+namespace {
+
+struct Slot {
+    std::atomic<int> dirfd{-1};  // -1: free; set last, once name is complete
+    char name[NAME_MAX + 1] = {};
+};
+constexpr int SLOTS = 16;
+Slot slots[SLOTS];
+
+// Normal: a signal removes what is pending and ends the program. Placing: the
+// signal waits for endPlacing. Ending: a signal's cleanup has begun.
+enum State : int { NORMAL, PLACING, ENDING };
+std::atomic<int> state{NORMAL};
+std::atomic<int> deferredSignal{0};
+const char* interruptNotice = nullptr;
+
+constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void removePending() {
+    for (Slot& slot : slots)
+        if (const int dirfd = slot.dirfd.load(); dirfd >= 0) ::unlinkat(dirfd, slot.name, 0);
+}
+
+// The signal's default action, from inside its handler (where it is blocked) or not.
+[[noreturn]] void endBy(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+void removePendingAndEnd(int signal, bool notice) {
+    removePending();
+    if (notice && interruptNotice) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t n =
+            ::write(STDERR_FILENO, interruptNotice, std::strlen(interruptNotice));
+        errno = saved;
+    }
+    endBy(signal);
+}
+
+// The files being put in place (by this thread, interrupted, or another) are
+// left to that: the signal is taken up when they are.
+void onInterrupt(int signal) {
+    int expected = NORMAL;
+    if (state.compare_exchange_strong(expected, ENDING)) removePendingAndEnd(signal, true);
+    if (expected == PLACING) deferredSignal.store(signal);
+}
+
+}  // namespace
+
+void installInterruptCleanup(const char* notice) {
+    interruptNotice = notice;
+    for (int signal : INTERRUPTS) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        ::sigemptyset(&action.sa_mask);
+        for (int other : INTERRUPTS) ::sigaddset(&action.sa_mask, other);
+        ::sigaction(signal, &action, nullptr);
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace pending {
+
+int add(int dirfd, const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length > NAME_MAX) return -1;
+    for (int i = 0; i < SLOTS; ++i) {
+        Slot& slot = slots[i];
+        if (slot.dirfd.load() != -1) continue;
+        std::memcpy(slot.name, name, length + 1);
+        slot.dirfd.store(dirfd);
+        return i;
+    }
+    return -1;
+}
+
+void drop(int slot) {
+    if (slot >= 0 && slot < SLOTS) slots[slot].dirfd.store(-1);
+}
+
+bool beginPlacing() {
+    int expected = NORMAL;
+    return state.compare_exchange_strong(expected, PLACING);
+}
+
+void endPlacing() {
+    state.store(NORMAL);
+    // The communication is then in place, whole: no notice that the folder is unchanged.
+    if (const int signal = deferredSignal.exchange(0)) {
+        int expected = NORMAL;
+        if (state.compare_exchange_strong(expected, ENDING)) removePendingAndEnd(signal, false);
+    }
+}
+
+}  // namespace pending
+}  // namespace sarvello

@@ -1,0 +1,32 @@
+#pragma once
+// The files a run has made in the output folder and not yet put in place
+// (temporaries, the folder's lock file): removed by the signal handler when
+// the program is asked to end (SIGINT, SIGTERM, SIGHUP), so that an
+// interrupted run leaves nothing of its own behind. Everything here may run
+// in a signal handler: fixed slots, atomics, unlinkat.
+
+namespace sarvello {
+
+// Installs the handler in a program's main, before the run: on one of the
+// three signals it removes the pending files, writes notice (may be null) to
+// stderr, and ends the program by the signal's default action. A signal that
+// was ignored when the program started stays ignored. SIGXFSZ is ignored, so
+// that a file-size limit fails the write and the run cleans up after itself.
+void installInterruptCleanup(const char* notice);
+
+namespace pending {
+
+// Records name in the folder dirfd (which must stay open until drop) as made
+// by this run; returns the slot for drop, or -1 when all slots are taken.
+int add(int dirfd, const char* name);
+void drop(int slot);
+
+// Between begin and end the pending files are being put in place: a signal
+// arriving meanwhile takes effect at end, when nothing is pending any more.
+// begin is false when a signal's cleanup has already begun (the program is
+// ending).
+bool beginPlacing();
+void endPlacing();
+
+}  // namespace pending
+}  // namespace sarvello
