@@ -1,188 +1,389 @@
-// Output folders that cannot take the files: missing, read-only, a file name
-// taken by a folder, a disk that fills up in the middle of a file. Each ends
-// in the writer's message naming the file; the files written before it are
-// whole and exactly those of a healthy run, and nothing lands outside the
-// folder.
+// Output folders that cannot take the communication, each tried on a folder
+// that already holds one: a disk that fills at each file in turn, a file-size
+// limit, names taken by a folder, a link, a pipe or the database itself, a
+// file or folder the user may not write, a folder in use by another run.
+// Each ends in one message naming the final file, and the folder holds
+// exactly what it held before: the old files byte for byte, no temporary, no
+// lock file, and nothing outside it touched.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <set>
 
 #include "app/Conversion.h"
-#include "support/CommunicationFileNames.h"
 #include "support/RecordingFeedback.h"
 #include "tests/robustness/RobustnessSupport.h"
+#include "writers/CommunicationWriters.h"
+#include "writers/OutputFolder.h"
 
 namespace sarvello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> FILE_ORDER = communicationFileNames();
+using Files = std::map<std::string, std::string>;
 
 const std::chrono::year_month_day CREATED{std::chrono::year{2026}, std::chrono::month{1},
                                           std::chrono::day{15}};
+const std::chrono::year_month_day CREATED_BEFORE{std::chrono::year{2025}, std::chrono::month{6},
+                                                 std::chrono::day{1}};
 
-// The whole sample, loaded once, and the files a healthy run writes from it.
+std::string nameOf(std::size_t index) {
+    return std::string(COMMUNICATION_FILE_NAMES[index]);
+}
+
+// Every entry of a folder, of any kind, by name.
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The whole sample loaded once; the communication a run writes from it, and
+// an older one (another date, non-passenger trains left out) that the folders
+// hold before each case.
 class OutputFailure : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
-        const fs::path database = folder_->path() / "orario.mdb";
-        jet::writeDatabase(generator::sampleTimetable(), database);
+        database_ = new fs::path(folder_->path() / "orario.mdb");
+        jet::writeDatabase(generator::sampleTimetable(), *database_);
         timetable_ = new Timetable;
         RecordingFeedback feedback;
-        ASSERT_EQ(loadTimetable(database, *timetable_, feedback), 1);
-        const fs::path healthy = folder_->path() / "healthy";
-        fs::create_directory(healthy);
-        ASSERT_EQ(generateCommunication(*timetable_, healthy, {}, 0, 0, CREATED, feedback), 1);
-        healthy_ = new std::map<std::string, std::string>(filesUnder(healthy));
+        ASSERT_EQ(loadTimetable(*database_, *timetable_, feedback), 1);
+        fresh_ = new Files(writeInto("fresh", 0, CREATED));
+        // The calendars do not change with the date or the trains: every old
+        // file gets a line of its own, so that each differs from the new one.
+        old_ = new Files(writeInto("old", 1, CREATED_BEFORE));
+        for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
     }
     static void TearDownTestSuite() {
-        delete healthy_;
+        delete old_;
+        delete fresh_;
         delete timetable_;
+        delete database_;
         delete folder_;
     }
 
-    // Runs the writers into out; returns the messages shown.
-    static std::vector<std::string> generate(const fs::path& out) {
+    static Files writeInto(const char* name, int nonPassengerMode,
+                           std::chrono::year_month_day created) {
+        const fs::path out = folder_->path() / name;
+        fs::create_directory(out);
         RecordingFeedback feedback;
-        const int result = generateCommunication(*timetable_, out, {}, 0, 0, CREATED, feedback);
-        std::vector<std::string> texts;
-        for (const auto& m : feedback.messages) texts.push_back(m.text);
-        EXPECT_EQ(result, texts.empty() ? 1 : 0);
-        EXPECT_EQ(feedback.progressBegun, feedback.progressEnded);
-        return texts;
+        EXPECT_EQ(generateCommunication(*timetable_, out, *database_, 0, nonPassengerMode, created,
+                                        feedback),
+                  1);
+        return filesUnder(out);
     }
 
-    // The files before position `failed` are whole and as a healthy run writes them.
-    static void expectEarlierFilesIntact(const fs::path& out, std::size_t failed) {
-        for (std::size_t i = 0; i < failed; ++i) {
-            const fs::path file = out / FILE_ORDER[i];
-            ASSERT_TRUE(fs::is_regular_file(file)) << FILE_ORDER[i];
-            EXPECT_TRUE(readBytes(file) == healthy_->at(FILE_ORDER[i])) << FILE_ORDER[i];
+    // A folder holding the old communication.
+    static fs::path oldFolder(const TempFolder& work) {
+        const fs::path out = work.path() / "out";
+        fs::create_directories(out);
+        for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
+        return out;
+    }
+
+    // Runs the generation into out; returns the messages shown.
+    static std::vector<ShownMessage> generate(const fs::path& out) {
+        RecordingFeedback feedback;
+        const int result =
+            generateCommunication(*timetable_, out, *database_, 0, 0, CREATED, feedback);
+        EXPECT_EQ(result, feedback.messages.empty() ? 1 : 0);
+        EXPECT_EQ(feedback.progressBegun, feedback.progressEnded);
+        return feedback.messages;
+    }
+
+    static void expectOneFailure(const std::vector<ShownMessage>& messages, const std::string& text,
+                                 const std::string& reason) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(messages[0].details, "Causa: " + reason);
+        EXPECT_EQ(messages[0].caption, MessageCaption::Export);
+        EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+    }
+
+    // The folder holds the old files, byte for byte, and besides them only
+    // the names in others.
+    static void expectAsBefore(const fs::path& out, std::set<std::string> others = {}) {
+        std::set<std::string> expected = std::move(others);
+        for (const auto& [name, bytes] : *old_) {
+            if (expected.count(name)) continue;
+            expected.insert(name);
+            EXPECT_TRUE(readBytes(out / name) == bytes) << name << " changed";
         }
-        for (std::size_t i = failed + 1; i < FILE_ORDER.size(); ++i)
-            EXPECT_FALSE(fs::exists(out / FILE_ORDER[i]))
-                << FILE_ORDER[i] << " written after the failure";
+        EXPECT_EQ(entriesOf(out), expected);
     }
 
     static inline TempFolder* folder_ = nullptr;
+    static inline fs::path* database_ = nullptr;
     static inline Timetable* timetable_ = nullptr;
-    static inline std::map<std::string, std::string>* healthy_ = nullptr;
+    static inline Files* fresh_ = nullptr;
+    static inline Files* old_ = nullptr;
 };
 
-TEST_F(OutputFailure, HealthyRunWritesFilesWorthBreaking) {
-    ASSERT_EQ(healthy_->size(), FILE_ORDER.size());
+TEST_F(OutputFailure, AHealthyRunReplacesTheWholeSetAndKeepsPermissions) {
+    ASSERT_EQ(old_->size(), 8u);
+    for (const auto& [name, bytes] : *old_) EXPECT_TRUE(bytes != fresh_->at(name)) << name;
     // Big enough that the larger files take several writes of the buffer.
-    EXPECT_GT(healthy_->at("LV_DTORA.TXT").size(), 100000u);
+    EXPECT_GT(fresh_->at("LV_DTORA.TXT").size(), 2 * TextFile::BUFFER_SIZE / 10);
+    EXPECT_GT(fresh_->at("LV_PERIOD.TXT").size(), 2 * TextFile::BUFFER_SIZE);
+
+    TempFolder work;
+    const fs::path out = oldFolder(work);
+    writeBytes(out / "appunti.txt", "non della comunicazione");
+    fs::permissions(out / "LV_HDORA.TXT",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(generate(out).empty());
+    Files expected = *fresh_;
+    expected["appunti.txt"] = "non della comunicazione";
+    EXPECT_TRUE(filesUnder(out) == expected);
+    EXPECT_EQ(entriesOf(out).size(), 9u);  // no temporary, no lock file
+    EXPECT_EQ(fs::status(out / "LV_HDORA.TXT").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(OutputFailure, MissingFolder) {
     TempFolder work;
     const fs::path out = work.path() / "non-esiste";
-    const auto messages = generate(out);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Impossibile creare\n\n" + (out / "LV_PROTO.TXT").string());
-    EXPECT_FALSE(fs::exists(out));
-    EXPECT_TRUE(filesUnder(work.path()).empty());
+    expectOneFailure(generate(out), "Impossibile creare\n\n" + (out / "LV_PROTO.TXT").string(),
+                     "la cartella non esiste");
+    EXPECT_TRUE(entriesOf(work.path()).empty());
 }
 
 // Read-only for the user running the program: as root the bits stop nothing,
-// so the writers run as an ordinary user.
+// so the generation runs as an ordinary user.
 TEST_F(OutputFailure, ReadOnlyFolder) {
     TempFolder work;
-    const fs::path out = work.path() / "sola-lettura";
-    fs::create_directory(out);
-    fs::permissions(work.path(),
-                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
-    const std::string message = runUnprivileged([&] {
+    const fs::path out = oldFolder(work);
+    const auto readable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(work.path(), readable | fs::perms::owner_write);
+    fs::permissions(out, readable);
+    const std::string shown = runUnprivileged([&] {
         const auto messages = generate(out);
-        return messages.empty() ? std::string("no message") : messages[0];
+        return messages.size() == 1 ? messages[0].text + "|" + messages[0].details : "not one";
     });
-    EXPECT_EQ(message, "Impossibile creare\n\n" + (out / "LV_PROTO.TXT").string());
-    EXPECT_TRUE(filesUnder(work.path()).empty());
+    EXPECT_EQ(shown, "Impossibile creare\n\n" + (out / "LV_PROTO.TXT").string() +
+                         "|Causa: permesso negato");
+    fs::permissions(out, fs::perms::owner_all);
+    expectAsBefore(out);
 }
 
-class EachFile : public OutputFailure, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(EachFile, NameTakenByAFolder) {
+// A file the user may not write is not replaced behind their back, even
+// though the folder would allow it.
+TEST_F(OutputFailure, ReadOnlyFileInAWritableFolder) {
     TempFolder work;
-    const fs::path out = work.path() / "out";
-    const std::size_t failing = GetParam();
-    fs::create_directories(out / FILE_ORDER[failing]);
-    const auto messages = generate(out);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Impossibile creare\n\n" + (out / FILE_ORDER[failing]).string());
-    expectEarlierFilesIntact(out, failing);
-    EXPECT_TRUE(fs::is_empty(out / FILE_ORDER[failing]));
-    EXPECT_EQ(filesUnder(work.path()).size(), failing);
+    const fs::path out = oldFolder(work);
+    fs::permissions(work.path(), fs::perms::all);
+    fs::permissions(out, fs::perms::all);
+    for (const auto& [name, bytes] : *old_)
+        fs::permissions(out / name, fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::group_write |
+                                        fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(out / "LV_DTORA.TXT",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string shown = runUnprivileged([&] {
+        const auto messages = generate(out);
+        return messages.size() == 1 ? messages[0].text + "|" + messages[0].details : "not one";
+    });
+    EXPECT_EQ(shown, "Impossibile creare\n\n" + (out / "LV_DTORA.TXT").string() +
+                         "|Causa: permesso negato");
+    expectAsBefore(out);
 }
 
-// A pipe of the file's name would hold the run until some reader came.
-TEST_P(EachFile, NameTakenByAPipe) {
+// What takes the place of one final name, and the reason the batch program gives.
+struct Obstacle {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& elsewhere, const fs::path& database)>
+        plant;
+    const char* reason;
+};
+
+const std::vector<Obstacle> OBSTACLES = {
+    {"Folder",
+     [](const fs::path& at, const fs::path&, const fs::path&) { fs::create_directory(at); },
+     "il nome è occupato da una cartella"},
+    {"Pipe",
+     [](const fs::path& at, const fs::path&, const fs::path&) {
+         ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+     },
+     "il nome è occupato da un file speciale (un dispositivo, una pipe o un socket)"},
+    {"LinkToAFileElsewhere",
+     [](const fs::path& at, const fs::path& elsewhere, const fs::path&) {
+         writeBytes(elsewhere / "privato.txt", "di un altro utente");
+         fs::permissions(elsewhere / "privato.txt", fs::perms::owner_read | fs::perms::owner_write);
+         fs::create_symlink(elsewhere / "privato.txt", at);
+     },
+     "il nome è un collegamento simbolico, che non viene seguito"},
+    {"DanglingLink",
+     [](const fs::path& at, const fs::path& elsewhere, const fs::path&) {
+         fs::create_symlink(elsewhere / "nuovo.txt", at);
+     },
+     "il nome è un collegamento simbolico, che non viene seguito"},
+    {"LinkToTheDevice",
+     [](const fs::path& at, const fs::path&, const fs::path&) {
+         fs::create_symlink("/dev/full", at);
+     },
+     "il nome è un collegamento simbolico, che non viene seguito"},
+    {"TheDatabaseItself",
+     [](const fs::path& at, const fs::path&, const fs::path& database) {
+         fs::create_hard_link(database, at);
+     },
+     "il file è il database da convertire"},
+    {"LinkToTheDatabase",
+     [](const fs::path& at, const fs::path&, const fs::path& database) {
+         fs::create_symlink(database, at);
+     },
+     "il nome è un collegamento simbolico, che non viene seguito"},
+};
+
+class Refused : public OutputFailure,
+                public ::testing::WithParamInterface<std::tuple<Obstacle, std::size_t>> {};
+
+// Refused before anything is written: the planted entry and whatever it leads
+// to stay as they were.
+TEST_P(Refused, BeforeAnythingIsWritten) {
+    const auto& [obstacle, index] = GetParam();
     TempFolder work;
-    const fs::path out = work.path() / "out";
-    fs::create_directory(out);
-    const std::size_t failing = GetParam();
-    ASSERT_EQ(::mkfifo((out / FILE_ORDER[failing]).c_str(), 0600), 0);
-    const auto messages = generate(out);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Impossibile creare\n\n" + (out / FILE_ORDER[failing]).string());
-    expectEarlierFilesIntact(out, failing);
-    EXPECT_TRUE(fs::is_fifo(out / FILE_ORDER[failing]));
+    TempFolder elsewhere;
+    const fs::path out = oldFolder(work);
+    const fs::path at = out / nameOf(index);
+    fs::remove(at);
+    obstacle.plant(at, elsewhere.path(), *database_);
+    const FileFingerprint database = FileFingerprint::of(*database_);
+    const Files outside = filesUnder(elsewhere.path());
+    const auto kind = fs::symlink_status(at).type();
+
+    expectOneFailure(generate(out), "Impossibile creare\n\n" + at.string(), obstacle.reason);
+    expectAsBefore(out, {nameOf(index)});
+    EXPECT_EQ(fs::symlink_status(at).type(), kind);
+    EXPECT_TRUE(filesUnder(elsewhere.path()) == outside);
+    EXPECT_TRUE(FileFingerprint::of(*database_) == database);
 }
 
-// A disk that refuses every write: the file is a link to /dev/full.
-TEST_P(EachFile, DiskFullOnTheFirstWrite) {
-    TempFolder work;
-    const fs::path out = work.path() / "out";
-    fs::create_directory(out);
-    const std::size_t failing = GetParam();
-    fs::create_symlink("/dev/full", out / FILE_ORDER[failing]);
-    const auto messages = generate(out);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Errore scrittura\n\n" + (out / FILE_ORDER[failing]).string());
-    expectEarlierFilesIntact(out, failing);
-    EXPECT_EQ(filesUnder(work.path()).size(), failing);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, EachFile, ::testing::Range<std::size_t>(0, FILE_ORDER.size()),
+INSTANTIATE_TEST_SUITE_P(Names, Refused,
+                         ::testing::Combine(::testing::ValuesIn(OBSTACLES),
+                                            ::testing::Range<std::size_t>(0, 8)),
                          [](const auto& info) {
-                             std::string name = FILE_ORDER[info.param];
+                             std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                                nameOf(std::get<1>(info.param));
                              for (char& c : name)
                                  if (c == '.') c = '_';
                              return name;
                          });
 
-// A small file system that fills up in the middle of the detail file: needs
-// the right to mount one (root in most containers); skipped otherwise.
-TEST_F(OutputFailure, DiskFullInTheMiddleOfAFile) {
+class FailingAt : public OutputFailure, public ::testing::WithParamInterface<std::size_t> {};
+
+std::size_t pagesOf(std::size_t bytes) {
+    return (bytes + 4095) / 4096;
+}
+
+// A small file system that fills up half-way through the file in turn (a
+// whole-page file fails on its first write): needs the right to mount one
+// (root in most containers); skipped otherwise.
+TEST_P(FailingAt, DiskFullHalfWayThroughTheFile) {
+    const std::size_t failing = GetParam();
     TempFolder work;
     const fs::path out = work.path() / "out";
     fs::create_directory(out);
-    std::size_t before = 0;
-    for (std::size_t i = 0; i < 4; ++i) before += healthy_->at(FILE_ORDER[i]).size();
-    // Room for the first four files and half of LV_DTORA.TXT (tmpfs counts whole pages).
-    const std::size_t room = before + 4 * 4096 + healthy_->at("LV_DTORA.TXT").size() / 2;
-    const std::string options = "size=" + std::to_string(room / 4096 * 4096);
+    std::size_t pages = 0;
+    for (const auto& [name, bytes] : *old_) pages += pagesOf(bytes.size());
+    for (std::size_t i = 0; i < failing; ++i) pages += pagesOf(fresh_->at(nameOf(i)).size());
+    pages += pagesOf(fresh_->at(nameOf(failing)).size()) / 2;
+    const std::string options = "size=" + std::to_string(pages * 4096);
     if (::mount("tmpfs", out.c_str(), "tmpfs", 0, options.c_str()) != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
     const auto messages = generate(out);
-    const auto written = filesUnder(out);
+    const std::set<std::string> left = entriesOf(out);
+    const Files kept = filesUnder(out);
     ::umount(out.c_str());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Errore scrittura\n\n" + (out / "LV_DTORA.TXT").string());
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(written.at(FILE_ORDER[i]) == healthy_->at(FILE_ORDER[i])) << FILE_ORDER[i];
-    // What reached the disk of the failing file is a true beginning of it.
-    ASSERT_TRUE(written.count("LV_DTORA.TXT"));
-    const std::string& partial = written.at("LV_DTORA.TXT");
-    EXPECT_LT(partial.size(), healthy_->at("LV_DTORA.TXT").size());
-    EXPECT_TRUE(healthy_->at("LV_DTORA.TXT").starts_with(partial));
-    EXPECT_EQ(written.size(), 5u);
-    EXPECT_TRUE(filesUnder(work.path()).empty());
+
+    expectOneFailure(messages, "Errore scrittura\n\n" + (out / nameOf(failing)).string(),
+                     "il disco è pieno");
+    EXPECT_TRUE(kept == *old_);
+    EXPECT_EQ(left.size(), 8u);
+}
+
+// The same with a file-size limit (no mount needed): the run stops at the
+// first file larger than the limit, LV_PERIOD.TXT.
+TEST_F(OutputFailure, FileSizeLimit) {
+    TempFolder work;
+    const fs::path out = oldFolder(work);
+    const std::size_t limit = fresh_->at("LV_PERIOD.TXT").size() / 2;
+    for (std::size_t i = 0; i < 6; ++i) ASSERT_LT(fresh_->at(nameOf(i)).size(), limit);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = limit;
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto messages = generate(out);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    expectOneFailure(messages, "Errore scrittura\n\n" + (out / "LV_PERIOD.TXT").string(),
+                     "il file supera la dimensione massima consentita");
+    expectAsBefore(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailingAt, ::testing::Range<std::size_t>(0, 8),
+                         [](const auto& info) {
+                             std::string name = nameOf(info.param);
+                             for (char& c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
+
+// Another run holds the folder: this one is refused at once, and runs once the
+// other has let it go.
+TEST_F(OutputFailure, AFolderInUseIsRefused) {
+    TempFolder work;
+    const fs::path out = oldFolder(work);
+    {
+        RecordingFeedback other;
+        OutputFolder held(out, other);
+        ASSERT_TRUE(held.open(COMMUNICATION_FILE_NAMES, {}));
+        const auto messages = generate(out);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "La cartella\n\n" + out.string() +
+                                        "\n\nè in uso da un'altra generazione della "
+                                        "comunicazione Comvex.\nAttendere che sia terminata, "
+                                        "poi ripetere la generazione.");
+        EXPECT_EQ(messages[0].caption, MessageCaption::Export);
+        EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+        expectAsBefore(out, {std::string(LOCK_FILE_NAME)});
+    }
+    expectAsBefore(out);
+    EXPECT_TRUE(generate(out).empty());
+    EXPECT_TRUE(filesUnder(out) == *fresh_);
+}
+
+// A killed run leaves its temporaries and its lock file; the next run removes
+// the temporaries (never a folder or the database of that name), is not held
+// up by the lock file, and leaves neither.
+TEST_F(OutputFailure, WhatAKilledRunLeftIsCleanedUp) {
+    TempFolder work;
+    const fs::path out = oldFolder(work);
+    const std::string suffix(TEMPORARY_SUFFIX);
+    writeBytes(out / ("LV_DTORA.TXT" + suffix), fresh_->at("LV_DTORA.TXT").substr(0, 1000));
+    writeBytes(out / ("LV_PERIOD.TXT" + suffix), "");
+    fs::create_symlink("/dev/full", out / ("LV_CALEN.TXT" + suffix));
+    fs::create_directory(out / ("cartella" + suffix));
+    fs::create_hard_link(*database_, out / ("orario" + suffix));
+    writeBytes(out / std::string(LOCK_FILE_NAME), "");
+    EXPECT_TRUE(generate(out).empty());
+    EXPECT_TRUE(filesUnder(out) == [&] {
+        Files expected = *fresh_;
+        expected["orario" + suffix] = readBytes(*database_);
+        return expected;
+    }());
+    std::set<std::string> expected = {"cartella" + suffix, "orario" + suffix};
+    for (const auto& [name, bytes] : *fresh_) expected.insert(name);
+    EXPECT_EQ(entriesOf(out), expected);
 }
 
 }  // namespace

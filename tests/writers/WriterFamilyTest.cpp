@@ -1,6 +1,6 @@
 // What every writer of the family shares: its caption, its progress, CR LF
 // line ends, and the two failures with their messages, after which the
-// sequence stops and the earlier files stay as they were written.
+// sequence stops. A writer run on its own puts its file in place only whole.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -101,11 +101,16 @@ TEST_P(WriterFamily, CannotCreateOverADirectory) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / member.name));
 }
 
-TEST_P(WriterFamily, AFullDiskIsAWriteError) {
+// A link in the file's place is neither followed nor replaced.
+TEST_P(WriterFamily, ALinkInTheFilesPlaceIsRefused) {
     const CommunicationFile& member = GetParam();
-    std::filesystem::create_symlink("/dev/full", folder / member.name);
+    TempFolder elsewhere;
+    writeBytes(elsewhere / "altrui.txt", "di un altro");
+    std::filesystem::create_symlink(elsewhere / "altrui.txt", folder / member.name);
     EXPECT_EQ(runWriter(member.writer, folder.path(), richTimetable(), feedback), 0);
-    expectOneWarning(feedback, "Errore scrittura\n\n" + (folder / member.name).string());
+    expectOneWarning(feedback, "Impossibile creare\n\n" + (folder / member.name).string());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / member.name));
+    EXPECT_EQ(readBytes(elsewhere / "altrui.txt"), "di un altro");
 }
 
 // The sequence as the generation runs it, stopping at the first writer that fails.
@@ -172,9 +177,10 @@ TEST(FileTable, TheReadmeListsTheFilesInTheirOrder) {
     EXPECT_EQ(listed, communicationFileNames());
 }
 
-// A disk that fills part-way through a file larger than the output buffer:
-// the file keeps exactly the bytes that fitted.
-TEST(WriteFailure, TheFileKeepsWhatReachedTheDisk) {
+// A disk that fills part-way through a file larger than the output buffer
+// (here a file-size limit): nothing of the file is left, not even its
+// temporary, and the old file of that name stays.
+TEST(WriteFailure, AFileCutByTheDiskLeavesTheOldOne) {
     Timetable timetable;
     setExamplePeriod(timetable);
     for (int i = 0; i < 300; ++i) {
@@ -189,17 +195,17 @@ TEST(WriteFailure, TheFileKeepsWhatReachedTheDisk) {
     TempFolder reference;
     RecordingFeedback ignored;
     ASSERT_EQ(runWriter(writePeriodFile, reference.path(), timetable, ignored), 1);
-    const std::string complete = readBytes(fileOf(writePeriodFile, reference.path()));
     constexpr std::size_t LIMIT = 1536 * 1024;
-    ASSERT_GT(complete.size(), 2 * LIMIT);
+    ASSERT_GT(readBytes(fileOf(writePeriodFile, reference.path())).size(), 2 * LIMIT);
 
+    TempFolder folder;
+    writeBytes(fileOf(writePeriodFile, folder.path()), "la versione precedente");
     rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit limited = previous;
     limited.rlim_cur = LIMIT;
     auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    TempFolder folder;
     RecordingFeedback feedback;
     const int result = runWriter(writePeriodFile, folder.path(), timetable, feedback);
     setrlimit(RLIMIT_FSIZE, &previous);
@@ -209,7 +215,11 @@ TEST(WriteFailure, TheFileKeepsWhatReachedTheDisk) {
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].text,
               "Errore scrittura\n\n" + fileOf(writePeriodFile, folder.path()).string());
-    const std::string kept = readBytes(fileOf(writePeriodFile, folder.path()));
-    EXPECT_EQ(kept.size(), LIMIT);
-    EXPECT_EQ(kept, complete.substr(0, kept.size()));
+    EXPECT_EQ(feedback.messages[0].details,
+              "Causa: il file supera la dimensione massima consentita");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{fileOf(writePeriodFile, folder.path()).filename()});
+    EXPECT_EQ(readBytes(fileOf(writePeriodFile, folder.path())), "la versione precedente");
 }
