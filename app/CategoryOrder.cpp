@@ -1,6 +1,11 @@
 #include "app/CategoryOrder.h"
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
+#include <memory>
+
+#include "platform/Text1252.h"
 
 namespace sarvello {
 namespace {
@@ -22,6 +27,23 @@ unsigned char foldByte(unsigned char c) {
     }
 }
 
+struct CollatorClose {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// Italian collation at secondary strength: letters first, then accents;
+// letter case does not count.
+const UCollator* italianCollator() {
+    static const std::unique_ptr<UCollator, CollatorClose> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCollator, CollatorClose> opened(ucol_open("it", &status));
+        if (U_FAILURE(status)) opened.reset();
+        if (opened) ucol_setStrength(opened.get(), UCOL_SECONDARY);
+        return opened;
+    }();
+    return collator.get();
+}
+
 }  // namespace
 
 std::string foldCase1252(std::string_view text) {
@@ -30,8 +52,22 @@ std::string foldCase1252(std::string_view text) {
     return folded;
 }
 
-bool lessIgnoringCase(std::string_view a, std::string_view b) {
-    return foldCase1252(a) < foldCase1252(b);
+bool sortsBefore(std::string_view a, std::string_view b) {
+    const UCollator* collator = italianCollator();
+    // Without the collation data, the folded bytes still give a case-blind order.
+    if (!collator) return foldCase1252(a) < foldCase1252(b);
+    const std::string utf8a = toUtf8(a), utf8b = toUtf8(b);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult order =
+        ucol_strcollUTF8(collator, utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
+                         static_cast<int32_t>(utf8b.size()), &status);
+    if (U_FAILURE(status)) return foldCase1252(a) < foldCase1252(b);
+    return order == UCOL_LESS;
+}
+
+void sortCategories(std::vector<std::string>& categories) {
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const std::string& a, const std::string& b) { return sortsBefore(a, b); });
 }
 
 void togglePassengerCategory(std::vector<std::string>& list, std::string_view text) {
@@ -45,7 +81,7 @@ void togglePassengerCategory(std::vector<std::string>& list, std::string_view te
     // After every entry that does not sort after it: equal keys keep their order.
     auto place = std::upper_bound(
         list.begin(), list.end(), text,
-        [](std::string_view t, const std::string& e) { return lessIgnoringCase(t, e); });
+        [](std::string_view t, const std::string& e) { return sortsBefore(t, e); });
     list.insert(place, std::string(text));
 }
 

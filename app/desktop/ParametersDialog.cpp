@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <algorithm>
 
 #include "app/CategoryOrder.h"
 #include "app/Messages.h"
@@ -16,15 +15,13 @@
 namespace sarvello::desktop {
 namespace {
 
-// The present categories as list 1203 shows them: sorted ignoring case,
-// entries equal but for case in their order of appearance.
+// The present categories as list 1203 shows them: in list order, entries
+// equal in it in their order of appearance.
 std::vector<std::string> sortedPresent(const Timetable& timetable) {
     std::vector<std::string> present;
     for (const CategoryEntry& entry : timetable.presentCategories)
         present.push_back(entry.categoryText);
-    std::stable_sort(
-        present.begin(), present.end(),
-        [](const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); });
+    sortCategories(present);
     return present;
 }
 

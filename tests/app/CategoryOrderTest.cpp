@@ -2,15 +2,49 @@
 
 #include "app/CategoryOrder.h"
 
+using sarvello::sortCategories;
 using sarvello::togglePassengerCategory;
 
-TEST(CategoryOrder, ToggleKeepsListSortedIgnoringCase) {
-    std::vector<std::string> list;
-    for (const char* c : {"regionale", "Diretto", "\xC8urostar", "espresso", "Alta"})
-        togglePassengerCategory(list, c);
-    // È folds to è, which sorts after the ASCII letters.
-    EXPECT_EQ(list, (std::vector<std::string>{"Alta", "Diretto", "espresso", "regionale",
-                                              "\xC8urostar"}));
+// Windows-1252 bytes, as the database gives them.
+#define E_GRAVE_UPPER "\xC8"
+#define E_GRAVE "\xE8"
+#define A_GRAVE_UPPER "\xC0"
+#define O_GRAVE "\xF2"
+
+TEST(CategoryOrder, SortsAsAnItalianReaderExpects) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> given, sorted;
+        bool repeats = false;  // texts equal but for case
+    };
+    const Case cases[] = {
+        {"an accented capital sorts with its letter, not after Z",
+         {"Zeta merci", E_GRAVE_UPPER "spresso", "Diretto"},
+         {"Diretto", E_GRAVE_UPPER "spresso", "Zeta merci"}},
+        {"the plain letter before the accented one, other letters first",
+         {"per" O_GRAVE, "pero", "perno"},
+         {"perno", "pero", "per" O_GRAVE}},
+        {"letter case ignored",
+         {"regionale", "Diretto", "espresso", "Alta", A_GRAVE_UPPER "ncora"},
+         {"Alta", A_GRAVE_UPPER "ncora", "Diretto", "espresso", "regionale"}},
+        {"equal but for case: the order of appearance stays",
+         {"REGIONALE", "Bus", "Regionale", "regionale"},
+         {"Bus", "REGIONALE", "Regionale", "regionale"},
+         true},
+        {"a shorter text before its longer forms",
+         {"Regionale Veloce", "Regionale", "RegionaleBis"},
+         {"Regionale", "Regionale Veloce", "RegionaleBis"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> list = c.given;
+        sortCategories(list);
+        EXPECT_EQ(list, c.sorted) << c.what;
+        // Picking them one by one builds the same list (a repeat would remove).
+        if (c.repeats) continue;
+        std::vector<std::string> picked;
+        for (const std::string& category : c.given) togglePassengerCategory(picked, category);
+        EXPECT_EQ(picked, c.sorted) << c.what;
+    }
 }
 
 TEST(CategoryOrder, SecondFormOfTheSameTextRemovesTheFirst) {
@@ -18,7 +52,11 @@ TEST(CategoryOrder, SecondFormOfTheSameTextRemovesTheFirst) {
     togglePassengerCategory(list, "Regionale");
     togglePassengerCategory(list, "REGIONALE");
     EXPECT_TRUE(list.empty());
-    togglePassengerCategory(list, "\xC8");
-    togglePassengerCategory(list, "\xE8");
+    togglePassengerCategory(list, E_GRAVE_UPPER);
+    togglePassengerCategory(list, E_GRAVE);
     EXPECT_TRUE(list.empty());
+    // An accent makes another category.
+    togglePassengerCategory(list, "E");
+    togglePassengerCategory(list, E_GRAVE);
+    EXPECT_EQ(list, (std::vector<std::string>{"E", E_GRAVE}));
 }

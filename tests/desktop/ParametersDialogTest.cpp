@@ -65,16 +65,17 @@ class ParametersDialogTest : public ::testing::Test {
 
 TEST_F(ParametersDialogTest, OpensWithTheFirstOptionsAndEverySortedCategory) {
     Timetable timetable =
-        withCategories({"Regionale", "diretto", "Merci", "EuroCity", "\xC8spresso"});
+        withCategories({"Regionale", "diretto", "Merci", "Zeta merci", "EuroCity", "\xC8spresso"});
     timetable.addPassengerCategory("Regionale");  // the dialog starts empty anyway
     open(timetable);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Parametri Generazione Comunicazione Comvex"));
     EXPECT_EQ(checksOf(*dialog), (Checks{true, false, true, false}));
     EXPECT_EQ(dialog->numberChangeMode(), 0);
     EXPECT_EQ(dialog->nonPassengerMode(), 1);
-    // Shown converted from Windows-1252, sorted ignoring case.
+    // Shown converted from Windows-1252, sorted ignoring case, the accented
+    // letter with its plain one.
     EXPECT_EQ(shown(dialog->presentList()),
-              (QStringList{"diretto", "EuroCity", "Merci", "Regionale", "Èspresso"}));
+              (QStringList{"diretto", "Èspresso", "EuroCity", "Merci", "Regionale", "Zeta merci"}));
     EXPECT_TRUE(shown(dialog->passengerList()).isEmpty());
     EXPECT_TRUE(dialog->presentList()->selectedItems().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), dialog->ignoreNumberChanges());
@@ -224,7 +225,7 @@ TEST_F(ParametersDialogTest, PassengerCategoriesFollowTheListsOrderInTheOriginal
     dialog->okButton()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(passengers(timetable),
-              (std::vector<std::string>{"Diretto", "Regionale", "\xC8spresso"}));
+              (std::vector<std::string>{"Diretto", "\xC8spresso", "Regionale"}));
 }
 
 TEST_F(ParametersDialogTest, OkWithNothingToCommunicateIsRefusedWithItsMessage) {
