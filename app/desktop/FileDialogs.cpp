@@ -4,7 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTreeView>
+#include <algorithm>
 #include <memory>
 
 #include "app/desktop/ModalDialogs.h"
@@ -54,6 +59,33 @@ void setFilters(QFileDialog& dialog, const std::vector<FileFilter>& filters) {
     usePatterns(descriptions.value(0));
 }
 
+// Qt's file dialog reads its history, last folder and column widths from the
+// user's settings when it opens and writes them back when it closes, even
+// when cancelled. The program keeps nothing between runs, so Qt's user
+// settings live where no folder can ever be (/dev/null is a device, not a
+// folder): nothing is read, and writing fails quietly. Before any dialog is
+// made, since the dialog reads them as it is built.
+void keepNoSettings() {
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+// Wide enough for the sizes, types and dates to read whole beside a name;
+// the name takes the room left.
+void fitColumns(QFileDialog& dialog) {
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    const QScreen* screen = dialog.screen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : 1024;
+    const int wide = dialog.fontMetrics().averageCharWidth() * 120;
+    dialog.resize(std::max(dialog.sizeHint().width(), std::min(wide, room)),
+                  std::max(dialog.sizeHint().height(), dialog.height()));
+}
+
 // Our own dialog rather than the desktop's: the same on every desktop, and
 // the tests drive the widgets a person sees.
 void setUp(QFileDialog& dialog, const char* title, const char* filters,
@@ -64,6 +96,7 @@ void setUp(QFileDialog& dialog, const char* title, const char* filters,
     labelInItalian(
         dialog, mode == QFileDialog::AcceptOpen ? QStringLiteral("Apri") : QStringLiteral("Salva"));
     setFilters(dialog, parseFilters(QString::fromUtf8(filters)));
+    fitColumns(dialog);
 }
 
 // The save dialog that confirms its answer before it closes, as the user
@@ -118,6 +151,7 @@ std::vector<FileFilter> parseFilters(const QString& oneString) {
 }
 
 std::optional<std::filesystem::path> chooseDatabaseFile(QWidget* owner) {
+    keepNoSettings();
     QFileDialog dialog(owner);
     setUp(dialog, DATABASE_DIALOG_TITLE, DATABASE_FILTERS, QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -128,6 +162,7 @@ std::optional<std::filesystem::path> chooseDatabaseFile(QWidget* owner) {
 }
 
 std::optional<std::filesystem::path> chooseOutputFile(QWidget* owner) {
+    keepNoSettings();
     OutputFileDialog dialog(owner);
     setUp(dialog, OUTPUT_DIALOG_TITLE, OUTPUT_FILTERS, QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,12 +1,21 @@
 #include "app/desktop/MainWindow.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "app/desktop/ModalDialogs.h"
 
 namespace sarvello::desktop {
+
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/sarvello/sarvello-%1.png").arg(size));
+    return icon;
+}
 
 MainWindow::MainWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -14,7 +23,7 @@ MainWindow::MainWindow()
       picture_(QStringLiteral(":/sarvello/background.png")) {
     setObjectName(QStringLiteral("LvCheck"));
     setWindowTitle(QStringLiteral("LvCheck"));
-    setWindowIcon(QIcon(QStringLiteral(":/sarvello/sarvello-32.png")));
+    setWindowIcon(programIcon());
     setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every pixel comes from paintEvent: no background to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -25,12 +34,7 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::redrawNow() {
-    caption_.reset();
-    repaint();
-}
-
-void MainWindow::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     // The fill and the picture reach the window in a single copy.
     QImage offscreen(size(), QImage::Format_RGB32);
     {
@@ -39,7 +43,25 @@ void MainWindow::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawImage(0, 0, offscreen);
-    if (caption_) paintBand(painter);
+    if (bandToPaint_)
+        paintBand(painter, *bandToPaint_);
+    else if (bandShown_)
+        bandPaintedOver(*event);
+}
+
+void MainWindow::bandPaintedOver(const QPaintEvent& event) {
+    bandShown_ = false;
+    setAccessibleDescription(QString());
+    // The band goes whole, even when only part of the window needed painting
+    // (a control removed, a corner uncovered).
+    if (!QRegion(rect()).subtracted(event.region()).isEmpty()) update();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Where the screen shows the window again from its stored image (a dialog
+    // moved away), the band would come back with it: paint the picture instead.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && bandShown_) update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::paintBackground(QPainter& painter) const {
@@ -55,30 +77,37 @@ void MainWindow::paintBackground(QPainter& painter) const {
     painter.drawImage(x, y, picture_);
 }
 
-void MainWindow::paintBand(QPainter& painter) const {
+void MainWindow::paintBand(QPainter& painter, const QString& caption) const {
     const QFontMetrics metrics(font());
     const int textHeight = metrics.size(Qt::TextSingleLine, QStringLiteral("Aq")).height();
     const int bottom = height() - BAND_GAP;
     const int top = bottom - textHeight - BAND_PADDING;
     painter.fillRect(QRect(0, top, width(), bottom - top), BAND_COLOUR);
-    const int textWidth = metrics.horizontalAdvance(*caption_);
+    const int textWidth = metrics.horizontalAdvance(caption);
     const int x = textWidth < width() ? (width() - textWidth) / 2 : 0;
     painter.setFont(font());
     painter.setPen(Qt::white);
-    painter.drawText(x, top + TEXT_INSET + metrics.ascent(), *caption_);
+    painter.drawText(x, top + TEXT_INSET + metrics.ascent(), caption);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    caption_.reset();
     if (progress_) progress_->setGeometry(0, height() - PROGRESS_HEIGHT, width(), PROGRESS_HEIGHT);
     update();
 }
 
 void MainWindow::showStatus(std::string_view caption) {
-    // No event loop runs while the core works: paint now.
-    caption_ = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    // No event loop runs while the core works: paint now, the picture and the band.
+    bandToPaint_ = text;
     repaint();
+    bandToPaint_.reset();
+    bandShown_ = isVisible();
+    if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
+    // What the band says, for assistive technology: the window's description
+    // while the band is shown, and the name of the bar it labels.
+    setAccessibleDescription(bandShown_ ? text : QString());
+    if (progress_) progress_->setAccessibleName(text);
 }
 
 void MainWindow::beginProgress() {
@@ -89,6 +118,7 @@ void MainWindow::beginProgress() {
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    progress_->setAccessibleName(accessibleDescription());  // the band above it, if shown
     progress_->setGeometry(0, height() - PROGRESS_HEIGHT, width(), PROGRESS_HEIGHT);
     progress_->show();
     progress_->repaint();

@@ -3,6 +3,7 @@
 // the caption band and the progress bar along the bottom. It is also the
 // feedback through which the core's queries and writers reach the user.
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -26,17 +27,22 @@ inline constexpr int BAND_PADDING = 10;  // the band's height beyond the text's
 inline constexpr int TEXT_INSET = 5;     // from the band's top to the text's top
 inline const QColor BAND_COLOUR(0, 0, 192);
 
+// The program's icon in every size it comes in.
+QIcon programIcon();
+
 class MainWindow : public QWidget, public Feedback {
   public:
     MainWindow();
     ~MainWindow() override;
 
     // Repaints the picture before returning; the caption band is gone after it.
-    void redrawNow();
+    void redrawNow() { repaint(); }
 
     // The progress bar while it exists (tests look at it).
     QProgressBar* progressBar() const { return progress_; }
 
+    // Draws the caption band once: the next paint of the window, for whatever
+    // reason, draws the picture over it.
     void showStatus(std::string_view caption) override;
     void beginProgress() override;
     void setProgress(int position) override;
@@ -46,13 +52,16 @@ class MainWindow : public QWidget, public Feedback {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void paintBackground(QPainter& painter) const;
-    void paintBand(QPainter& painter) const;
+    void paintBand(QPainter& painter, const QString& caption) const;
+    void bandPaintedOver(const QPaintEvent& event);
 
     QImage picture_;
-    std::optional<QString> caption_;  // painted until the next full redraw
+    std::optional<QString> bandToPaint_;  // only during the paint showStatus asks for
+    bool bandShown_ = false;              // on the screen until the next paint
     QProgressBar* progress_ = nullptr;
 };
 

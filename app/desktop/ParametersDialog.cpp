@@ -48,6 +48,7 @@ void ParametersDialog::buildControls() {
     auto group = [&](const char* text, int x, int y, int w, int h) {
         auto* box = new QGroupBox(QString::fromUtf8(text), this);
         place(box, x, y, w, h);
+        return box->title();
     };
     auto radio = [&](const char* text, int x, int y, int w, int h) {
         auto* button = new QRadioButton(QString::fromUtf8(text), this);
@@ -60,9 +61,11 @@ void ParametersDialog::buildControls() {
         // for fonts wider than the one the template was drawn for.
         place(note, 27, y, 288, 8);
     };
-    auto list = [&](int x, int y, int w, int h) {
+    // A list is named after the group that frames it, for assistive technology.
+    auto list = [&](const QString& name, int x, int y, int w, int h) {
         auto* box = new CategoryListBox(this);
         place(box, x, y, w, h);
+        box->setAccessibleName(name);
         return box;
     };
 
@@ -76,12 +79,11 @@ void ParametersDialog::buildControls() {
     label("Questa modalità spezza i treni descritti in VIMO in modo tale da rispecchiare", 80);
     label("fedelmente le informazioni relative al Cambio Numero.", 90);
     label("Ovviamente non sarà più consultabile il treno nella sua interezza originale.", 100);
-    group("Lista Categorie presenti", 5, 120, 155, 70);
     // The template's lists reach below their frames, where the platform's
     // lists shrink to whole rows; these stop inside their frames.
-    list1203_ = list(10, 130, 145, 57);
-    group("Categorie con servizio Passeggeri", 165, 120, 155, 70);
-    list1204_ = list(170, 130, 145, 57);
+    list1203_ = list(group("Lista Categorie presenti", 5, 120, 155, 70), 10, 130, 145, 57);
+    list1204_ =
+        list(group("Categorie con servizio Passeggeri", 165, 120, 155, 70), 170, 130, 145, 57);
     group("Modalità gestione Treni non Passeggeri", 5, 195, 315, 30);
     radio1205_ = radio("Ignoro i treni non Passeggeri", 15, 210, 130, 10);
     radio1206_ = radio("Includo i treni non Passeggeri", 175, 210, 130, 10);

@@ -2,15 +2,13 @@
 // communication, run over the program's window; then the program ends.
 
 #include <QApplication>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <new>
 
 #include "app/Messages.h"
 #include "app/desktop/DesktopRun.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/ModalDialogs.h"
+#include "app/desktop/QtTexts.h"
 #include "platform/OutOfMemory.h"
 #include "platform/PendingFiles.h"
 
@@ -21,15 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Sarvello"));
     QApplication::setApplicationVersion(QStringLiteral(SARVELLO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sarvello"));
-    QIcon icon;
-    for (int size : {32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/sarvello/sarvello-%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
-    // Qt's own texts (file dialogs) in Italian, where the translations are installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    QApplication::setWindowIcon(sarvello::desktop::programIcon());
+    sarvello::desktop::installItalianQtTexts();
 
     sarvello::desktop::MainWindow window;
     window.winId();

@@ -6,9 +6,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTreeView>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -144,10 +149,17 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
         ModalScript script;
         script.then(chooseFile(database, &openTitle))
             .then([&](QDialog& dialog) {
-                // The load has drawn its captions on the window and removed its bar.
-                const QImage shot = window.grab().toImage();
-                EXPECT_EQ(shot.pixelColor(0, window.height() - 22), QColor(0, 0, 192));
+                // The load has removed its bar, and its last caption with it:
+                // the dialog stands over the picture.
                 EXPECT_EQ(window.progressBar(), nullptr);
+                const QPoint inBand(0, window.height() - 22);
+                const QColor picture = window.grab().toImage().pixelColor(inBand);
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return window.screen()
+                               ->grabWindow(window.winId())
+                               .toImage()
+                               .pixelColor(inBand) == picture;
+                }));
                 parameters({"Regionale", "Diretto"})(dialog);
             })
             .then([&](QDialog& dialog) {
@@ -405,6 +417,83 @@ TEST_F(DesktopRunTest, TheFolderDialogKeepsTheTypedNameWhenAllFilesAreShown) {
     });
     EXPECT_EQ(desktop::chooseOutputFile(&window), std::nullopt);
     EXPECT_EQ(kept, QStringLiteral("LV_PROTO.TXT"));
+}
+
+TEST_F(DesktopRunTest, TheFileDialogsKeepNothingBetweenRuns) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(config.startsWith(QStringLiteral(SARVELLO_BINARY_DIR))) << "the tests' own home";
+    const QString stored = config + QStringLiteral("/QtProject.conf");
+    auto cancelBoth = [&](QString* openedIn) {
+        ModalScript script;
+        for (int dialog = 0; dialog < 2; ++dialog)
+            script.then([openedIn](QDialog& dialog) {
+                if (openedIn) *openedIn = fileDialog(dialog).directory().absolutePath();
+                cancelDialog()(dialog);
+            });
+        EXPECT_EQ(desktop::chooseDatabaseFile(&window), std::nullopt);
+        EXPECT_EQ(desktop::chooseOutputFile(&window), std::nullopt);
+    };
+
+    // Cancelled at once, they write nothing.
+    QFile::remove(stored);
+    cancelBoth(nullptr);
+    EXPECT_FALSE(QFile::exists(stored));
+
+    // And what a dialog of another program left there, they do not read.
+    const QString earlierFolder = qpath(folder / "out");
+    {
+        QSettings earlier(stored, QSettings::IniFormat);
+        earlier.setValue("FileDialog/lastVisited", QUrl::fromLocalFile(earlierFolder).toString());
+        earlier.setValue("FileDialog/history",
+                         QStringList{QUrl::fromLocalFile(earlierFolder).toString()});
+    }
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString openedIn;
+    cancelBoth(&openedIn);
+    EXPECT_NE(openedIn, earlierFolder);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    QFile::remove(stored);
+}
+
+TEST_F(DesktopRunTest, TheFileDialogsSpeakItalianAndShowTheirColumnsWhole) {
+    // A size and a date as long as they come.
+    std::ofstream(folder / "orario estivo con un nome lungo.mdb", std::ios::binary)
+        << std::string(312 * 1024 + 512, 'x');
+    auto look = [&](QFileDialog& files) {
+        files.setDirectory(qpath(folder));
+        auto* details = files.findChild<QTreeView*>("treeView");
+        ASSERT_NE(details, nullptr);
+        QAbstractItemModel* model = details->model();
+        const QStringList headers{"Nome", "Dimensione", "Tipo", "Data di modifica"};
+        for (int column = 0; column < headers.size(); ++column)
+            EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), headers[column]);
+        // The folder "out", the database and the long one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(details->rootIndex()) == 3; }));
+        QHeaderView* header = details->header();
+        const QAbstractItemView* view = details;  // where the width a column needs is public
+        auto needs = [&](int column) {
+            return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        };
+        // The columns fit themselves as the rows come in.
+        (void)QTest::qWaitFor([&] {
+            for (int column = 0; column < headers.size(); ++column)
+                if (header->sectionSize(column) < needs(column)) return false;
+            return true;
+        });
+        for (int column = 0; column < headers.size(); ++column)
+            EXPECT_GE(header->sectionSize(column), needs(column)) << headers[column].toStdString();
+    };
+    ModalScript script;
+    script.then([&](QDialog& dialog) {
+        look(fileDialog(dialog));
+        cancelDialog()(dialog);
+    });
+    EXPECT_EQ(desktop::chooseDatabaseFile(&window), std::nullopt);
 }
 
 TEST(FileDialogTextsTest, OneStringFiltersSplitIntoDescriptionsAndPatterns) {

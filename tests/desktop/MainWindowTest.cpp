@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "QtTestSupport.h"
 #include "app/desktop/MainWindow.h"
@@ -29,7 +30,16 @@ class MainWindowTest : public ::testing::Test {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
+    // The window painted anew.
     QImage grab() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // What the window last put on the screen: the band is there only until
+    // the next paint.
+    QImage onScreen() const {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
     int textHeight() const { return QFontMetrics(window->font()).height(); }
 
     std::unique_ptr<MainWindow> window;
@@ -65,6 +75,12 @@ TEST(ArtworkTest, PictureAndIconHaveTheirSizesAndTheFillColour) {
     EXPECT_EQ(background.pixelColor(0, 0), FILL);
     const QImage icon(QStringLiteral(":/sarvello/sarvello-32.png"));
     EXPECT_EQ(icon.size(), QSize(32, 32));
+}
+
+TEST_F(MainWindowTest, TheWindowIconComesInEverySize) {
+    // Sharp in task switchers and on dense screens, not a 32-pixel one scaled up.
+    EXPECT_EQ(window->windowIcon().availableSizes(),
+              (QList<QSize>{{32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
 }
 
 TEST_F(MainWindowTest, HasItsTitleAndAFixedSize) {
@@ -106,7 +122,7 @@ TEST_F(MainWindowTest, PictureIsCentredUnscaledOnItsTopLeftColour) {
 TEST_F(MainWindowTest, StatusDrawsTheBlueBandWithItsTextCentred) {
     const QImage plain = grab();
     window->showStatus("Generazione LV_PROTO.TXT");
-    const QImage shot = grab();
+    const QImage shot = onScreen();
     const int h = window->height(), w = window->width();
     const int bottom = h - 21, top = bottom - textHeight() - 10;
 
@@ -139,12 +155,12 @@ TEST_F(MainWindowTest, StatusDrawsTheBlueBandWithItsTextCentred) {
 TEST_F(MainWindowTest, CaptionsTooWideStartAtTheLeftEdgeAndEmptyOnesDrawOnlyTheBand) {
     window->showStatus(std::string(300, 'W'));
     const int bottom = window->height() - 21, top = bottom - textHeight() - 10;
-    auto [left, right] = inkIn(grab(), top, bottom);
+    auto [left, right] = inkIn(onScreen(), top, bottom);
     EXPECT_LE(left, 2);
     EXPECT_EQ(right, window->width() - 1) << "cut off at the right edge";
 
     window->showStatus("");
-    std::tie(left, right) = inkIn(grab(), top, bottom);
+    std::tie(left, right) = inkIn(onScreen(), top, bottom);
     EXPECT_EQ(right, -1) << "nothing but blue";
 }
 
@@ -152,28 +168,71 @@ TEST_F(MainWindowTest, ANewCaptionOrARedrawLeavesNoTraceOfTheOldOne) {
     const QImage plain = grab();
     window->showStatus("Estrazione intestazione treni");
     window->showStatus("x");
-    const QImage second = grab();
+    const QImage second = onScreen();
 
     MainWindow fresh;
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
     fresh.showStatus("x");
-    EXPECT_EQ(second, fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(
+        second,
+        fresh.screen()->grabWindow(fresh.winId()).toImage().convertToFormat(QImage::Format_RGB32));
 
     window->redrawNow();
-    EXPECT_EQ(grab(), plain);
+    EXPECT_EQ(onScreen(), plain);
 }
 
 TEST_F(MainWindowTest, StatusReachesTheScreenWithoutAnEventLoop) {
-    // Read what has been flushed to the screen, not a fresh rendering.
     window->showStatus("Estrazione orari transito treni");
-    const QImage onScreen = window->screen()
-                                ->grabWindow(window->winId())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
+    const QImage shot = onScreen();
     const int bottom = window->height() - 21;
-    EXPECT_EQ(onScreen.pixelColor(0, bottom - 1), BLUE);
-    EXPECT_EQ(onScreen.pixelColor(window->width() - 1, bottom - textHeight() - 10), BLUE);
+    EXPECT_EQ(shot.pixelColor(0, bottom - 1), BLUE);
+    EXPECT_EQ(shot.pixelColor(window->width() - 1, bottom - textHeight() - 10), BLUE);
+}
+
+TEST_F(MainWindowTest, TheNextPaintForWhateverReasonDrawsThePictureOverTheBand) {
+    const QImage plain = onScreen();
+    const int bandRow = window->height() - 22;
+    const struct {
+        const char* what;
+        std::function<void(MainWindow&)> paint;
+    } cases[] = {
+        {"a repaint of the whole window", [](MainWindow& w) { w.repaint(); }},
+        {"a repaint of one corner, far from the band",
+         [](MainWindow& w) { w.repaint(QRect(0, 0, 10, 10)); }},
+        {"an update, painted once events run", [](MainWindow& w) { w.update(QRect(0, 0, 1, 1)); }},
+        {"the progress bar removed, as before the parameters dialog",
+         [](MainWindow& w) { w.endProgress(); }},
+    };
+    for (const auto& c : cases) {
+        window->beginProgress();
+        window->showStatus("Estrazione orari transito treni");
+        ASSERT_EQ(onScreen().pixelColor(0, bandRow), BLUE) << c.what;
+        c.paint(*window);
+        window->endProgress();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == plain; })) << c.what;
+        EXPECT_TRUE(window->accessibleDescription().isEmpty()) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, AssistiveTechnologyIsToldTheCaptionThatTheBandShows) {
+    window->beginProgress();
+    window->showStatus("Estrazione intestazione treni");
+    EXPECT_EQ(window->accessibleDescription(), QStringLiteral("Estrazione intestazione treni"));
+    // The bar is named after the caption that labels it.
+    EXPECT_EQ(window->progressBar()->accessibleName(),
+              QStringLiteral("Estrazione intestazione treni"));
+    window->showStatus("Estrazione cambi numero treno");
+    EXPECT_EQ(window->accessibleDescription(), QStringLiteral("Estrazione cambi numero treno"));
+    EXPECT_EQ(window->progressBar()->accessibleName(),
+              QStringLiteral("Estrazione cambi numero treno"));
+    window->endProgress();
+
+    // A bar made while a band is shown takes its name from it.
+    window->showStatus("Generazione LV_PROTO.TXT");
+    window->beginProgress();
+    EXPECT_EQ(window->progressBar()->accessibleName(), QStringLiteral("Generazione LV_PROTO.TXT"));
+    window->endProgress();
 }
 
 TEST_F(MainWindowTest, ProgressBarCoversTheBottom20PixelsFromBeginToEnd) {
@@ -193,7 +252,7 @@ TEST_F(MainWindowTest, ProgressBarCoversTheBottom20PixelsFromBeginToEnd) {
 
     // In the image: the bottom 20 rows are the bar's, the rest is the picture.
     window->showStatus("Generazione LV_CALEN.TXT");
-    const QImage shot = grab();
+    const QImage shot = onScreen();
     const int h = window->height();
     int changed = 0;
     for (int y = h - 20; y < h; ++y)
@@ -205,7 +264,7 @@ TEST_F(MainWindowTest, ProgressBarCoversTheBottom20PixelsFromBeginToEnd) {
     }
     // Further along, more of the bar is filled.
     window->setProgress(90);
-    const QImage later = grab();
+    const QImage later = onScreen();
     int moved = 0;
     for (int x = 0; x < window->width(); ++x)
         moved += later.pixel(x, h - 10) != shot.pixel(x, h - 10);
@@ -215,7 +274,7 @@ TEST_F(MainWindowTest, ProgressBarCoversTheBottom20PixelsFromBeginToEnd) {
     EXPECT_EQ(window->progressBar(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     window->redrawNow();
-    EXPECT_EQ(grab(), plain);
+    EXPECT_EQ(onScreen(), plain);
 }
 
 TEST_F(MainWindowTest, MessagesAreModalBoxesWithOneOkAndTheirCaptionAndIcon) {

@@ -1,6 +1,7 @@
 // The generation parameters dialog, driven through its real widgets.
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -103,6 +104,23 @@ TEST_F(ParametersDialogTest, ControlsStandAtTheTemplatePositions) {
     for (const QLabel* note : notes) {
         EXPECT_EQ(note->x(), units.toPixelsX(27));
         EXPECT_GE(note->width(), note->sizeHint().width()) << note->text().toStdString();
+    }
+}
+
+TEST_F(ParametersDialogTest, AssistiveTechnologyNamesEveryControlAsItsLabelReads) {
+    Timetable timetable = withCategories({"Regionale"});
+    open(timetable);
+    const std::pair<QWidget*, QString> controls[] = {
+        {dialog->presentList(), "Lista Categorie presenti"},
+        {dialog->passengerList(), "Categorie con servizio Passeggeri"},
+        {dialog->ignoreNumberChanges(), "Ignoro i cambi numero"},
+        {dialog->includeNonPassenger(), "Includo i treni non Passeggeri"},
+        {dialog->cancelButton(), "Annulla"},
+    };
+    for (const auto& [control, name] : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr) << name.toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
     }
 }
 

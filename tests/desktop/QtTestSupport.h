@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/desktop/ModalDialogs.h"
+#include "app/desktop/QtTexts.h"
 
 // Readable failures: texts as text, not as bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -34,6 +35,8 @@ inline QApplication& qtApplication() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* created = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Sarvello"));
+        // As the program starts.
+        desktop::installItalianQtTexts();
         return created;
     }();
     return *app;
