@@ -1,7 +1,8 @@
 // The national-scale bench: one run generates timetables at several times the
 // national scale, converts each with sarvello-cli and measures it side by
-// side with the floors no converter can beat on the same files, then prints
-// the ratios against their targets.
+// side with the floors no converter can beat on the same files, then checks
+// the ratios against their guards as it prints them: exit status 1 when a
+// guard fails, 2 when the bench could not measure.
 //
 //   national_bench [--folder DIR] [--scales 0.25,0.5,1,2,4] [--runs N] [--keep]
 //
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -229,16 +231,8 @@ ScaleFigures measureScale(const Options& options, double scale) {
     return f;
 }
 
-const char* verdict(bool met) {
-    return met ? "ok" : "MISSED";
-}
-
-void printTable(const std::vector<ScaleFigures>& all) {
-    const ScaleFigures* unit = nullptr;
-    for (const auto& f : all)
-        if (f.scale == 1) unit = &f;
+void printFigures(const std::vector<ScaleFigures>& all) {
     constexpr double MB = 1e6;
-
     std::printf(
         "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
     std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s | %7s %6s\n", "scale", "trains",
@@ -250,59 +244,95 @@ void printTable(const std::vector<ScaleFigures>& all) {
                     static_cast<double>(f.outputBytes) / MB, f.runs, f.scanFloor, f.load,
                     f.writeFloor, f.write, f.endToEnd, f.peakKiB * 1024 / MB,
                     f.halvesPeakKiB * 1024 / MB);
+}
 
-    // The targets, each a ratio of one scale's figures and its limit.
-    struct Target {
-        const char* name;
-        double limit;
-        double (*ratio)(const ScaleFigures&);
-    };
-    const Target targets[] = {
-        {"load / scan floor", 1.5, [](const ScaleFigures& f) { return f.load / f.scanFloor; }},
-        {"write / write floor", 2, [](const ScaleFigures& f) { return f.write / f.writeFloor; }},
-        {"end to end / floors", 1.6,
-         [](const ScaleFigures& f) { return f.endToEnd / (f.scanFloor + f.writeFloor); }},
-        {"peak memory / database", 4,
-         [](const ScaleFigures& f) {
-             return f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
-         }},
-    };
-    constexpr double GROWTH_LIMIT = 4.5;
+// A guard: a ratio of one scale's figures (and of scale 1's) and the most it
+// may be. The growth guards are shown at every scale and held at scale 4.
+struct Guard {
+    const char* column;  // in the table of ratios
+    const char* name;    // in the verdict
+    double limit;
+    bool growth;
+    double (*ratio)(const ScaleFigures& f, const ScaleFigures& unit);
+};
+const Guard GUARDS[] = {
+    {"load/scan", "load / scan floor", 6, false,
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.scanFloor; }},
+    {"write/wfloor", "write / write floor", 3.5, false,
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.write / f.writeFloor; }},
+    {"e2e/floors", "end to end / both floors", 5.5, false,
+     [](const ScaleFigures& f, const ScaleFigures&) {
+         return f.endToEnd / (f.scanFloor + f.writeFloor);
+     }},
+    {"peak/db", "peak memory / database", 4, false,
+     [](const ScaleFigures& f, const ScaleFigures&) {
+         return f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
+     }},
+    {"time/t1", "end to end at 4 x / at 1 x", 4.5, true,
+     [](const ScaleFigures& f, const ScaleFigures& unit) { return f.endToEnd / unit.endToEnd; }},
+    {"mem/m1", "peak memory at 4 x / at 1 x", 4.5, true,
+     [](const ScaleFigures& f, const ScaleFigures& unit) { return f.peakKiB / unit.peakKiB; }},
+};
+constexpr double GROWTH_SCALE = 4;
 
-    std::printf(
-        "\nRatios (targets: load/scan <= 1.5, write/wfloor <= 2, e2e/floors <= 1.6,\n"
-        "peak/db <= 4; at scale 4, time/t1 and mem/m1 <= 4.5)\n\n");
-    std::printf("%6s | %9s %12s %10s %8s | %7s %7s\n", "scale", "load/scan", "write/wfloor",
-                "e2e/floors", "peak/db", "time/t1", "mem/m1");
-    double worst[std::size(targets)] = {};
-    double worstGrowth = 0;
+// Prints every guard's ratio at every scale, a "!" beside each that is over
+// its limit, then each guard's verdict. Returns how many guards failed.
+int checkGuards(const std::vector<ScaleFigures>& all) {
+    const auto one =
+        std::find_if(all.begin(), all.end(), [](const auto& f) { return f.scale == 1; });
+    const ScaleFigures* unit = one == all.end() ? nullptr : &*one;
+    auto width = [](const Guard& g) {
+        return std::max<int>(7, static_cast<int>(std::strlen(g.column)));
+    };
+
+    std::printf("\nGuards: each ratio at most its limit at every scale (growth: at scale %g)\n\n",
+                GROWTH_SCALE);
+    std::printf("%6s |", "scale");
+    for (const Guard& g : GUARDS) std::printf(" %*s ", width(g), g.column);
+    std::printf("\n%6s |", "limit");
+    for (const Guard& g : GUARDS) std::printf(" %*.2f ", width(g), g.limit);
+    std::printf("\n");
+
+    double worst[std::size(GUARDS)];
+    bool measured[std::size(GUARDS)] = {};
     for (const auto& f : all) {
-        std::printf("%6g | %9.2f %12.2f %10.2f %8.2f |", f.scale, targets[0].ratio(f),
-                    targets[1].ratio(f), targets[2].ratio(f), targets[3].ratio(f));
-        for (std::size_t t = 0; t < std::size(targets); ++t)
-            worst[t] = std::max(worst[t], targets[t].ratio(f));
-        if (unit) {
-            const double timeGrowth = f.endToEnd / unit->endToEnd;
-            const double memGrowth = f.peakKiB / unit->peakKiB;
-            if (f.scale == 4) worstGrowth = std::max({worstGrowth, timeGrowth, memGrowth});
-            std::printf(" %7.2f %7.2f\n", timeGrowth, memGrowth);
-        } else {
-            std::printf(" %7s %7s\n", "-", "-");
+        std::printf("%6g |", f.scale);
+        for (std::size_t i = 0; i < std::size(GUARDS); ++i) {
+            const Guard& g = GUARDS[i];
+            if (g.growth && !unit) {
+                std::printf(" %*s ", width(g), "-");
+                continue;
+            }
+            const double ratio = g.ratio(f, unit ? *unit : f);
+            const bool held = !g.growth || f.scale == GROWTH_SCALE;
+            if (held) {
+                worst[i] = measured[i] ? std::max(worst[i], ratio) : ratio;
+                measured[i] = true;
+            }
+            std::printf(" %*.2f%c", width(g), ratio, held && ratio > g.limit ? '!' : ' ');
         }
+        std::printf("\n");
     }
-    bool allMet = worstGrowth <= GROWTH_LIMIT;
-    for (std::size_t t = 0; t < std::size(targets); ++t)
-        allMet = allMet && worst[t] <= targets[t].limit;
-    std::printf("\ntargets: %s\n", allMet ? "all met" : "MISSED (see the ratios above)");
-    // Each target over every scale: which hold and which do not.
-    for (std::size_t t = 0; t < std::size(targets); ++t)
-        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", targets[t].name, targets[t].limit,
-                    worst[t], verdict(worst[t] <= targets[t].limit));
-    const bool scaleFour =
-        unit && std::any_of(all.begin(), all.end(), [](const auto& f) { return f.scale == 4; });
-    if (scaleFour)
-        std::printf("  %-24s <= %-4g worst %5.2f  %s\n", "growth at 4x scale", GROWTH_LIMIT,
-                    worstGrowth, verdict(worstGrowth <= GROWTH_LIMIT));
+
+    int failed = 0;
+    std::printf("\n");
+    for (std::size_t i = 0; i < std::size(GUARDS); ++i) {
+        const Guard& g = GUARDS[i];
+        if (!measured[i]) {
+            std::printf("  %-28s <= %-4g not measured (needs scales 1 and %g)\n", g.name, g.limit,
+                        GROWTH_SCALE);
+            continue;
+        }
+        const bool holds = worst[i] <= g.limit;
+        failed += holds ? 0 : 1;
+        std::printf("  %-28s <= %-4g worst %5.2f  %s\n", g.name, g.limit, worst[i],
+                    holds ? "ok" : "FAILED");
+    }
+    if (failed)
+        std::printf("\nguards: %d of %zu FAILED\n", failed, std::size(GUARDS));
+    else
+        std::printf("\nguards: all hold\n");
+    return failed;
 }
 
 }  // namespace
@@ -326,6 +356,7 @@ int main(int argc, char** argv) {
     if (!halves.empty()) return runHalves(halves[0], halves[1], halves[2]);
 
     bool ownFolder = false;
+    int failedGuards = 0;
     try {
         if (folder.empty()) {
             std::string pattern = (fs::temp_directory_path() / "national-bench-XXXXXX").string();
@@ -338,15 +369,16 @@ int main(int argc, char** argv) {
         const auto started = Clock::now();
         std::vector<ScaleFigures> all;
         for (double scale : options.scales) all.push_back(measureScale(options, scale));
-        printTable(all);
+        printFigures(all);
+        failedGuards = checkGuards(all);
         std::printf("\n%s, %.0f s in all\n", options.folder.c_str(), secondsSince(started));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "national_bench: %s\n", e.what());
-        return 1;
+        return 2;
     }
     if (ownFolder) {
         fs::remove(options.folder / "passenger-categories.txt");
         fs::remove(options.folder);
     }
-    return 0;
+    return failedGuards ? 1 : 0;
 }

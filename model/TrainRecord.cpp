@@ -77,8 +77,7 @@ void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, 
     }
 }
 
-TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable,
-                         TextPool& pool)
+TrainRecord::TrainRecord(const TrainHeaderValues& v, const Timetable& timetable, TextPool& pool)
     : trainNumber(v.trainNumber),
       category(v.category),
       originCode(v.originCode),
