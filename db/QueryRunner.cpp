@@ -150,18 +150,22 @@ QueryResult QueryRunner::runSteps(const QueryDefinition& query) {
         if (query.fields[i].kind == FieldKind::Text)
             row.texts_[i].assign(std::max<std::size_t>(query.fields[i].width, 1), '\0');
 
+    // A field of the wrong kind ends the query, its row named apart.
+    auto failField = [&](std::size_t i, std::string_view word) {
+        const std::string text = kindMessage(i, word, sql);
+        if (query.naming.fields.empty())
+            feedback_.showMessage(text, MessageCaption::Application, MessageIcon::Error);
+        else
+            feedback_.showDetailedMessage(text, rowDescription(query.naming, *statement),
+                                          MessageCaption::Application, MessageIcon::Error);
+        return QueryResult::Failed;
+    };
+
     std::int64_t rowNumber = 0;
     for (;;) {
         ++rowNumber;
         feedback_.setProgress(static_cast<int>(
             std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
-        // A field of the wrong kind ends the query, its row named apart.
-        auto failField = [&](std::size_t i, std::string_view word) {
-            feedback_.showDetailedMessage(kindMessage(i, word, sql),
-                                          rowDescription(query.naming, *statement),
-                                          MessageCaption::Application, MessageIcon::Error);
-            return QueryResult::Failed;
-        };
         for (std::size_t i = 0; i < count; ++i) {
             const SqlStatement::Field field = statement->field(static_cast<int>(i));
             const VariantType type = field.type;

@@ -111,6 +111,29 @@ TEST_F(QueryFrameTest, FailureAtARowKeepsTheRowsBefore) {
               "Errore campo (#2) Non è una data\n\nSELECT n, t, d FROM R\n\n");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(feedback.messages[0].caption, MessageCaption::Application);
+    EXPECT_EQ(feedback.messages[0].details, "Riga della tabella R: n 3, t \"tre\"");
+}
+
+TEST_F(QueryFrameTest, TheFailingRowIsNamedByItsValuesOfEveryKind) {
+    open(json::array({{1, std::string(90, 'x') + "è", "2010-12-12T08:00:00", 7, 0.5}}));
+    QueryRunner runner(*engine, feedback);
+    // s is a 16-bit integer, not a Long: the row fails at field 3.
+    EXPECT_EQ(runner.run({"Prova",
+                          {"SELECT n, t, d, s, r FROM R"},
+                          {{FieldKind::Long},
+                           {FieldKind::Text, 200},
+                           {FieldKind::Date},
+                           {FieldKind::Long},
+                           {FieldKind::Long}},
+                          {"R", {{"n", 0}, {"t", 1}, {"d", 2}, {"s", 3}, {"r", 4}}},
+                          [](const RowFields&) {},
+                          {}}),
+              QueryResult::Failed);
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    // A long text is cut where it is shown.
+    EXPECT_EQ(feedback.messages[0].details, "Riga della tabella R: n 1, t \"" +
+                                                std::string(80, 'x') +
+                                                "...\", d 2010/12/12, s 7, r 0.5");
 }
 
 TEST_F(QueryFrameTest, EachKindRefusesOtherTypesAndNulls) {
@@ -187,8 +210,8 @@ TEST_F(EngineFailureTest, OnTheFirstRowTheSnapshotDoesNotOpen) {
     const std::string_view sql = "SELECT abs(n - 9223372036854775807 - 1) FROM R";
     EXPECT_EQ(run({sql}, {{FieldKind::Long}}), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_EQ(feedback.messages[0].text,
-              "Errore estrazione Select SQL\n\n" + std::string(sql) + "\n\nnumero intero fuori dai limiti");
+    EXPECT_EQ(feedback.messages[0].text, "Errore estrazione Select SQL\n\n" + std::string(sql) +
+                                             "\n\nnumero intero fuori dai limiti");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Warning);
 }
 
@@ -199,8 +222,8 @@ TEST_F(EngineFailureTest, OnALaterRowCountingFails) {
     const std::string_view sql = "SELECT abs(n - 9223372036854775807 - 1) FROM R";
     EXPECT_EQ(run({sql}, {{FieldKind::Long}}), QueryResult::Failed);
     ASSERT_EQ(feedback.messages.size(), 1u);
-    EXPECT_EQ(feedback.messages[0].text,
-              "Errore lettura riga successiva\n\n" + std::string(sql) + "\n\nnumero intero fuori dai limiti");
+    EXPECT_EQ(feedback.messages[0].text, "Errore lettura riga successiva\n\n" + std::string(sql) +
+                                             "\n\nnumero intero fuori dai limiti");
     EXPECT_EQ(feedback.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(stored.empty());
     EXPECT_EQ(feedback.positions, std::vector<int>{0});
