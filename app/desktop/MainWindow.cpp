@@ -138,12 +138,17 @@ void MainWindow::endProgress() {
 }
 
 void MainWindow::showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) {
-    const QString title = caption == MessageCaption::Export
-                              ? QString::fromUtf8(EXPORT_CAPTION.data(),
-                                                  static_cast<qsizetype>(EXPORT_CAPTION.size()))
-                              : applicationCaption();
-    showMessageBox(this, title, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                   icon);
+    showDetailedMessage(text, {}, caption, icon);
+}
+
+void MainWindow::showDetailedMessage(std::string_view text, std::string_view details,
+                                     MessageCaption caption, MessageIcon icon) {
+    auto qtext = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    const QString title =
+        caption == MessageCaption::Export ? qtext(EXPORT_CAPTION) : applicationCaption();
+    showMessageBox(this, title, qtext(text), icon, qtext(details));
 }
 
 }  // namespace sarvello::desktop

@@ -48,6 +48,8 @@ class MainWindow : public QWidget, public Feedback {
     void setProgress(int position) override;
     void endProgress() override;
     void showMessage(std::string_view text, MessageCaption caption, MessageIcon icon) override;
+    void showDetailedMessage(std::string_view text, std::string_view details,
+                             MessageCaption caption, MessageIcon icon) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -77,9 +77,11 @@ QString applicationCaption() {
     return QApplication::applicationName();
 }
 
-void showMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) {
+void showMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon,
+                    const QString& details) {
     QMessageBox box(qtIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) box.setDetailedText(details);
     keepLinesAsWritten(box, text);
     execModal(box);
 }

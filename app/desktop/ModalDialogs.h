@@ -24,8 +24,10 @@ int execModal(QDialog& dialog);
 // The caption of boxes that carry the program's name.
 QString applicationCaption();
 
-// A modal box with one OK button.
-void showMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon);
+// A modal box with one OK button; details, when given, behind Qt's own
+// button that shows them.
+void showMessageBox(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon,
+                    const QString& details = QString());
 
 // A modal question with "Sì" and "No"; true for "Sì".
 bool askYesNo(QWidget* owner, const QString& caption, const QString& text, bool yesByDefault);

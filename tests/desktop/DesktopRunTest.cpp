@@ -372,7 +372,14 @@ TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
     }
     EXPECT_TRUE(seen.text.startsWith("Errore campo (#9) Non è un LONG\n\nSELECT Treni.Treno"))
         << seen.text.toStdString();
+    EXPECT_FALSE(seen.text.contains("Riga")) << "the text as it always was";
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    // The row that failed, named as the batch program names it, one click away.
+    EXPECT_EQ(seen.detailsButton, QStringLiteral("Mostra dettagli..."));
+    EXPECT_EQ(seen.details, QStringLiteral("Riga della tabella Treni: Treno 5001, ValidoDa "
+                                           "2010/12/12, ValidoA 2010/12/18, Origine \"S01\", "
+                                           "Destinazione \"S02\""));
     EXPECT_EQ(namesIn(folder / "out"), std::set<std::string>{"LV_PROTO.TXT"});
     EXPECT_EQ(readFile(folder / "out" / "LV_PROTO.TXT"), "an earlier run");
 }

@@ -94,8 +94,10 @@ struct SeenMessage {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
+    int buttons = 0;         // besides the one that shows the details
     bool linesKept = false;  // every line shown whole, none wrapped
+    QString details;         // behind the details button, if the box has one
+    QString detailsButton;   // that button's text
 };
 
 // Whether the box's text label is wide enough for its longest line.
@@ -115,9 +117,18 @@ inline ModalScript::Answer acknowledge(SeenMessage& seen) {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         ASSERT_NE(box, nullptr) << "expected a message box, got \""
                                 << dialog.windowTitle().toStdString() << "\"";
-        seen = {box->windowTitle(), box->text(), box->icon(),
-                static_cast<int>(box->buttons().size()), keepsLines(*box)};
-        box->buttons().front()->click();
+        seen = {box->windowTitle(), box->text(),         box->icon(), 0,
+                keepsLines(*box),   box->detailedText(), {}};
+        QAbstractButton* press = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                seen.detailsButton = button->text();
+            else {
+                ++seen.buttons;
+                press = button;
+            }
+        ASSERT_NE(press, nullptr);
+        press->click();
     };
 }
 
