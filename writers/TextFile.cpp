@@ -22,6 +22,7 @@ bool TextFile::create(int dirfd, const char* name) {
     }
     buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
     used_ = 0;
+    written_ = 0;
     return true;
 }
 
@@ -53,6 +54,9 @@ void TextFile::flush() {
 }
 
 void TextFile::writeAll(const char* data, std::size_t size) {
+    // The disk starts on what was written while the next bytes are formatted,
+    // so that the wait in close is short.
+    const off_t start = written_;
     while (size > 0 && !failed_) {
         const ssize_t written = ::write(fd_, data, size);
         if (written < 0 && errno == EINTR) continue;
@@ -62,7 +66,9 @@ void TextFile::writeAll(const char* data, std::size_t size) {
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        written_ += written;
     }
+    if (written_ > start) ::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
 }
 
 bool TextFile::close() {

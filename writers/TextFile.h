@@ -4,6 +4,8 @@
 // flush, of the flush to the disk and of close itself, so that a full disk is
 // never taken for success.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 
@@ -52,6 +54,7 @@ class TextFile {
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    off_t written_ = 0;  // bytes handed to the system
     bool failed_ = false;
     int error_ = 0;
 };
