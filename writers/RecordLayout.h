@@ -213,4 +213,49 @@ consteval auto makeFormat() {
 template <const RecordLayout& L>
 inline constexpr auto RECORD_FORMAT = record_layout::makeFormat<L>();
 
+// A tab-separated line of columns, C of them headers ("NRO", "KM", ...),
+// after the last of which comes a text of further tab-separated columns.
+namespace record_layout {
+
+template <const auto& C, typename Put>
+constexpr void forEachSheetChar(bool headers, Put put) {
+    for (std::size_t i = 0; i < C.size(); ++i) {
+        if (i > 0) put('\t');
+        if (!headers) {
+            put('%');
+            put('s');
+            continue;
+        }
+        for (char c : C[i]) {
+            if (c == '%') put('%');
+            put(c);
+        }
+    }
+    put('%');
+    put('s');
+    put('\n');
+}
+
+template <const auto& C, bool Headers>
+consteval auto makeSheetFormat() {
+    constexpr std::size_t size = [] {
+        std::size_t n = 0;
+        forEachSheetChar<C>(Headers, [&](char) { ++n; });
+        return n;
+    }();
+    std::array<char, size + 1> chars{};
+    std::size_t at = 0;
+    forEachSheetChar<C>(Headers, [&](char c) { chars[at++] = c; });
+    return FormatText<size + 1>(chars);
+}
+
+}  // namespace record_layout
+
+// The header line: the headers, then the text of the further columns' headers.
+template <const auto& C>
+inline constexpr auto SHEET_HEADER_FORMAT = record_layout::makeSheetFormat<C, true>();
+// A line: "%s" for each column (a text or a number), then the further columns' text.
+template <const auto& C>
+inline constexpr auto SHEET_LINE_FORMAT = record_layout::makeSheetFormat<C, false>();
+
 }  // namespace sarvello

@@ -1,7 +1,11 @@
 #pragma once
-// The records of the seven fixed-width communication files, field by field.
-// Each file has one record layout; every record of the file is one line of it.
+// The records of the communication files: of each fixed-width file its record
+// layout, field by field (every line of the file is one record), and the
+// columns of the tab-separated summary sheet.
 
+#include <array>
+#include <cstddef>
+#include <stdexcept>
 #include <string_view>
 
 #include "writers/RecordLayout.h"
@@ -95,5 +99,23 @@ inline constexpr RecordLayout PERIOD_RECORD = {
     RecordField::date("last day"),
     RecordField::fixed("zero", "0"),
 };
+
+// FoglioRiepilogo.TXT, the tab-separated sheet: the headers of its columns,
+// for the header line and for each train's line; a column for each month of
+// the period follows them on every line.
+inline constexpr auto SUMMARY_COLUMNS = std::to_array<std::string_view>({
+    "NRO",      "TRENO1",    "TRENO2",        "TRENO3", "CLASSIFICA", "CONTRATTO",   "RELAZIONE",
+    "ORARIO_P", "ORARIO_A",  "INIZIO",        "FINE",   "ORA_INIZIO", "ORA_FINE",    "KM",
+    "DURATA",   "KM CONTR.", "DURATA CONTR.", "GIORNI", "KM TOT.",    "DURATA TOT.", "PERIODO",
+});
+
+// The 0-based place of the column under that header; a header the sheet does
+// not have stops the build when asked at compile time and throws
+// std::invalid_argument otherwise.
+constexpr std::size_t summaryColumn(std::string_view header) {
+    for (std::size_t i = 0; i < SUMMARY_COLUMNS.size(); ++i)
+        if (SUMMARY_COLUMNS[i] == header) return i;
+    throw std::invalid_argument("no such column in the summary sheet");
+}
 
 }  // namespace sarvello

@@ -207,11 +207,7 @@ int writeSummarySheet(const WriterContext& context) {
     const Timetable& timetable = context.timetable;
     return writeDeclaredFile<writeSummarySheet>(context, [&](RecordOutput& out) {
         std::vector<MonthCount> months = buildMonthList(timetable);
-        if (!out.record<"NRO\tTRENO1\tTRENO2\tTRENO3\tCLASSIFICA\tCONTRATTO\tRELAZIONE\t"
-                        "ORARIO_P\tORARIO_A\tINIZIO\tFINE\tORA_INIZIO\tORA_FINE\tKM\tDURATA\t"
-                        "KM CONTR.\tDURATA CONTR.\tGIORNI\tKM TOT.\tDURATA TOT.\tPERIODO%s\n">(
-                monthLabels(months)))
-            return;
+        if (!out.record<SHEET_HEADER_FORMAT<SUMMARY_COLUMNS>>(monthLabels(months))) return;
         RelationList relations;
         RunningDaySummary summary(months);
         LineTexts t;
@@ -257,8 +253,8 @@ int writeSummarySheet(const WriterContext& context) {
             summary.appendSpan(t.span);
             summary.appendCounts(t.monthCounts);
 
-            if (!out.record<"%ld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t"
-                            "%s\t%d\t%s\t%s\t%s%s\n">(
+            // The columns in the order of SUMMARY_COLUMNS, then the month counts.
+            if (!out.record<SHEET_LINE_FORMAT<SUMMARY_COLUMNS>>(
                     walked.sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
                     contracted ? "Regione Belvana" : "N.C.",
                     relations.relation(train.originName, train.destinationName), t.departure,

@@ -27,19 +27,33 @@ std::vector<std::string> tabFields(const std::string& line) {
     }
 }
 
-// The summary sheet's rows after the header, split at the tabs.
-std::vector<std::vector<std::string>> sheetRows(const Timetable& timetable,
-                                                int nonPassengerMode = 0) {
+// A train's line of the summary sheet, split at the tabs; its columns asked
+// for by header.
+struct SheetRow {
+    std::vector<std::string> values;
+
+    const std::string& operator[](std::string_view header) const {
+        return values.at(summaryColumn(header));
+    }
+    // The month columns after the named ones.
+    std::vector<std::string> monthCounts() const {
+        return {values.begin() + static_cast<std::ptrdiff_t>(SUMMARY_COLUMNS.size()), values.end()};
+    }
+};
+
+// The summary sheet's rows after the header.
+std::vector<SheetRow> sheetRows(const Timetable& timetable, int nonPassengerMode = 0) {
     const auto lines = linesOf(writeSummarySheet, timetable, nonPassengerMode);
-    std::vector<std::vector<std::string>> rows;
-    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(tabFields(lines[i]));
+    std::vector<SheetRow> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back({tabFields(lines[i])});
     return rows;
 }
 
+// The header line's month labels, each after a tab.
 std::string sheetHeaderMonths(const Timetable& timetable) {
     const auto lines = linesOf(writeSummarySheet, timetable);
     const std::string header = lines.at(0);
-    return header.substr(header.find("PERIODO") + 7);
+    return header.substr(header.find(SUMMARY_COLUMNS.back()) + SUMMARY_COLUMNS.back().size());
 }
 
 // The train sequence numbers of a per-train file's lines.
@@ -122,8 +136,8 @@ TEST(LeftOutTrains, LeaveGapsInTheSequenceNumbersOfEveryFile) {
               (Numbers{"000000", "000000", "000000", "000002", "000002", "000002"}));
     const auto rows = sheetRows(timetable, 1);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "0");
-    EXPECT_EQ(rows[1][0], "2");
+    EXPECT_EQ(rows[0]["NRO"], "0");
+    EXPECT_EQ(rows[1]["NRO"], "2");
 }
 
 TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
@@ -147,11 +161,13 @@ TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
 
     const auto rows = sheetRows(timetable);
     ASSERT_EQ(rows.size(), 3u);
-    const std::vector<std::string> freight = rows[1];
-    EXPECT_EQ(freight[5], "N.C.");
-    for (int column : {9, 10, 11, 12, 16, 19}) EXPECT_EQ(freight[column], "") << column;
-    EXPECT_EQ(freight[15], "0");
-    EXPECT_EQ(freight[18], "0");
+    const SheetRow& freight = rows[1];
+    EXPECT_EQ(freight["CONTRATTO"], "N.C.");
+    for (const char* column :
+         {"INIZIO", "FINE", "ORA_INIZIO", "ORA_FINE", "DURATA CONTR.", "DURATA TOT."})
+        EXPECT_EQ(freight[column], "") << column;
+    EXPECT_EQ(freight["KM CONTR."], "0");
+    EXPECT_EQ(freight["KM TOT."], "0");
 }
 
 TEST(LeftOutTrains, StillMoveTheProgressBar) {
@@ -219,14 +235,13 @@ TEST(EmptyTrains, WithoutTransitsOrRunningDaysTheyKeepTheirSequenceNumber) {
 
     const auto rows = sheetRows(timetable);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][7], "");    // ORARIO_P
-    EXPECT_EQ(rows[0][8], "");    // ORARIO_A
-    EXPECT_EQ(rows[0][17], "0");  // GIORNI
-    EXPECT_EQ(rows[0][18], "0,000");
-    EXPECT_EQ(rows[0][19], "0m");
-    EXPECT_EQ(rows[0][20], "99/99/9999 - 00/00/0000");
-    for (std::size_t i = 21; i < rows[0].size(); ++i) EXPECT_EQ(rows[0][i], "0");
-    EXPECT_EQ(rows[0].size(), 21u + 13u);
+    EXPECT_EQ(rows[0]["ORARIO_P"], "");
+    EXPECT_EQ(rows[0]["ORARIO_A"], "");
+    EXPECT_EQ(rows[0]["GIORNI"], "0");
+    EXPECT_EQ(rows[0]["KM TOT."], "0,000");
+    EXPECT_EQ(rows[0]["DURATA TOT."], "0m");
+    EXPECT_EQ(rows[0]["PERIODO"], "99/99/9999 - 00/00/0000");
+    EXPECT_EQ(rows[0].monthCounts(), std::vector<std::string>(13, "0"));
 }
 
 TEST(NumberChanges, TrainNumberTextShowsTheFirstTwoNewNumbers) {
@@ -265,13 +280,13 @@ TEST(NumberChanges, SheetListsEveryNewNumber) {
     addTrain(timetable, TrainSpec{});
     const auto rows = sheetRows(timetable);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0][1], "2345");
-    EXPECT_EQ(rows[0][2], "2346");
-    EXPECT_EQ(rows[0][3], "2347/2348/0/-4");
-    EXPECT_EQ(rows[1][2], "2346");
-    EXPECT_EQ(rows[1][3], "");
-    EXPECT_EQ(rows[2][2], "");
-    EXPECT_EQ(rows[2][3], "");
+    EXPECT_EQ(rows[0]["TRENO1"], "2345");
+    EXPECT_EQ(rows[0]["TRENO2"], "2346");
+    EXPECT_EQ(rows[0]["TRENO3"], "2347/2348/0/-4");
+    EXPECT_EQ(rows[1]["TRENO2"], "2346");
+    EXPECT_EQ(rows[1]["TRENO3"], "");
+    EXPECT_EQ(rows[2]["TRENO2"], "");
+    EXPECT_EQ(rows[2]["TRENO3"], "");
 }
 
 TEST(NumberChanges, ArrivingAndDepartingNumbersFollowTheTransits) {
@@ -441,12 +456,12 @@ TEST(Relations, FirstWrittenDirectionNamesBothDirections) {
     addTrain(timetable, back);
 
     std::vector<std::string> relations;
-    for (const auto& row : sheetRows(timetable, 1)) relations.push_back(row[6]);
+    for (const auto& row : sheetRows(timetable, 1)) relations.push_back(row["RELAZIONE"]);
     EXPECT_EQ(relations, (std::vector<std::string>{
                              "SAN LORENZO / PORTO DI LEVANTE", "SAN LORENZO / PORTO DI LEVANTE",
                              "PORTO DI LEVANTE / BORGO NUOVO", "SAN LORENZO / PORTO DI LEVANTE"}));
     relations.clear();
-    for (const auto& row : sheetRows(timetable, 0)) relations.push_back(row[6]);
+    for (const auto& row : sheetRows(timetable, 0)) relations.push_back(row["RELAZIONE"]);
     EXPECT_EQ(relations.front(), "SAN LORENZO / PORTO DI LEVANTE");
     EXPECT_EQ(relations[2], "SAN LORENZO / PORTO DI LEVANTE");
 }
@@ -499,9 +514,9 @@ TEST(MonthColumns, CountRunningDaysPerMonthAndTheirSpan) {
         addTrain(timetable, s);
         const auto lines = linesOf(writeSummarySheet, timetable);
         ASSERT_EQ(lines.size(), 2u);
-        const auto fields = tabFields(lines[1]);
-        EXPECT_EQ(fields[17], c.giorni);
-        EXPECT_EQ(fields[20], c.periodo);
+        const SheetRow row{tabFields(lines[1])};
+        EXPECT_EQ(row["GIORNI"], c.giorni);
+        EXPECT_EQ(row["PERIODO"], c.periodo);
         EXPECT_TRUE(lines[1].ends_with(c.periodo + c.counts)) << lines[1];
     }
 }
@@ -529,10 +544,10 @@ TEST(SheetValues, KilometresDurationsAndTimes) {
         train.addTransit(2, "B", "B", c.arrival, 0, 0, 'F');
         const auto rows = sheetRows(timetable);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0][13], c.km);
-        EXPECT_EQ(rows[0][14], c.duration);
-        EXPECT_EQ(rows[0][7], c.start);
-        EXPECT_EQ(rows[0][8], c.end);
+        EXPECT_EQ(rows[0]["KM"], c.km);
+        EXPECT_EQ(rows[0]["DURATA"], c.duration);
+        EXPECT_EQ(rows[0]["ORARIO_P"], c.start);
+        EXPECT_EQ(rows[0]["ORARIO_A"], c.end);
     }
 }
 
@@ -555,14 +570,14 @@ TEST(SheetValues, ContractTotalsOverTheRunningDays) {
     train.setContract(contract);
     const auto rows = sheetRows(timetable);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][5], "Regione Belvana");
-    EXPECT_EQ(rows[0][15], "33,333");
-    EXPECT_EQ(rows[0][16], "59m");
-    EXPECT_EQ(rows[0][17], "344");
-    EXPECT_EQ(rows[0][18], "11466,552");
-    EXPECT_EQ(rows[0][19], "338h 16m");
-    EXPECT_EQ(rows[0][11], "6:00");
-    EXPECT_EQ(rows[0][12], "6:59");
+    EXPECT_EQ(rows[0]["CONTRATTO"], "Regione Belvana");
+    EXPECT_EQ(rows[0]["KM CONTR."], "33,333");
+    EXPECT_EQ(rows[0]["DURATA CONTR."], "59m");
+    EXPECT_EQ(rows[0]["GIORNI"], "344");
+    EXPECT_EQ(rows[0]["KM TOT."], "11466,552");
+    EXPECT_EQ(rows[0]["DURATA TOT."], "338h 16m");
+    EXPECT_EQ(rows[0]["ORA_INIZIO"], "6:00");
+    EXPECT_EQ(rows[0]["ORA_FINE"], "6:59");
 }
 
 TEST(Overflow, NegativeAndWideValuesKeepEveryDigit) {

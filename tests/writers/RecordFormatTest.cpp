@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "writers/RecordFormat.h"
@@ -124,12 +126,14 @@ T cArgument(T value) {
     return value;
 }
 
-// A record of layout L, made by the writers' own format, against snprintf on that format.
+// A record made by a format the writers use, against snprintf on that format.
+template <FormatText F, typename... Args>
+void expectMatchesPrintf(const Args&... args) {
+    EXPECT_EQ(guardedFormat<F>(args...), cFormat(F.chars, cArgument(args)...)) << F.chars;
+}
 template <const RecordLayout& L, typename... Args>
 void expectRecordMatchesPrintf(const Args&... args) {
-    constexpr auto& format = RECORD_FORMAT<L>;
-    EXPECT_EQ(guardedFormat<format>(args...), cFormat(format.chars, cArgument(args)...))
-        << format.chars;
+    expectMatchesPrintf<RECORD_FORMAT<L>>(args...);
 }
 
 // Each file's record with random values, texts of every length among them.
@@ -159,13 +163,12 @@ TEST(RecordFormat, FileRecordsMatchPrintf) {
                                                           flag(), flag(), text(), text(), text());
         expectRecordMatchesPrintf<PERIOD_RECORD>(number(), number(), text(), number(), number(),
                                                  number(), number(), number(), number());
-        // The summary sheet's kind of line: tab-separated, unpadded.
-        const long seq = number();
-        const int days = number();
-        const std::string s1 = text(), s2 = text(), s3 = text(), s4 = text();
-        EXPECT_EQ((guardedFormat<"%ld\t%s\t%s\t%d\t%s%s\n">(seq, s1, s2, days, s3, s4)),
-                  cFormat("%ld\t%s\t%s\t%d\t%s%s\n", seq, s1.c_str(), s2.c_str(), days, s3.c_str(),
-                          s4.c_str()));
+        std::array<std::string, SUMMARY_COLUMNS.size() + 1> columns;  // the month counts last
+        for (std::string& column : columns) column = text();
+        std::apply(
+            [](const auto&... c) { expectMatchesPrintf<SHEET_LINE_FORMAT<SUMMARY_COLUMNS>>(c...); },
+            columns);
+        expectMatchesPrintf<SHEET_HEADER_FORMAT<SUMMARY_COLUMNS>>(text());  // the month labels
     }
 }
 
