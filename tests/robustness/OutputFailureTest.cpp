@@ -265,16 +265,17 @@ TEST_P(Refused, BeforeAnythingIsWritten) {
     EXPECT_TRUE(FileFingerprint::of(*database_) == database);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, Refused,
-                         ::testing::Combine(::testing::ValuesIn(OBSTACLES),
-                                            ::testing::Range<std::size_t>(0, 8)),
-                         [](const auto& info) {
-                             std::string name = std::string(std::get<0>(info.param).name) + "_" +
-                                                nameOf(std::get<1>(info.param));
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, Refused,
+    ::testing::Combine(::testing::ValuesIn(OBSTACLES),
+                       ::testing::Range<std::size_t>(0, COMMUNICATION_FILES.size())),
+    [](const auto& info) {
+        std::string name =
+            std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+        for (char& c : name)
+            if (c == '.') c = '_';
+        return name;
+    });
 
 class FailingAt : public OutputFailure, public ::testing::WithParamInterface<std::size_t> {};
 
@@ -330,7 +331,8 @@ TEST_F(OutputFailure, FileSizeLimit) {
     expectAsBefore(out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FailingAt, ::testing::Range<std::size_t>(0, 8),
+INSTANTIATE_TEST_SUITE_P(Files, FailingAt,
+                         ::testing::Range<std::size_t>(0, COMMUNICATION_FILES.size()),
                          [](const auto& info) {
                              std::string name = nameOf(info.param);
                              for (char& c : name)
