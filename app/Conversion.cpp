@@ -17,6 +17,10 @@ bool writeAll(const WriterContext& context) {
 
 }  // namespace
 
+std::size_t communicationFileCount() {
+    return COMMUNICATION_FILES.size();
+}
+
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback) {
     feedback.beginProgress();

@@ -4,6 +4,7 @@
 // through the feedback, as every query and writer does.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 
 #include "model/Timetable.h"
@@ -25,5 +26,8 @@ int generateCommunication(const Timetable& timetable, const std::filesystem::pat
                           const std::filesystem::path& database, int numberChangeMode,
                           int nonPassengerMode, std::chrono::year_month_day creationDate,
                           Feedback& feedback);
+
+// The number of files in a communication.
+std::size_t communicationFileCount();
 
 }  // namespace sarvello

@@ -109,7 +109,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
 int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
     switch (options.mode) {
         case Mode::Help:
-            std::fputs(HELP_TEXT, out);
+            std::fputs(helpText().c_str(), out);
             return EXIT_CONVERTED;
         case Mode::Version:
             std::fprintf(out, "sarvello-cli %s\n", SARVELLO_VERSION);

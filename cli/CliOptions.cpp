@@ -2,37 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/Conversion.h"
 #include "model/Date.h"
 
 namespace sarvello::cli {
-
-const char* const HELP_TEXT =
-    "Uso:\n"
-    "  sarvello-cli DATABASE CARTELLA [opzioni]\n"
-    "  sarvello-cli --list-categories DATABASE\n"
-    "  sarvello-cli --help | --version\n"
-    "\n"
-    "Converte l'orario programmato del database VIMO (file JET .mdb/.mde) nella\n"
-    "comunicazione Comvex: otto file scritti nella CARTELLA, che deve esistere.\n"
-    "I file con lo stesso nome già presenti nella cartella vengono sostituiti.\n"
-    "\n"
-    "Opzioni:\n"
-    "  --passenger-category TESTO  categoria con servizio Passeggeri (ripetibile),\n"
-    "                              scritta come nel database\n"
-    "  --include-non-passenger     includo anche i treni non Passeggeri; senza questa\n"
-    "                              opzione serve almeno una --passenger-category\n"
-    "  --handle-number-changes     gestisco i cambi numero (la presente versione\n"
-    "                              ignora l'opzione e lo segnala)\n"
-    "  --creation-date AAAAMMGG    data di creazione scritta in LV_PROTO.TXT\n"
-    "                              (predefinita: la data di oggi)\n"
-    "  --quiet                     nessuna riga di avanzamento sul terminale\n"
-    "  --list-categories           elenca le categorie presenti nel database ed esce\n"
-    "  --help                      mostra questo aiuto ed esce\n"
-    "  --version                   mostra la versione ed esce\n"
-    "\n"
-    "Stato di uscita: 0 se gli otto file sono stati scritti, 1 se la conversione\n"
-    "non è riuscita (nessun file scritto se la lettura del database fallisce),\n"
-    "2 per un uso errato o per opzioni che darebbero una comunicazione vuota.\n";
 
 std::optional<std::chrono::year_month_day> parseCompactDate(const std::string& text) {
     if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -47,6 +24,84 @@ std::optional<std::chrono::year_month_day> parseCompactDate(const std::string& t
 }
 
 namespace {
+
+// A mode's bit in CliOption::refusedIn.
+constexpr unsigned modeBit(Mode mode) {
+    return 1u << static_cast<unsigned>(mode);
+}
+
+// One option of sarvello-cli.
+struct CliOption {
+    std::string_view names = {};  // as the parser takes them; the help shows the first
+    std::string_view value = {};  // the help's name for its value; empty for a flag
+    std::string_view help = {};   // its lines in the help
+    bool repeatable = false;
+    Mode selects = Mode::Convert;      // the mode it chooses; Convert: none
+    unsigned refusedIn = 0;            // the modes that refuse it (modeBit)
+    bool CliOptions::*sets = nullptr;  // a flag's own option
+    // Takes one value into the options: an error, or "".
+    std::string (*apply)(CliOptions&, const std::string& value) = nullptr;
+};
+
+constexpr unsigned CONVERSION_ONLY = modeBit(Mode::ListCategories);
+
+// Every option, in the order of the help.
+constexpr CliOption OPTIONS[] = {
+    {.names = "--passenger-category",
+     .value = "TESTO",
+     .help = "categoria con servizio Passeggeri (ripetibile),\n"
+             "scritta come nel database",
+     .repeatable = true,
+     .refusedIn = CONVERSION_ONLY,
+     .apply =
+         [](CliOptions& o, const std::string& category) {
+             o.passengerCategories.push_back(category);
+             return std::string();
+         }},
+    {.names = "--include-non-passenger",
+     .help = "includo anche i treni non Passeggeri; senza questa\n"
+             "opzione serve almeno una --passenger-category",
+     .refusedIn = CONVERSION_ONLY,
+     .sets = &CliOptions::includeNonPassenger},
+    {.names = "--handle-number-changes",
+     .help = "gestisco i cambi numero (la presente versione\n"
+             "ignora l'opzione e lo segnala)",
+     .refusedIn = CONVERSION_ONLY,
+     .sets = &CliOptions::handleNumberChanges},
+    // An empty value is a value, and no date.
+    {.names = "--creation-date",
+     .value = "AAAAMMGG",
+     .help = "data di creazione scritta in LV_PROTO.TXT\n"
+             "(predefinita: la data di oggi)",
+     .refusedIn = CONVERSION_ONLY,
+     .apply =
+         [](CliOptions& o, const std::string& date) {
+             o.creationDate = parseCompactDate(date);
+             return o.creationDate
+                        ? std::string()
+                        : "--creation-date vuole una data AAAAMMGG valida, non \"" + date + "\"";
+         }},
+    {.names = "--quiet",
+     .help = "nessuna riga di avanzamento sul terminale",
+     .sets = &CliOptions::quiet},
+    {.names = "--list-categories",
+     .help = "elenca le categorie presenti nel database ed esce",
+     .selects = Mode::ListCategories},
+    {.names = "--help,-h", .help = "mostra questo aiuto ed esce", .selects = Mode::Help},
+    {.names = "--version", .help = "mostra la versione ed esce", .selects = Mode::Version},
+};
+
+// Why a mode refuses the command line: a refused option, or the wrong number
+// of arguments.
+std::string refusal(Mode mode, std::size_t arguments) {
+    if (mode == Mode::ListCategories)
+        return "--list-categories vuole soltanto il percorso del DATABASE";
+    return arguments < 2 ? "occorrono il DATABASE e la CARTELLA di uscita" : "troppi argomenti";
+}
+
+std::size_t argumentsOf(Mode mode) {
+    return mode == Mode::ListCategories ? 1 : 2;
+}
 
 // The option a parser's text names: its first word that begins with "--".
 std::string optionNamedIn(const std::string& text) {
@@ -79,22 +134,64 @@ std::string italianParseError(const CLI::App& app, const CLI::ParseError& error)
 
 }  // namespace
 
+std::string helpText() {
+    const std::string files = std::to_string(communicationFileCount());
+    std::string text =
+        "Uso:\n"
+        "  sarvello-cli DATABASE CARTELLA [opzioni]\n"
+        "  sarvello-cli --list-categories DATABASE\n"
+        "  sarvello-cli --help | --version\n"
+        "\n"
+        "Converte l'orario programmato del database VIMO (file JET .mdb/.mde) nella\n"
+        "comunicazione Comvex: " +
+        files +
+        " file scritti nella CARTELLA, che deve esistere.\n"
+        "I file con lo stesso nome già presenti nella cartella vengono sostituiti.\n"
+        "\n"
+        "Opzioni:\n";
+    constexpr std::size_t HELP_COLUMN = 30;
+    for (const CliOption& option : OPTIONS) {
+        std::string head = "  " + std::string(option.names.substr(0, option.names.find(',')));
+        if (!option.value.empty()) head.append(" ").append(option.value);
+        for (std::string_view lines = option.help; !lines.empty(); head.clear()) {
+            const std::size_t end = std::min(lines.find('\n'), lines.size());
+            head.resize(std::max(HELP_COLUMN, head.size() + 2), ' ');
+            text.append(head).append(lines.substr(0, end)).append("\n");
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+        }
+    }
+    text +=
+        "\n"
+        "Stato di uscita: 0 se gli " +
+        files +
+        " file sono stati scritti, 1 se la conversione\n"
+        "non è riuscita (nessun file scritto se la lettura del database fallisce),\n"
+        "2 per un uso errato o per opzioni che darebbero una comunicazione vuota.\n";
+    return text;
+}
+
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"sarvello-cli"};
     app.set_help_flag();  // our own, in Italian
-    CliOptions options;
-    bool help = false, version = false, list = false;
+    // What the parser found of each option.
+    struct Given {
+        CLI::Option* option = nullptr;
+        bool flag = false;
+        std::string value;
+        std::vector<std::string> values;
+    };
+    std::array<Given, std::size(OPTIONS)> given;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const CliOption& declared = OPTIONS[i];
+        const std::string names(declared.names);
+        if (declared.value.empty())
+            given[i].option = app.add_flag(names, given[i].flag);
+        else if (declared.repeatable)
+            given[i].option = app.add_option(names, given[i].values)->allow_extra_args(false);
+        else
+            given[i].option = app.add_option(names, given[i].value);
+    }
     std::vector<std::string> positionals;
-    std::string creationDate;
-    app.add_flag("--help,-h", help);
-    app.add_flag("--version", version);
-    app.add_flag("--list-categories", list);
-    app.add_option("--passenger-category", options.passengerCategories)->allow_extra_args(false);
-    app.add_flag("--include-non-passenger", options.includeNonPassenger);
-    app.add_flag("--handle-number-changes", options.handleNumberChanges);
-    // An empty value is a value, and no date.
-    const CLI::Option* creationDateGiven = app.add_option("--creation-date", creationDate);
-    app.add_flag("--quiet", options.quiet);
     app.add_option("arguments", positionals);
 
     ParsedCommandLine result;
@@ -105,38 +202,35 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return result;
     }
 
-    if (help || version) {
-        options.mode = help ? Mode::Help : Mode::Version;
+    CliOptions options;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (given[i].option->count() > 0) options.mode = std::max(options.mode, OPTIONS[i].selects);
+    if (options.mode == Mode::Help || options.mode == Mode::Version) {
         result.options = options;
         return result;
     }
-    if (list) {
-        const bool conversionOptions = !options.passengerCategories.empty() ||
-                                       options.includeNonPassenger || options.handleNumberChanges ||
-                                       creationDateGiven->count() > 0;
-        if (positionals.size() != 1 || conversionOptions) {
-            result.error = "--list-categories vuole soltanto il percorso del DATABASE";
-            return result;
-        }
-        options.mode = Mode::ListCategories;
-        options.database = positionals[0];
-        result.options = options;
-        return result;
-    }
-    if (positionals.size() != 2) {
-        result.error = positionals.size() < 2 ? "occorrono il DATABASE e la CARTELLA di uscita"
-                                              : "troppi argomenti";
+    bool refused = positionals.size() != argumentsOf(options.mode);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        refused = refused ||
+                  (given[i].option->count() > 0 && (OPTIONS[i].refusedIn & modeBit(options.mode)));
+    if (refused) {
+        result.error = refusal(options.mode, positionals.size());
         return result;
     }
     options.database = positionals[0];
-    options.outputDir = positionals[1];
-    if (creationDateGiven->count() > 0) {
-        options.creationDate = parseCompactDate(creationDate);
-        if (!options.creationDate) {
-            result.error =
-                "--creation-date vuole una data AAAAMMGG valida, non \"" + creationDate + "\"";
-            return result;
-        }
+    if (options.mode == Mode::Convert) options.outputDir = positionals[1];
+
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i].option->count() == 0) continue;
+        if (OPTIONS[i].sets) options.*OPTIONS[i].sets = true;
+        if (!OPTIONS[i].apply) continue;
+        std::vector<std::string> values{given[i].value};
+        if (OPTIONS[i].repeatable) values = given[i].values;
+        for (const std::string& value : values)
+            if (std::string error = OPTIONS[i].apply(options, value); !error.empty()) {
+                result.error = error;
+                return result;
+            }
     }
     result.options = options;
     return result;

@@ -1,9 +1,10 @@
 #pragma once
 // The batch program's command line:
-//   sarvello-cli DATABASE OUTPUT_DIR [--passenger-category TEXT]... [--include-non-passenger]
-//                [--handle-number-changes] [--creation-date YYYYMMDD] [--quiet]
+//   sarvello-cli DATABASE OUTPUT_DIR [options]
 //   sarvello-cli --list-categories DATABASE
 //   sarvello-cli --help | --version
+// Each option is declared once, in CliOptions.cpp; the parser, the help and
+// the modes that refuse it all follow from that declaration.
 
 #include <chrono>
 #include <optional>
@@ -12,7 +13,9 @@
 
 namespace sarvello::cli {
 
-enum class Mode { Convert, ListCategories, Help, Version };
+// Given together, the later mode wins: --help over --version over
+// --list-categories over a conversion.
+enum class Mode { Convert, ListCategories, Version, Help };
 
 struct CliOptions {
     Mode mode = Mode::Convert;
@@ -36,6 +39,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 // YYYYMMDD naming a real day, or nothing.
 std::optional<std::chrono::year_month_day> parseCompactDate(const std::string& text);
 
-extern const char* const HELP_TEXT;
+// What --help prints.
+std::string helpText();
 
 }  // namespace sarvello::cli

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "writers/CommunicationWriters.h"
 
+using namespace sarvello;
 using namespace sarvello::cli;
 
 namespace {
@@ -43,6 +45,21 @@ TEST(CliOptions, OtherModes) {
     ASSERT_TRUE(list.options);
     EXPECT_EQ(list.options->mode, Mode::ListCategories);
     EXPECT_EQ(list.options->database, "db.mdb");
+    // Given together, --help wins over --version, and both over the others.
+    EXPECT_EQ(parse({"--version", "--help"}).options->mode, Mode::Help);
+    EXPECT_EQ(parse({"--list-categories", "db.mdb", "--version"}).options->mode, Mode::Version);
+    EXPECT_EQ(parse({"db.mdb", "out", "--creation-date", "x", "-h"}).options->mode, Mode::Help);
+}
+
+TEST(CliOptions, HelpCountsTheFilesAndAlignsEveryLine) {
+    const std::string help = helpText();
+    EXPECT_NE(help.find("comunicazione Comvex: " + std::to_string(COMMUNICATION_FILES.size()) +
+                        " file scritti"),
+              std::string::npos);
+    EXPECT_NE(help.find("\n  --passenger-category TESTO  categoria con servizio Passeggeri "
+                        "(ripetibile),\n                              scritta come nel database\n"),
+              std::string::npos);
+    EXPECT_NE(help.find("\n  --quiet                     nessuna riga"), std::string::npos);
 }
 
 TEST(CliOptions, UsageErrorsAreToldInItalian) {
