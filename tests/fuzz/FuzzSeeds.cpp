@@ -5,10 +5,14 @@
 //   small.mdb     six trains
 //   edited.mdb    six trains, some rows deleted and some moved to other pages
 //   long-memo.mdb two trains, one running vector long enough to leave the row
+//   damaged-*.mdb six trains, each with one kind of damage the reader refuses
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "tests/support/JetDamage.h"
 #include "tools/generator/TimetableGenerator.h"
 #include "tools/jet/JetWriter.h"
 
@@ -50,6 +54,20 @@ int main(int argc, char** argv) {
             longMemo["tables"]["VettoriCircola"]["rows"][0][1].get_ref<std::string&>();
         while (vector.size() < 6000) vector += vector;
         jet::writeDatabase(longMemo, folder / "long-memo.mdb");
+
+        const json sound = sarvello::testing::withChainedVectors(cut(sample, 6));
+        const auto soundPath = folder / "sound.mdb";
+        jet::writeDatabase(sound, soundPath);
+        std::ostringstream bytes;
+        bytes << std::ifstream(soundPath, std::ios::binary).rdbuf();
+        std::filesystem::remove(soundPath);
+        for (const auto& damage : sarvello::testing::jetDamages()) {
+            sarvello::testing::JetBytes damaged{bytes.str()};
+            damage.spoil(damaged, sound);
+            std::ofstream(folder / ("damaged-" + std::string(damage.name) + ".mdb"),
+                          std::ios::binary)
+                << damaged.data;
+        }
     } catch (const std::exception& e) {
         std::cerr << "fuzz-seeds: " << e.what() << "\n";
         return 1;
