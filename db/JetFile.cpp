@@ -13,6 +13,7 @@
 #include "db/JetHeader.h"
 #include "db/JetText.h"
 #include "db/JetUsageMap.h"
+#include "db/LittleEndian.h"
 
 namespace sarvello {
 namespace {
@@ -21,15 +22,6 @@ constexpr int OFFSET_MASK = 0x1FFF;
 constexpr int DELETED_FLAG = 0x8000;   // deleted, or the moved copy of an overflow row
 constexpr int OVERFLOW_FLAG = 0x4000;  // the slot holds a pointer to the moved row
 constexpr std::uint32_t LONG_VALUE_OWNER = 0x4C41564C;  // "LVAL" where a data page names its table
-
-int get16(const unsigned char* p) {
-    return p[0] | p[1] << 8;
-}
-
-std::uint32_t get32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-           static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 JetType jetTypeOf(int colType) {
     switch (colType) {
@@ -263,6 +255,7 @@ void JetTable::beginScan() {
     slot_ = 0;
     slotCount_ = 0;
     rowsRead_ = 0;
+    movedRows_.clear();
     longValueRows_.clear();
 }
 
@@ -279,17 +272,17 @@ bool JetTable::nextDataPage() {
     while (nextPage_ < pages_.size()) {
         page_ = pages_[nextPage_++];
         if (!readPage(page_))
-            throw EngineError("impossibile leggere la pagina " + std::to_string(page_) +
-                              " della tabella " + name_ + ": il file è danneggiato");
+            throw damage("impossibile leggere la pagina " + std::to_string(page_) +
+                         " della tabella " + name_);
         const unsigned char* buffer = handle(mdb_)->pg_buf;
         // The map may name the table's long-value and index pages too; their
         // rows are not the table's.
-        if (buffer[0] != MDB_PAGE_DATA || get32(buffer + 4) == LONG_VALUE_OWNER) continue;
-        if (get32(buffer + 4) != tableDef(def_)->entry->table_pg)
+        if (buffer[0] != MDB_PAGE_DATA || readUint32(buffer + 4) == LONG_VALUE_OWNER) continue;
+        if (readUint32(buffer + 4) != tableDef(def_)->entry->table_pg)
             throw damage("la pagina " + std::to_string(page_) + " della tabella " + name_ +
                          " appartiene a un'altra tabella");
         slot_ = 0;
-        slotCount_ = get16(buffer + handle(mdb_)->fmt->row_count_offset);
+        slotCount_ = readUint16(buffer + handle(mdb_)->fmt->row_count_offset);
         // A row number is one byte in every pointer to a row.
         if (slotCount_ > 256)
             throw damage("la pagina " + std::to_string(page_) + " della tabella " + name_ +
@@ -305,14 +298,14 @@ bool JetTable::nextRow() {
             if (nextDataPage()) continue;
             if (rowsRead_ != tableDef(def_)->num_rows)
                 throw damage("la tabella " + name_ + " dichiara " +
-                             std::to_string(tableDef(def_)->num_rows) + " righe, ne sono state lette " +
-                             std::to_string(rowsRead_));
+                             std::to_string(tableDef(def_)->num_rows) +
+                             " righe, ne sono state lette " + std::to_string(rowsRead_));
             return false;
         }
         const int slot = slot_++;
         const unsigned char* buffer = handle(mdb_)->pg_buf;
         const int rowCountOffset = handle(mdb_)->fmt->row_count_offset;
-        if (get16(buffer + rowCountOffset + 2 + 2 * slot) & DELETED_FLAG) continue;
+        if (readUint16(buffer + rowCountOffset + 2 + 2 * slot) & DELETED_FLAG) continue;
         RowPlace row;
         if (!locateRow(slot, row)) throw badRow(page_, slot, row);
         if (!(row.flags & OVERFLOW_FLAG)) {
@@ -322,22 +315,25 @@ bool JetTable::nextRow() {
         }
         // The row moved: its slot holds where it lies now. Read it there, then come back.
         if (row.size < 4) throw damage(rowName(page_, slot) + " è un puntatore troppo corto");
-        const std::uint32_t pointer = get32(buffer + row.start);
+        const std::uint32_t pointer = readUint32(buffer + row.start);
         const std::uint32_t from = page_;
         const std::uint32_t targetPage = pointer >> 8;
         const int targetSlot = static_cast<int>(pointer & 0xFF);
         if (targetPage >= pageCount_ || !readPage(targetPage) ||
             handle(mdb_)->pg_buf[0] != MDB_PAGE_DATA ||
-            get32(handle(mdb_)->pg_buf + 4) != tableDef(def_)->entry->table_pg)
+            readUint32(handle(mdb_)->pg_buf + 4) != tableDef(def_)->entry->table_pg)
             throw damage(rowName(from, slot) + " punta alla pagina " + std::to_string(targetPage) +
                          ", che non è della tabella");
         RowPlace moved;
         if (!locateRow(targetSlot, moved)) throw badRow(targetPage, targetSlot, moved);
-        // The moved row itself is flagged, so that no scan reads it in its own place.
+        // The moved row itself is flagged, so that no scan reads it in its own
+        // place; and only its own slot leads to it.
+        const std::string target = " punta alla riga " + std::to_string(targetSlot) +
+                                   " della pagina " + std::to_string(targetPage);
         if (!(moved.flags & DELETED_FLAG))
-            throw damage(rowName(from, slot) + " punta alla riga " + std::to_string(targetSlot) +
-                         " della pagina " + std::to_string(targetPage) +
-                         ", che non è una riga spostata");
+            throw damage(rowName(from, slot) + target + ", che non è una riga spostata");
+        if (!movedRows_.insert(pointer).second)
+            throw damage(rowName(from, slot) + target + ", già letta per un'altra riga");
         decodeRow(moved.start, moved.size);
         ++rowsRead_;
         // The values are decoded into our own buffers, so the page can be read again.
@@ -352,16 +348,17 @@ bool JetTable::locateRow(int slot, RowPlace& row) const {
     const unsigned char* buffer = handle(mdb_)->pg_buf;
     const int rowCountOffset = handle(mdb_)->fmt->row_count_offset;
     const int pageSize = handle(mdb_)->fmt->pg_size;
-    const int rows = get16(buffer + rowCountOffset);
+    const int rows = readUint16(buffer + rowCountOffset);
     row = RowPlace{};
     if (slot >= rows) {
         row.outsidePage = true;
         return false;
     }
-    const int offset = get16(buffer + rowCountOffset + 2 + 2 * slot);
+    const int offset = readUint16(buffer + rowCountOffset + 2 + 2 * slot);
     row.flags = offset & ~OFFSET_MASK;
     row.start = offset & OFFSET_MASK;
-    const int end = slot == 0 ? pageSize : get16(buffer + rowCountOffset + 2 * slot) & OFFSET_MASK;
+    const int end =
+        slot == 0 ? pageSize : readUint16(buffer + rowCountOffset + 2 * slot) & OFFSET_MASK;
     // Between the page's slots and the page's end, and no further than where
     // the row before it begins.
     row.outsidePage = row.start < rowCountOffset + 2 + 2 * rows || row.start >= pageSize;
@@ -522,7 +519,7 @@ bool findPointedRow(MdbHandle* mdb, std::uint32_t pointer, const unsigned char*&
     const auto* page = static_cast<const unsigned char*>(buf);
     const int rowCountOffset = mdb->fmt->row_count_offset;
     const auto pageSize = static_cast<std::size_t>(mdb->fmt->pg_size);
-    const int rows = mdb_get_int16(const_cast<unsigned char*>(page), rowCountOffset);
+    const int rows = readUint16(page + rowCountOffset);
     const auto headerEnd = static_cast<std::size_t>(rowCountOffset + 2 + 2 * std::max(rows, 0));
     if (static_cast<int>(pointer & 0xFF) >= rows || start < 0 ||
         static_cast<std::size_t>(start) < headerEnd || static_cast<std::size_t>(start) > pageSize ||

@@ -142,7 +142,9 @@ class JetTable {
     int slotCount_ = 0;
     std::uint64_t rowsRead_ = 0;
     std::uint64_t pageCount_ = 0;
-    std::unordered_set<std::uint32_t> longValueRows_;  // read in this scan, page << 8 | row
+    // Rows reached through a pointer in this scan, page << 8 | row: each once.
+    std::unordered_set<std::uint32_t> movedRows_;
+    std::unordered_set<std::uint32_t> longValueRows_;
 };
 
 }  // namespace sarvello

@@ -2,7 +2,7 @@
 
 #include <mdbtools.h>
 
-#include <cstring>
+#include "db/LittleEndian.h"
 
 namespace sarvello {
 namespace {
@@ -11,12 +11,6 @@ constexpr unsigned char MAP_IN_ROW = 0;    // a start page, then one bit per pag
 constexpr unsigned char MAP_ON_PAGES = 1;  // numbers of bitmap pages, each for a fixed range
 constexpr unsigned char BITMAP_PAGE = 0x05;
 constexpr std::size_t BITMAP_HEADER = 4;
-
-std::uint32_t get32(const unsigned char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;  // the format is little-endian, as the machines this runs on
-}
 
 // Adds the pages whose bits are set, the first bit standing for page first.
 bool addPages(const unsigned char* bits, std::size_t bytes, std::uint64_t first,
@@ -40,16 +34,16 @@ bool addPages(const unsigned char* bits, std::size_t bytes, std::uint64_t first,
 
 }  // namespace
 
-bool readUsageMap(void* handle, const unsigned char* map, std::size_t size,
-                  std::uint64_t pageCount, std::vector<std::uint32_t>& pages,
-                  std::string& problem) {
+bool readUsageMap(void* handle, const unsigned char* map, std::size_t size, std::uint64_t pageCount,
+                  std::vector<std::uint32_t>& pages, std::string& problem) {
     auto* mdb = static_cast<MdbHandle*>(handle);
     pages.clear();
     if (map == nullptr || size < 5) {
         problem = "manca";
         return false;
     }
-    if (map[0] == MAP_IN_ROW) return addPages(map + 5, size - 5, get32(map + 1), pageCount, pages, problem);
+    if (map[0] == MAP_IN_ROW)
+        return addPages(map + 5, size - 5, readUint32(map + 1), pageCount, pages, problem);
     if (map[0] != MAP_ON_PAGES) {
         problem = "è di un tipo sconosciuto (" + std::to_string(map[0]) + ")";
         return false;
@@ -57,7 +51,7 @@ bool readUsageMap(void* handle, const unsigned char* map, std::size_t size,
     const auto pageSize = static_cast<std::size_t>(mdb->fmt->pg_size);
     const std::uint64_t pagesPerBitmap = (pageSize - BITMAP_HEADER) * 8;
     for (std::size_t k = 0; 1 + 4 * k + 4 <= size; ++k) {
-        const std::uint32_t bitmap = get32(map + 1 + 4 * k);
+        const std::uint32_t bitmap = readUint32(map + 1 + 4 * k);
         if (bitmap == 0) continue;  // a range with no page of the table
         if (bitmap >= pageCount) {
             problem = "indica la pagina " + std::to_string(bitmap) + ", oltre la fine del file";
@@ -69,8 +63,8 @@ bool readUsageMap(void* handle, const unsigned char* map, std::size_t size,
                       ", che non lo è";
             return false;
         }
-        if (!addPages(mdb->alt_pg_buf + BITMAP_HEADER, pageSize - BITMAP_HEADER,
-                      k * pagesPerBitmap, pageCount, pages, problem))
+        if (!addPages(mdb->alt_pg_buf + BITMAP_HEADER, pageSize - BITMAP_HEADER, k * pagesPerBitmap,
+                      pageCount, pages, problem))
             return false;
     }
     return true;

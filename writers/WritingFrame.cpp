@@ -1,7 +1,9 @@
 #include "writers/WritingFrame.h"
 
+#include <new>
 #include <optional>
 
+#include "platform/OutOfMemory.h"
 #include "writers/OutputFolder.h"
 
 namespace sarvello {
@@ -29,7 +31,8 @@ int writeCommunicationFile(const WriterContext& context, std::string_view fileNa
                            std::int64_t progressUnits,
                            const std::function<void(RecordOutput&)>& produce) {
     Feedback& feedback = context.feedback;
-    feedback.showStatus(std::string("Generazione ").append(fileName));
+    const std::string caption = std::string("Generazione ").append(fileName);
+    feedback.showStatus(caption);
     Progress progress(progressUnits == NO_PROGRESS ? nullptr : &feedback, progressUnits);
 
     std::optional<OutputFolder> alone;
@@ -42,7 +45,14 @@ int writeCommunicationFile(const WriterContext& context, std::string_view fileNa
     TextFile file;
     if (!folder->create(fileName, file)) return 0;
     RecordOutput output(file, progress);
-    produce(output);
+    try {
+        produce(output);
+    } catch (const std::bad_alloc&) {
+        // The unfinished temporary goes with the run's folder.
+        feedback.showMessage(outOfMemoryMessage(caption), MessageCaption::Export,
+                             MessageIcon::Error);
+        return 0;
+    }
     if (!folder->finish(fileName, file)) return 0;
     return alone && !alone->commit() ? 0 : 1;
 }

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         while (vector.size() < 6000) vector += vector;
         jet::writeDatabase(longMemo, folder / "long-memo.mdb");
 
-        const json sound = sarvello::testing::withChainedVectors(cut(sample, 6));
+        const json sound = sarvello::testing::damageBase(cut(sample, 6));
         const auto soundPath = folder / "sound.mdb";
         jet::writeDatabase(sound, soundPath);
         std::ostringstream bytes;

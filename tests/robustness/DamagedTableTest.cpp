@@ -54,7 +54,7 @@ CliRun runCli(const fs::path& database, const fs::path& folder, rlim_t addressSp
 class DamagedTable : public ::testing::TestWithParam<JetDamage> {};
 
 TEST_P(DamagedTable, FailsItsStatementWithExitOneAndNothingWritten) {
-    const json description = withChainedVectors(sampleCut(6));
+    const json description = damageBase(sampleCut(6));
     TempFolder folder;
     const fs::path database = folder.path() / "orario.mdb";
     const fs::path out = folder.path() / "out";

@@ -28,8 +28,7 @@ struct JetBytes {
     std::string data;
 
     std::uint32_t u16(std::size_t at) const {
-        return static_cast<unsigned char>(data[at]) |
-               static_cast<unsigned char>(data[at + 1]) << 8;
+        return static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
     }
     std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
     void put16(std::size_t at, std::uint32_t v) {
@@ -62,7 +61,8 @@ struct JetBytes {
     std::size_t treni() const { return definitionWith({"OraPartenza", "Circola"}); }
     std::size_t firstDataPageOf(std::size_t definition) const {
         for (std::size_t page = 3; page < pages(); ++page)
-            if (data[page * JET_PAGE] == 0x01 && u32(page * JET_PAGE + 4) == definition) return page;
+            if (data[page * JET_PAGE] == 0x01 && u32(page * JET_PAGE + 4) == definition)
+                return page;
         throw std::runtime_error("no data page for the definition on page " +
                                  std::to_string(definition));
     }
@@ -151,7 +151,8 @@ inline const std::vector<JetDamage>& jetDamages() {
              const std::uint32_t length = 6000;
              std::memcpy(header.data(), &length, 4);
              const std::size_t page = b.firstDataPageOf(b.definitionWith({"Vettore"}));
-             const std::size_t at = std::string_view(b.data).substr(page * JET_PAGE, JET_PAGE).find(header);
+             const std::size_t at =
+                 std::string_view(b.data).substr(page * JET_PAGE, JET_PAGE).find(header);
              if (at == std::string::npos) throw std::runtime_error("no chained vector");
              const std::uint32_t first = b.u32(page * JET_PAGE + at + 4);
              b.put32(b.rowAt(first), first);
@@ -159,11 +160,23 @@ inline const std::vector<JetDamage>& jetDamages() {
                     std::to_string(first >> 8) +
                     ", parte di un valore lungo della tabella VettoriCircola, è letta due volte";
          }},
+        {"TwoRowsLeadingToOneMovedRow",
+         [](JetBytes& b, const nlohmann::json&) {
+             const std::size_t page = b.firstDataPageOf(b.treni());
+             const auto first = static_cast<std::uint32_t>(page << 8 | 1);
+             const auto second = static_cast<std::uint32_t>(page << 8 | 2);
+             const std::uint32_t moved = b.u32(b.rowAt(first));
+             b.put32(b.rowAt(second), moved);
+             return "la riga 2 della pagina " + std::to_string(page) +
+                    " della tabella Treni punta alla riga " + std::to_string(moved & 0xFF) +
+                    " della pagina " + std::to_string(moved >> 8) + ", già letta per un'altra riga";
+         }},
         {"PageMapOfUnknownKind",
          [](JetBytes& b, const nlohmann::json&) {
              b.data[b.pageMapAt(b.treni())] = 7;
-             return std::string("la mappa delle pagine della tabella Treni è di un tipo "
-                                "sconosciuto (7)");
+             return std::string(
+                 "la mappa delle pagine della tabella Treni è di un tipo "
+                 "sconosciuto (7)");
          }},
         {"PageMapPastTheEnd",
          [](JetBytes& b, const nlohmann::json&) {
@@ -179,9 +192,11 @@ inline const std::vector<JetDamage>& jetDamages() {
     return cases;
 }
 
-// The sound database the damage is made in: its running vectors long enough
-// for a chain of long-value rows each.
-inline nlohmann::json withChainedVectors(nlohmann::json description) {
+// The sound database the damage is made in, from a timetable: its running
+// vectors long enough for a chain of long-value rows each, and two train rows
+// moved to another page behind pointers.
+inline nlohmann::json damageBase(nlohmann::json description) {
+    description["tables"]["Treni"]["overflow"] = nlohmann::json::array({1, 2});
     const nlohmann::json& columns = description["tables"]["VettoriCircola"]["columns"];
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c]["name"] == "Vettore")
