@@ -481,9 +481,10 @@ TEST_F(DesktopRunTest, TheFileDialogsSpeakItalianAndShowTheirColumnsWhole) {
             EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), headers[column]);
         // The folder "out", the database and the long one.
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(details->rootIndex()) == 3; }));
-        const QModelIndex out = model->index(0, 2, details->rootIndex());
-        EXPECT_EQ(out.siblingAtColumn(0).data().toString(), QStringLiteral("out"));
-        EXPECT_EQ(out.data().toString(), QStringLiteral("Cartella"));
+        const QModelIndexList out =
+            model->match(model->index(0, 0, details->rootIndex()), Qt::DisplayRole, "out");
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out.front().siblingAtColumn(2).data().toString(), QStringLiteral("Cartella"));
         QHeaderView* header = details->header();
         const QAbstractItemView* view = details;  // where the width a column needs is public
         auto needs = [&](int column) {
