@@ -58,8 +58,7 @@ class ProgressLine : public ::testing::Test {
                  "-" + std::to_string(getpid()));
         fs::remove_all(work_);
         fs::create_directories(work_ / "out");
-        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) /
-                         "tests/cli/scenarios/passenger-only/database.json");
+        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/fixtures/timetable.json");
         jet::writeDatabase(nlohmann::json::parse(in), work_ / "vimo.mdb");
     }
     std::vector<std::string> command(bool quiet) const {

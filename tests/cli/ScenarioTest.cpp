@@ -1,13 +1,6 @@
-// End-to-end runs of sarvello-cli, one folder per scenario under scenarios/:
-//   database.json   the database, made with the project's JET writer (or
-//   database.raw    bytes used as the database file as they are)
-//   args            the command line after the program name, one argument per
-//                   line; {DB} and {OUT} stand for the database and the folder
-//   make-dirs       optional: folders to create in {OUT} before the run
-//   given/          optional: files put in {OUT} before the run (an earlier
-//                   run's, say); expected/files/ lists them too if they stay
-//   expected/status, expected/stdout, expected/stderr   ({OUT} substituted)
-//   expected/files/ every file the run must leave in {OUT}, byte for byte
+// End-to-end runs of sarvello-cli, one folder per scenario under scenarios/,
+// each as tests/README.md describes it; tests/cli/regenerate-scenarios writes
+// the expected results again from the built program.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -35,6 +28,7 @@ extern char** environ;
 namespace {
 
 const fs::path SCENARIOS = fs::path(SARVELLO_SOURCE_DIR) / "tests/cli/scenarios";
+const fs::path FIXTURES = fs::path(SARVELLO_SOURCE_DIR) / "tests/fixtures";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,7 +87,11 @@ TEST_P(Scenario, MatchesExpectedOutput) {
     fs::remove_all(work);
     fs::create_directories(work / "out");
     const fs::path database = work / "vimo.mdb";
-    if (fs::exists(scenario / "database.json"))
+    if (fs::exists(scenario / "database.fixture"))
+        jet::writeDatabase(nlohmann::json::parse(
+                               readFile(FIXTURES / readLines(scenario / "database.fixture").at(0))),
+                           database);
+    else if (fs::exists(scenario / "database.json"))
         jet::writeDatabase(nlohmann::json::parse(readFile(scenario / "database.json")), database);
     else if (fs::exists(scenario / "database.raw"))
         fs::copy_file(scenario / "database.raw", database);

@@ -124,7 +124,7 @@ class DesktopRunTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     fs::path makeDatabase(const char* description, const char* name) {
-        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/desktop" / description);
+        std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/fixtures" / description);
         jet::writeDatabase(nlohmann::json::parse(in), folder / name);
         return folder / name;
     }
@@ -357,7 +357,7 @@ TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
 }
 
 TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
-    std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/desktop/timetable.json");
+    std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/fixtures/timetable.json");
     nlohmann::json description = nlohmann::json::parse(in);
     description["tables"]["Treni"]["rows"][1][7] = nullptr;  // a train without OraArrivo
     const fs::path broken = folder / "broken.mdb";
