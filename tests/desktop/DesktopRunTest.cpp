@@ -1,7 +1,10 @@
 // Whole runs of the desktop program over its real window and dialogs, on a
 // database made with the project's JET writer; a script plays the user.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -382,6 +385,53 @@ TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
                                            "Destinazione \"S02\""));
     EXPECT_EQ(namesIn(folder / "out"), std::set<std::string>{"LV_PROTO.TXT"});
     EXPECT_EQ(readFile(folder / "out" / "LV_PROTO.TXT"), "an earlier run");
+}
+
+// The folder chosen holds an earlier communication that cannot be replaced
+// now: one warning box, the files as they were, no success message.
+class DesktopRefusalTest : public DesktopRunTest {
+  protected:
+    SeenMessage runIntoOut() {
+        std::ofstream(folder / "out" / "LV_PROTO.TXT") << "an earlier run";
+        SeenMessage seen;
+        ModalScript script;
+        script.then(chooseFile(database))
+            .then(parameters({"Regionale"}))
+            .then(chooseFile(folder / "out" / "LV_PROTO.TXT"))
+            .then(answerQuestion(QMessageBox::Yes))
+            .then(acknowledge(seen));
+        run();
+        EXPECT_EQ(script.shown(), 5);
+        EXPECT_EQ(seen.title, QStringLiteral("Esportazione comunicazione Comvex"));
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.buttons, 1);
+        EXPECT_EQ(readFile(folder / "out" / "LV_PROTO.TXT"), "an earlier run");
+        return seen;
+    }
+};
+
+TEST_F(DesktopRefusalTest, AFolderInUseByAnotherRun) {
+    const int held = ::open((folder / "out" / ".sarvello.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const SeenMessage seen = runIntoOut();
+    ::close(held);
+    EXPECT_EQ(seen.text, QStringLiteral("La cartella\n\n") + qpath(folder / "out") +
+                             QStringLiteral("\n\nè in uso da un'altra generazione della "
+                                            "comunicazione Comvex.\nAttendere che sia "
+                                            "terminata, poi ripetere la generazione."));
+    EXPECT_EQ(namesIn(folder / "out"), (std::set<std::string>{".sarvello.lock", "LV_PROTO.TXT"}));
+}
+
+// The reason, which the batch program prints under the text, is one click away.
+TEST_F(DesktopRefusalTest, ALinkInPlaceOfAFile) {
+    fs::create_symlink(database, folder / "out" / "LV_DTORA.TXT");
+    const SeenMessage seen = runIntoOut();
+    EXPECT_EQ(seen.text,
+              QStringLiteral("Impossibile creare\n\n") + qpath(folder / "out" / "LV_DTORA.TXT"));
+    EXPECT_EQ(seen.details,
+              QStringLiteral("Causa: il nome è un collegamento simbolico, che non viene seguito"));
+    EXPECT_EQ(namesIn(folder / "out"), (std::set<std::string>{"LV_DTORA.TXT", "LV_PROTO.TXT"}));
+    EXPECT_TRUE(fs::is_symlink(folder / "out" / "LV_DTORA.TXT"));
 }
 
 TEST_F(DesktopRunTest, TheDatabaseDialogOffersJetFilesAndThenEverything) {

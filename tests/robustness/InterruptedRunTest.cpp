@@ -87,9 +87,8 @@ class InterruptedRun : public ::testing::Test {
         database_ = new fs::path(folder_->path() / "nazionale.mdb");
         jet::writeDatabase(generator::nationalTimetable(2000), *database_);
         fresh_ = new Files(converted("fresh", {"--creation-date", "20260115"}));
-        // Every old file differs from the new one, even those the options do not change.
-        old_ =
-            new Files(converted("old", {"--creation-date", "20250601", "--handle-number-changes"}));
+        // What the folder held before: each file unlike the new one.
+        old_ = new Files(*fresh_);
         for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
     }
     static void TearDownTestSuite() {

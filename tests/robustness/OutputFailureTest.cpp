@@ -8,12 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <set>
 
 #include "app/Conversion.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingFeedback.h"
 #include "tests/robustness/RobustnessSupport.h"
 #include "writers/CommunicationWriters.h"
@@ -317,15 +316,11 @@ TEST_F(OutputFailure, FileSizeLimit) {
     const fs::path out = oldFolder(work);
     const std::size_t limit = fresh_->at("LV_PERIOD.TXT").size() / 2;
     for (std::size_t i = 0; i < 6; ++i) ASSERT_LT(fresh_->at(nameOf(i)).size(), limit);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = limit;
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto messages = generate(out);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    const auto messages = [&] {
+        const FileSizeLimit limited(limit);
+        EXPECT_TRUE(limited.set());
+        return generate(out);
+    }();
     expectOneFailure(messages, "Errore scrittura\n\n" + (out / "LV_PERIOD.TXT").string(),
                      "il file supera la dimensione massima consentita");
     expectAsBefore(out);

@@ -3,15 +3,14 @@
 // sequence stops. A writer run on its own puts its file in place only whole.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "WriterTestSupport.h"
 #include "support/CommunicationFileNames.h"
+#include "support/FileSizeLimit.h"
 
 using namespace sarvello;
 using namespace sarvello::testing;
@@ -200,16 +199,12 @@ TEST(WriteFailure, AFileCutByTheDiskLeavesTheOldOne) {
 
     TempFolder folder;
     writeBytes(fileOf(writePeriodFile, folder.path()), "la versione precedente");
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = LIMIT;
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     RecordingFeedback feedback;
-    const int result = runWriter(writePeriodFile, folder.path(), timetable, feedback);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    const int result = [&] {
+        const FileSizeLimit limited(LIMIT);
+        EXPECT_TRUE(limited.set());
+        return runWriter(writePeriodFile, folder.path(), timetable, feedback);
+    }();
 
     EXPECT_EQ(result, 0);
     ASSERT_EQ(feedback.messages.size(), 1u);
