@@ -195,21 +195,27 @@ TEST_F(MainWindowTest, TheNextPaintForWhateverReasonDrawsThePictureOverTheBand) 
     const int bandRow = window->height() - 22;
     const struct {
         const char* what;
+        bool withBar;
         std::function<void(MainWindow&)> paint;
     } cases[] = {
-        {"a repaint of the whole window", [](MainWindow& w) { w.repaint(); }},
-        {"a repaint of one corner, far from the band",
+        {"a repaint of the whole window", false, [](MainWindow& w) { w.repaint(); }},
+        {"a repaint of one corner, far from the band", false,
          [](MainWindow& w) { w.repaint(QRect(0, 0, 10, 10)); }},
-        {"an update, painted once events run", [](MainWindow& w) { w.update(QRect(0, 0, 1, 1)); }},
-        {"the progress bar removed, as before the parameters dialog",
+        {"an update, painted once events run", false,
+         [](MainWindow& w) { w.update(QRect(0, 0, 1, 1)); }},
+        {"the progress bar removed, as before the parameters dialog", true,
          [](MainWindow& w) { w.endProgress(); }},
+        {"a corner shown again, as when a dialog moves away", false,
+         [](MainWindow& w) {
+             QExposeEvent uncovered(QRegion(0, 0, 10, 10));
+             QCoreApplication::sendEvent(w.windowHandle(), &uncovered);
+         }},
     };
     for (const auto& c : cases) {
-        window->beginProgress();
+        if (c.withBar) window->beginProgress();
         window->showStatus("Estrazione orari transito treni");
         ASSERT_EQ(onScreen().pixelColor(0, bandRow), BLUE) << c.what;
         c.paint(*window);
-        window->endProgress();
         EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == plain; })) << c.what;
         EXPECT_TRUE(window->accessibleDescription().isEmpty()) << c.what;
     }
