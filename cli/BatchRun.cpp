@@ -8,6 +8,7 @@
 #include "app/CategoryOrder.h"
 #include "app/Conversion.h"
 #include "app/Messages.h"
+#include "check/FolderCheck.h"
 #include "cli/LibraryOutput.h"
 #include "platform/Clock.h"
 #include "platform/Text1252.h"
@@ -104,6 +105,29 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     return EXIT_CONVERTED;
 }
 
+// Prints every finding of the folder and their count.
+int checkFolder(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.checkDir, error)) {
+        feedback.note("sarvello-cli: la cartella da controllare \"" + options.checkDir +
+                      "\" non esiste o non è una cartella");
+        return EXIT_USAGE;
+    }
+    const std::int64_t count =
+        checkCommunicationFolder(options.checkDir, [&](const Finding& finding) {
+            std::fprintf(out, "%s:%lld:%lld: %s\n", finding.file.c_str(),
+                         static_cast<long long>(finding.line),
+                         static_cast<long long>(finding.column), finding.message.c_str());
+        });
+    if (count == 0)
+        std::fputs("Nessun problema trovato.\n", out);
+    else
+        std::fprintf(out, count == 1 ? "%lld problema trovato.\n" : "%lld problemi trovati.\n",
+                     static_cast<long long>(count));
+    if (std::fflush(out) != 0) return EXIT_FAILED;
+    return count == 0 ? EXIT_CONVERTED : EXIT_FINDINGS;
+}
+
 }  // namespace
 
 int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
@@ -116,6 +140,8 @@ int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* o
             return EXIT_CONVERTED;
         case Mode::ListCategories:
             return listCategories(options, feedback, out);
+        case Mode::Check:
+            return checkFolder(options, feedback, out);
         case Mode::Convert:
             break;
     }

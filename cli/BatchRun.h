@@ -12,8 +12,9 @@ namespace sarvello::cli {
 inline constexpr int EXIT_CONVERTED = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_FINDINGS = 1;  // --check: the folder has findings
 
-// Converts, or lists the categories on out; returns the exit status.
+// Converts, lists the categories or checks a folder on out; returns the exit status.
 int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out);
 
 }  // namespace sarvello::cli

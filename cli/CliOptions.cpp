@@ -43,7 +43,7 @@ struct CliOption {
     std::string (*apply)(CliOptions&, const std::string& value) = nullptr;
 };
 
-constexpr unsigned CONVERSION_ONLY = modeBit(Mode::ListCategories);
+constexpr unsigned CONVERSION_ONLY = modeBit(Mode::ListCategories) | modeBit(Mode::Check);
 
 // Every option, in the order of the help.
 constexpr CliOption OPTIONS[] = {
@@ -86,7 +86,13 @@ constexpr CliOption OPTIONS[] = {
      .sets = &CliOptions::quiet},
     {.names = "--list-categories",
      .help = "elenca le categorie presenti nel database ed esce",
-     .selects = Mode::ListCategories},
+     .selects = Mode::ListCategories,
+     .refusedIn = modeBit(Mode::Check)},
+    {.names = "--check",
+     .help = "controlla i file della comunicazione scritta nella\n"
+             "CARTELLA: un problema per riga, FILE:RIGA:COLONNA,\n"
+             "poi il conteggio; stato 0 se non ce n'è, 1 se ce ne sono",
+     .selects = Mode::Check},
     {.names = "--help,-h", .help = "mostra questo aiuto ed esce", .selects = Mode::Help},
     {.names = "--version", .help = "mostra la versione ed esce", .selects = Mode::Version},
 };
@@ -96,11 +102,12 @@ constexpr CliOption OPTIONS[] = {
 std::string refusal(Mode mode, std::size_t arguments) {
     if (mode == Mode::ListCategories)
         return "--list-categories vuole soltanto il percorso del DATABASE";
+    if (mode == Mode::Check) return "--check vuole soltanto la CARTELLA da controllare";
     return arguments < 2 ? "occorrono il DATABASE e la CARTELLA di uscita" : "troppi argomenti";
 }
 
 std::size_t argumentsOf(Mode mode) {
-    return mode == Mode::ListCategories ? 1 : 2;
+    return mode == Mode::ListCategories || mode == Mode::Check ? 1 : 2;
 }
 
 // The option a parser's text names: its first word that begins with "--".
@@ -140,6 +147,7 @@ std::string helpText() {
         "Uso:\n"
         "  sarvello-cli DATABASE CARTELLA [opzioni]\n"
         "  sarvello-cli --list-categories DATABASE\n"
+        "  sarvello-cli --check CARTELLA\n"
         "  sarvello-cli --help | --version\n"
         "\n"
         "Converte l'orario programmato del database VIMO (file JET .mdb/.mde) nella\n"
@@ -217,7 +225,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         result.error = refusal(options.mode, positionals.size());
         return result;
     }
-    options.database = positionals[0];
+    if (options.mode == Mode::Check)
+        options.checkDir = positionals[0];
+    else
+        options.database = positionals[0];
     if (options.mode == Mode::Convert) options.outputDir = positionals[1];
 
     for (std::size_t i = 0; i < given.size(); ++i) {

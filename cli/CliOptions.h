@@ -2,6 +2,7 @@
 // The batch program's command line:
 //   sarvello-cli DATABASE OUTPUT_DIR [options]
 //   sarvello-cli --list-categories DATABASE
+//   sarvello-cli --check DIR
 //   sarvello-cli --help | --version
 // Each option is declared once, in CliOptions.cpp; the parser, the help and
 // the modes that refuse it all follow from that declaration.
@@ -13,14 +14,15 @@
 
 namespace sarvello::cli {
 
-// Given together, the later mode wins: --help over --version over
-// --list-categories over a conversion.
-enum class Mode { Convert, ListCategories, Version, Help };
+// Given together, the later mode wins: --help over --version over --check
+// over --list-categories over a conversion.
+enum class Mode { Convert, ListCategories, Check, Version, Help };
 
 struct CliOptions {
     Mode mode = Mode::Convert;
     std::string database;
     std::string outputDir;
+    std::string checkDir;  // the communication folder to check
     std::vector<std::string> passengerCategories;  // UTF-8, as typed
     bool includeNonPassenger = false;
     bool handleNumberChanges = false;

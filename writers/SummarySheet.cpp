@@ -10,17 +10,10 @@
 
 #include "writers/CommunicationWriters.h"
 #include "writers/DeclaredFile.h"
+#include "writers/SummarySheet.h"
 #include "writers/TrainWalk.h"
 
 namespace sarvello {
-
-namespace {
-
-struct MonthCount {
-    int year;
-    int month;
-    int count;
-};
 
 // Every month from the period's start month to its end month, both included,
 // and at least the start month.
@@ -55,6 +48,15 @@ std::string monthLabels(const std::vector<MonthCount>& months) {
     }
     return labels;
 }
+
+std::string summarySheetHeader(const Timetable& timetable) {
+    std::string header =
+        formatText<SHEET_HEADER_FORMAT<SUMMARY_COLUMNS>>(monthLabels(buildMonthList(timetable)));
+    header.pop_back();  // the line end
+    return header;
+}
+
+namespace {
 
 // "%1.3lf" of metres * 0.001, with a decimal comma. to_chars gives printf's
 // digits whatever the process locale says the decimal point is.

@@ -1,0 +1,514 @@
+// The folder check: each file of the communication table read a line at a
+// time, in the table's order, so that every file can be compared with the
+// ones before it. What is kept from file to file is small: the protocol's
+// period, the declared cadences, the calendar's days and one summary per
+// train of LV_HDORA.TXT.
+
+#include "check/FolderCheck.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "check/LineReader.h"
+#include "check/RecordCheck.h"
+#include "model/Date.h"
+#include "model/Timetable.h"
+#include "writers/CommunicationWriters.h"
+#include "writers/RecordLayouts.h"
+#include "writers/SummarySheet.h"
+
+namespace sarvello {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view PROTOCOL = COMMUNICATION_FILES[0].name;
+constexpr std::string_view CALENDAR = COMMUNICATION_FILES[2].name;
+constexpr std::string_view HEADERS = COMMUNICATION_FILES[3].name;
+constexpr std::string_view DETAILS = COMMUNICATION_FILES[4].name;
+constexpr std::string_view PERIODS = COMMUNICATION_FILES[6].name;
+
+// The fields the checks read, by their declared names.
+constexpr std::size_t CODE = 0;  // the communication code opens every record
+constexpr std::size_t PERIOD_START = fieldIndex(PROTOCOL_RECORD, "period start");
+constexpr std::size_t PERIOD_END = fieldIndex(PROTOCOL_RECORD, "period end");
+constexpr std::size_t DECLARED_CADENCE = fieldIndex(CADENCE_RECORD, "cadence code");
+constexpr std::size_t CALENDAR_DAY = fieldIndex(CALENDAR_RECORD, "day");
+constexpr std::size_t CALENDAR_CADENCE = fieldIndex(CALENDAR_RECORD, "cadence code");
+constexpr std::size_t HEADER_SEQUENCE = fieldIndex(TRAIN_HEADER_RECORD, "sequence");
+constexpr std::size_t DETAIL_SEQUENCE = fieldIndex(TRAIN_DETAIL_RECORD, "sequence");
+constexpr std::size_t DETAIL_TRANSIT = fieldIndex(TRAIN_DETAIL_RECORD, "transit");
+constexpr std::size_t PERIOD_SEQUENCE = fieldIndex(PERIOD_RECORD, "sequence");
+constexpr std::size_t PERIOD_CADENCE = fieldIndex(PERIOD_RECORD, "cadence code");
+constexpr std::size_t PERIOD_FIRST = fieldIndex(PERIOD_RECORD, "first day");
+constexpr std::size_t PERIOD_LAST = fieldIndex(PERIOD_RECORD, "last day");
+static_assert(fieldIndex(EXTENDED_DETAIL_RECORD, "sequence") == DETAIL_SEQUENCE &&
+              fieldIndex(EXTENDED_DETAIL_RECORD, "transit") == DETAIL_TRANSIT);
+static_assert(field(PROTOCOL_RECORD, "communication code").offset == 0);
+
+std::optional<std::int64_t> numberIn(std::string_view digits) {
+    if (digits.empty() || digits.size() > 18) return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The day number of a valid YYYYMMDD.
+std::optional<std::int64_t> dayIn(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    const auto year = numberIn(text.substr(0, 4));
+    const auto month = numberIn(text.substr(4, 2));
+    const auto day = numberIn(text.substr(6, 2));
+    if (!year || !month || !day) return std::nullopt;
+    const Date date =
+        Date::fromFields(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
+    if (!date.isValid()) return std::nullopt;
+    return date.dayNumber().time_since_epoch().count();
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string number(std::int64_t n) {
+    return std::to_string(n);
+}
+
+// What a train's records in the later files add up to.
+struct TrainSummary {
+    std::int64_t sequence;
+    std::int64_t transits = 0;          // records in LV_DTORA.TXT
+    std::int64_t extendedTransits = 0;  // records in LV_DTORA_DERVA.TXT
+    std::int64_t days = 0;              // days in LV_PERIOD.TXT
+};
+
+// Where a per-train file stands: the train of the records being read.
+struct TrainBlock {
+    std::optional<std::int64_t> sequence;
+    TrainSummary* train = nullptr;
+    std::int64_t firstLine = 0;
+    std::int64_t records = 0;
+    std::int64_t lastTransit = -1;
+    std::optional<std::int64_t> lastDay;
+};
+
+class FolderChecker {
+  public:
+    FolderChecker(const fs::path& folder, const std::function<void(const Finding&)>& report)
+        : folder_(folder), report_(report) {}
+
+    std::int64_t run() {
+        for (const CommunicationFile& file : COMMUNICATION_FILES) {
+            if (file.record == &PROTOCOL_RECORD)
+                checkProtocol(file);
+            else if (file.record == &CADENCE_RECORD)
+                checkCadences(file);
+            else if (file.record == &CALENDAR_RECORD)
+                checkCalendar(file);
+            else if (file.record == &TRAIN_HEADER_RECORD)
+                checkHeaders(file);
+            else if (file.record == &TRAIN_DETAIL_RECORD || file.record == &EXTENDED_DETAIL_RECORD)
+                checkDetails(file);
+            else if (file.record == &PERIOD_RECORD)
+                checkPeriods(file);
+            else
+                checkSheet(file);
+        }
+        return count_;
+    }
+
+  private:
+    void finding(std::string_view file, std::int64_t line, std::int64_t column,
+                 std::string message) {
+        ++count_;
+        report_(Finding{std::string(file), line, column, std::move(message)});
+    }
+
+    // Reads the file's lines, reporting their ends; the number of lines, or
+    // nothing when the file cannot be read (reported too).
+    template <typename OnLine>
+    std::optional<std::int64_t> readLines(std::string_view name, OnLine&& onLine) {
+        LineReader reader(folder_ / name);
+        switch (reader.status()) {
+            case LineReader::Status::Missing:
+                finding(name, 0, 0, "file mancante");
+                return std::nullopt;
+            case LineReader::Status::NotAFile:
+                finding(name, 0, 0, "non è un file");
+                return std::nullopt;
+            case LineReader::Status::Unreadable:
+                finding(name, 0, 0, "file illeggibile");
+                return std::nullopt;
+            case LineReader::Status::Open:
+                break;
+        }
+        Line line;
+        std::int64_t lines = 0;
+        while (reader.next(line)) {
+            lines = line.number;
+            const auto end = static_cast<std::int64_t>(line.text.size()) + 1;
+            if (!line.endsWithLf)
+                finding(name, line.number, end, "ultima riga senza CR LF");
+            else if (!line.endsWithCrLf)
+                finding(name, line.number, end, "LF senza CR a fine riga");
+            if (line.strayCr != std::string_view::npos)
+                finding(name, line.number, static_cast<std::int64_t>(line.strayCr) + 1,
+                        "CR isolato dentro la riga");
+            onLine(line);
+        }
+        if (reader.status() == LineReader::Status::Unreadable) {
+            finding(name, lines + 1, 0, "lettura interrotta: file illeggibile");
+            return std::nullopt;
+        }
+        return lines;
+    }
+
+    // Reads a fixed-width file: each record against its layout and its
+    // communication code against the first one met; onRecord sees every
+    // record whose fields could be read.
+    template <typename OnRecord>
+    std::optional<std::int64_t> readRecords(const CommunicationFile& file, OnRecord&& onRecord) {
+        RecordReader reader(*file.record);
+        RecordView view;
+        return readLines(file.name, [&](const Line& line) {
+            const bool read =
+                reader.read(line.text, view, [&](std::size_t column, const std::string& message) {
+                    finding(file.name, line.number, static_cast<std::int64_t>(column), message);
+                });
+            if (!read) return;
+            checkCode(file.name, line.number, view.field(CODE));
+            onRecord(line, view);
+        });
+    }
+
+    void checkCode(std::string_view file, std::int64_t line, std::string_view code) {
+        if (code_.empty()) {
+            if (!numberIn(code)) return;
+            code_ = code;
+            codeWhere_ = std::string(file) + ":" + number(line);
+        } else if (code != code_ && numberIn(code)) {
+            finding(file, line, 1,
+                    "codice comunicazione " + inQuotes(code) + " diverso da " + inQuotes(code_) +
+                        " di " + codeWhere_);
+        }
+    }
+
+    void checkProtocol(const CommunicationFile& file) {
+        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+            if (line.number > 1) {
+                finding(file.name, line.number, 1, "record in più: il protocollo è uno solo");
+                return;
+            }
+            period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
+                                std::string(trimmed(view.field(PERIOD_END)))};
+        });
+        if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: manca il protocollo");
+    }
+
+    void checkCadences(const CommunicationFile& file) {
+        const auto lines = readRecords(file, [&](const Line&, const RecordView& view) {
+            cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
+        });
+        if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: nessuna cadenza");
+        cadencesRead_ = lines.has_value();
+    }
+
+    void checkCadence(std::string_view file, std::int64_t line, const RecordView& view,
+                      std::size_t index) {
+        const std::string_view code = trimmed(view.field(index));
+        if (cadencesRead_ && std::find(cadences_.begin(), cadences_.end(), code) == cadences_.end())
+            finding(file, line, static_cast<std::int64_t>(view.column(index)),
+                    "cadenza " + inQuotes(code) + " non dichiarata in " +
+                        std::string(COMMUNICATION_FILES[1].name));
+    }
+
+    void checkCalendar(const CommunicationFile& file) {
+        std::optional<std::int64_t> previous;
+        std::string first, last;
+        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+            checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
+            const std::string_view text = view.field(CALENDAR_DAY);
+            const auto day = dayIn(text);
+            if (!day) return;
+            if (previous && *day != *previous + 1)
+                finding(file.name, line.number, static_cast<std::int64_t>(view.column(CALENDAR_DAY)),
+                        "giorno " + inQuotes(text) + " non successivo al giorno " + inQuotes(last) +
+                            " della riga prima");
+            if (first.empty()) first = text;
+            last = text;
+            previous = day;
+            calendar_.push_back(*day);
+        });
+        if (!lines) return;
+        calendarRead_ = true;
+        std::sort(calendar_.begin(), calendar_.end());
+        if (!period_) return;
+        const auto& [start, end] = *period_;
+        if (!first.empty()) {
+            if (start != first)
+                finding(PROTOCOL, 1, static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_START].offset) + 1,
+                        "inizio del periodo " + inQuotes(start) + " diverso dal primo giorno di " +
+                            std::string(CALENDAR) + ", " + inQuotes(first));
+            if (end != last)
+                finding(PROTOCOL, 1, static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_END].offset) + 1,
+                        "fine del periodo " + inQuotes(end) + " diversa dall'ultimo giorno di " +
+                            std::string(CALENDAR) + ", " + inQuotes(last));
+            return;
+        }
+        // No day: right only for a period that has none, as the writer
+        // walks no days of a period whose texts are not dates in order.
+        Timetable period;
+        period.setPeriod(start, end);
+        const Date from = period.periodStartDate();
+        const Date to = period.periodEndDate();
+        if (from.isValid() && to.isValid() && !from.after(to))
+            finding(file.name, 0, 0,
+                    "nessun giorno, ma il periodo di " + std::string(PROTOCOL) + " va da " +
+                        inQuotes(start) + " a " + inQuotes(end));
+    }
+
+    void checkHeaders(const CommunicationFile& file) {
+        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+            const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
+            if (!sequence) return;
+            if (!trains_.empty() && *sequence <= trains_.back().sequence)
+                finding(file.name, line.number, static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
+                        "numero di sequenza " + number(*sequence) + " non maggiore del precedente " +
+                            number(trains_.back().sequence));
+            trains_.push_back({*sequence});
+        });
+        if (!lines) return;
+        headersRead_ = true;
+        index_.reserve(trains_.size());
+        for (std::size_t i = 0; i < trains_.size(); ++i) index_.emplace_back(trains_[i].sequence, i);
+        std::sort(index_.begin(), index_.end());
+    }
+
+    TrainSummary* trainOf(std::int64_t sequence) {
+        const auto at = std::lower_bound(index_.begin(), index_.end(),
+                                         std::pair{sequence, std::size_t{0}});
+        return at != index_.end() && at->first == sequence ? &trains_[at->second] : nullptr;
+    }
+
+    // The train of a per-train record: a new block when the number changes,
+    // which must not go back to an earlier train.
+    bool enterTrain(TrainBlock& block, std::string_view file, std::int64_t line,
+                    std::int64_t column, std::int64_t sequence) {
+        if (block.sequence == sequence) return false;
+        if (block.sequence && sequence < *block.sequence)
+            finding(file, line, column,
+                    "treno " + number(sequence) + " dopo il treno " + number(*block.sequence) +
+                        ": i record di un treno vanno uno dopo l'altro, i treni in ordine di sequenza");
+        block = TrainBlock{sequence, trainOf(sequence), line, 0, -1, std::nullopt};
+        if (headersRead_ && block.train == nullptr)
+            finding(file, line, column,
+                    "treno " + number(sequence) + " assente da " + std::string(HEADERS));
+        return true;
+    }
+
+    void checkDetails(const CommunicationFile& file) {
+        const bool extended = file.record == &EXTENDED_DETAIL_RECORD;
+        TrainBlock block;
+        // An extended file repeats the detail file's records, train by train.
+        auto closeBlock = [&] {
+            if (!extended || block.train == nullptr || !detailsRead_) return;
+            if (block.records != block.train->transits)
+                finding(file.name, block.firstLine, static_cast<std::int64_t>(DETAIL_SEQUENCE_COLUMN),
+                        "il treno " + number(*block.sequence) + " ha " + number(block.records) +
+                            " record qui e " + number(block.train->transits) + " in " +
+                            std::string(DETAILS));
+        };
+        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+            const auto sequence = numberIn(view.field(DETAIL_SEQUENCE));
+            const auto transit = numberIn(view.field(DETAIL_TRANSIT));
+            if (!sequence || !transit) return;
+            if (block.sequence != sequence) closeBlock();
+            enterTrain(block, file.name, line.number,
+                       static_cast<std::int64_t>(view.column(DETAIL_SEQUENCE)), *sequence);
+            if (*transit != block.lastTransit + 1)
+                finding(file.name, line.number, static_cast<std::int64_t>(view.column(DETAIL_TRANSIT)),
+                        "transito " + number(*transit) + " invece di " +
+                            number(block.lastTransit + 1) +
+                            ": i transiti di un treno vanno numerati da 0, uno dopo l'altro");
+            block.lastTransit = *transit;
+            ++block.records;
+            if (block.train) ++(extended ? block.train->extendedTransits : block.train->transits);
+        });
+        if (!lines) return;
+        closeBlock();
+        if (!extended) {
+            detailsRead_ = true;
+            return;
+        }
+        if (!detailsRead_) return;
+        for (const TrainSummary& train : trains_)
+            if (train.transits > 0 && train.extendedTransits == 0)
+                finding(file.name, 0, 0,
+                        "nessun record del treno " + number(train.sequence) + ", che ne ha " +
+                            number(train.transits) + " in " + std::string(DETAILS));
+    }
+
+    void checkPeriods(const CommunicationFile& file) {
+        TrainBlock block;
+        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+            checkCadence(file.name, line.number, view, PERIOD_CADENCE);
+            const auto sequence = numberIn(view.field(PERIOD_SEQUENCE));
+            if (!sequence) return;
+            enterTrain(block, file.name, line.number,
+                       static_cast<std::int64_t>(view.column(PERIOD_SEQUENCE)), *sequence);
+            const auto first = dayIn(view.field(PERIOD_FIRST));
+            const auto last = dayIn(view.field(PERIOD_LAST));
+            if (!first || !last) return;
+            const auto column = [&](std::size_t index) {
+                return static_cast<std::int64_t>(view.column(index));
+            };
+            for (const auto& [day, index] : {std::pair{*first, PERIOD_FIRST}, {*last, PERIOD_LAST}})
+                if (calendarRead_ && !std::binary_search(calendar_.begin(), calendar_.end(), day))
+                    finding(file.name, line.number, column(index),
+                            "giorno " + inQuotes(view.field(index)) + " assente da " +
+                                std::string(CALENDAR));
+            if (*last < *first)
+                finding(file.name, line.number, column(PERIOD_LAST),
+                        "ultimo giorno " + inQuotes(view.field(PERIOD_LAST)) + " prima del primo");
+            else if (block.lastDay && *first <= *block.lastDay)
+                finding(file.name, line.number, column(PERIOD_FIRST),
+                        "giorno " + inQuotes(view.field(PERIOD_FIRST)) +
+                            " non successivo ai giorni precedenti del treno");
+            block.lastDay = *last;
+            if (block.train && *last >= *first) block.train->days += *last - *first + 1;
+        });
+        periodsRead_ = lines.has_value();
+    }
+
+    void checkSheet(const CommunicationFile& file) {
+        std::size_t columns = 0;
+        std::size_t months = 0;
+        std::size_t rows = 0;
+        const auto lines = readLines(file.name, [&](const Line& line) {
+            const std::string_view text = line.text;
+            if (const std::size_t at = findUndefined1252(text); at != std::string_view::npos)
+                finding(file.name, line.number, static_cast<std::int64_t>(at) + 1,
+                        undefinedByte(text[at]));
+            std::vector<std::string_view>& cells = cells_;
+            cells.clear();
+            for (std::size_t start = 0;;) {
+                const std::size_t tab = text.find('\t', start);
+                cells.push_back(text.substr(start, tab - start));
+                if (tab == std::string_view::npos) break;
+                start = tab + 1;
+            }
+            if (line.number == 1) {
+                checkSheetHeader(file.name, text);
+                columns = cells.size();
+                months = columns > SUMMARY_COLUMNS.size() ? columns - SUMMARY_COLUMNS.size() : 0;
+                return;
+            }
+            checkSheetRow(file.name, line, cells, columns, months, rows++);
+        });
+        if (!lines) return;
+        if (*lines == 0) {
+            finding(file.name, 0, 0, "file vuoto: manca l'intestazione");
+            return;
+        }
+        if (headersRead_ && rows < trains_.size())
+            finding(file.name, *lines + 1, 0,
+                    "mancano " + number(static_cast<std::int64_t>(trains_.size() - rows)) +
+                        " righe: una per ciascuno dei " +
+                        number(static_cast<std::int64_t>(trains_.size())) + " record di " +
+                        std::string(HEADERS));
+    }
+
+    void checkSheetHeader(std::string_view file, std::string_view header) {
+        if (!period_) return;
+        Timetable period;
+        period.setPeriod(period_->first, period_->second);
+        const std::string expected = summarySheetHeader(period);
+        if (header == expected) return;
+        const auto differ = std::mismatch(header.begin(), header.end(), expected.begin(),
+                                          expected.end());
+        finding(file, 1, static_cast<std::int64_t>(differ.first - header.begin()) + 1,
+                "intestazione diversa da quella del programma per il periodo di " +
+                    std::string(PROTOCOL) + ": attesa " + inQuotes(expected));
+    }
+
+    void checkSheetRow(std::string_view file, const Line& line,
+                       const std::vector<std::string_view>& cells, std::size_t columns,
+                       std::size_t months, std::size_t row) {
+        // A text holding a tab (a category, a name) moves the columns after
+        // it, as the writer copies texts as they are: a longer row is right
+        // when its last columns, the day count and the month counts, are.
+        // GIORNI and the columns after it, the month counts last.
+        const std::size_t tail = months + SUMMARY_COLUMNS.size() - summaryColumn("GIORNI");
+        bool counted = cells.size() >= tail;
+        for (std::size_t i = cells.size() - std::min(months, cells.size()); counted && i < cells.size(); ++i)
+            counted = numberIn(cells[i]).has_value();
+        if (cells.size() < columns || (cells.size() > columns && !(counted && months > 0 && numberIn(cells[cells.size() - tail])))) {
+            finding(file, line.number, static_cast<std::int64_t>(line.text.size()) + 1,
+                    number(static_cast<std::int64_t>(cells.size())) + " colonne invece delle " +
+                        number(static_cast<std::int64_t>(columns)) + " dell'intestazione");
+            return;
+        }
+        if (!headersRead_) return;
+        if (row >= trains_.size()) {
+            finding(file, line.number, 1,
+                    "riga in più: " + std::string(HEADERS) + " ha " +
+                        number(static_cast<std::int64_t>(trains_.size())) + " record");
+            return;
+        }
+        const TrainSummary& train = trains_[row];
+        if (numberIn(cells[0]) != train.sequence) {
+            finding(file, line.number, 1,
+                    "NRO " + inQuotes(cells[0]) + " invece di " + number(train.sequence) +
+                        ", il treno del record " + number(static_cast<std::int64_t>(row) + 1) +
+                        " di " + std::string(HEADERS));
+            return;
+        }
+        if (!periodsRead_ || cells.size() < tail) return;
+        const std::string_view days = cells[cells.size() - tail];
+        if (numberIn(days) != train.days) {
+            const std::size_t column = static_cast<std::size_t>(days.data() - line.text.data()) + 1;
+            finding(file, line.number, static_cast<std::int64_t>(column),
+                    "GIORNI " + inQuotes(days) + ", ma " + std::string(PERIODS) + " ha " +
+                        number(train.days) + " giorni del treno " + number(train.sequence));
+        }
+    }
+
+    static constexpr std::size_t DETAIL_SEQUENCE_COLUMN =
+        TRAIN_DETAIL_RECORD.fields()[DETAIL_SEQUENCE].offset + 1;
+
+    const fs::path& folder_;
+    const std::function<void(const Finding&)>& report_;
+    std::int64_t count_ = 0;
+
+    std::string code_;
+    std::string codeWhere_;
+    std::optional<std::pair<std::string, std::string>> period_;
+    std::vector<std::string> cadences_;
+    bool cadencesRead_ = false;
+    std::vector<std::int64_t> calendar_;
+    bool calendarRead_ = false;
+    std::vector<TrainSummary> trains_;
+    std::vector<std::pair<std::int64_t, std::size_t>> index_;
+    bool headersRead_ = false;
+    bool detailsRead_ = false;
+    bool periodsRead_ = false;
+    std::vector<std::string_view> cells_;
+};
+
+}  // namespace
+
+std::int64_t checkCommunicationFolder(const fs::path& folder,
+                                      const std::function<void(const Finding&)>& report) {
+    return FolderChecker(folder, report).run();
+}
+
+}  // namespace sarvello

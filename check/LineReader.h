@@ -1,0 +1,47 @@
+#pragma once
+// A file read a line at a time through one buffer, so that a file of any size
+// takes the memory of its longest line. Lines end with LF; the reader says
+// whether a CR came before it and where a CR stands elsewhere in the line.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace sarvello {
+
+struct Line {
+    std::string_view text;  // without its CR LF (or LF)
+    std::int64_t number;    // from 1
+    bool endsWithCrLf;
+    bool endsWithLf;          // false only for a last line without any line end
+    std::size_t strayCr;      // the 0-based column of a CR inside the text, or npos
+};
+
+class LineReader {
+  public:
+    enum class Status { Open, Missing, NotAFile, Unreadable };
+
+    explicit LineReader(const std::filesystem::path& path);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    Status status() const { return status_; }
+    // The next line, or false at the end of the file or when reading fails
+    // (status() then says Unreadable).
+    bool next(Line& line);
+
+  private:
+    bool fill();
+
+    int fd_ = -1;
+    Status status_ = Status::Open;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    std::int64_t number_ = 0;
+};
+
+}  // namespace sarvello
