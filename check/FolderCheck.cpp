@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/FastRecordCheck.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
 #include "model/Date.h"
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view PROTOCOL = COMMUNICATION_FILES[0].name;
 constexpr std::string_view CALENDAR = COMMUNICATION_FILES[2].name;
 constexpr std::string_view HEADERS = COMMUNICATION_FILES[3].name;
-constexpr std::string_view DETAILS = COMMUNICATION_FILES[4].name;
 constexpr std::string_view PERIODS = COMMUNICATION_FILES[6].name;
 
 // The fields the checks read, by their declared names.
@@ -50,27 +50,12 @@ static_assert(fieldIndex(EXTENDED_DETAIL_RECORD, "sequence") == DETAIL_SEQUENCE 
               fieldIndex(EXTENDED_DETAIL_RECORD, "transit") == DETAIL_TRANSIT);
 static_assert(field(PROTOCOL_RECORD, "communication code").offset == 0);
 
-std::optional<std::int64_t> numberIn(std::string_view digits) {
-    if (digits.empty() || digits.size() > 18) return std::nullopt;
+[[gnu::always_inline]] inline std::optional<std::int64_t> numberIn(std::string_view digits) {
+    if (digits.empty() || digits.size() > 18 || !fast_check::digits(digits.data(), digits.size()))
+        return std::nullopt;
     std::int64_t n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
+    for (char c : digits) n = n * 10 + (c - '0');
     return n;
-}
-
-// The day number of a valid YYYYMMDD.
-std::optional<std::int64_t> dayIn(std::string_view text) {
-    if (text.size() != 8) return std::nullopt;
-    const auto year = numberIn(text.substr(0, 4));
-    const auto month = numberIn(text.substr(4, 2));
-    const auto day = numberIn(text.substr(6, 2));
-    if (!year || !month || !day) return std::nullopt;
-    const Date date =
-        Date::fromFields(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
-    if (!date.isValid()) return std::nullopt;
-    return date.dayNumber().time_since_epoch().count();
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -86,17 +71,13 @@ std::string number(std::int64_t n) {
 // What a train's records in the later files add up to.
 struct TrainSummary {
     std::int64_t sequence;
-    std::int64_t transits = 0;          // records in LV_DTORA.TXT
-    std::int64_t extendedTransits = 0;  // records in LV_DTORA_DERVA.TXT
-    std::int64_t days = 0;              // days in LV_PERIOD.TXT
+    std::int64_t days = 0;  // days in LV_PERIOD.TXT
 };
 
 // Where a per-train file stands: the train of the records being read.
 struct TrainBlock {
     std::optional<std::int64_t> sequence;
     TrainSummary* train = nullptr;
-    std::int64_t firstLine = 0;
-    std::int64_t records = 0;
     std::int64_t lastTransit = -1;
     std::optional<std::int64_t> lastDay;
 };
@@ -116,8 +97,10 @@ class FolderChecker {
                 checkCalendar(file);
             else if (file.record == &TRAIN_HEADER_RECORD)
                 checkHeaders(file);
-            else if (file.record == &TRAIN_DETAIL_RECORD || file.record == &EXTENDED_DETAIL_RECORD)
-                checkDetails(file);
+            else if (file.record == &TRAIN_DETAIL_RECORD)
+                checkDetails<TRAIN_DETAIL_RECORD>(file);
+            else if (file.record == &EXTENDED_DETAIL_RECORD)
+                checkDetails<EXTENDED_DETAIL_RECORD>(file);
             else if (file.record == &PERIOD_RECORD)
                 checkPeriods(file);
             else
@@ -175,18 +158,24 @@ class FolderChecker {
     // Reads a fixed-width file: each record against its layout and its
     // communication code against the first one met; onRecord sees every
     // record whose fields could be read.
-    template <typename OnRecord>
-    std::optional<std::int64_t> readRecords(const CommunicationFile& file, OnRecord&& onRecord) {
-        RecordReader reader(*file.record);
+    template <const RecordLayout& L, typename OnRecord>
+    std::optional<std::int64_t> readRecords(std::string_view name, OnRecord&& onRecord) {
+        RecordReader reader(L);
+        RecordView plain = RecordView::declared(L);
         RecordView view;
-        return readLines(file.name, [&](const Line& line) {
-            const bool read =
-                reader.read(line.text, view, [&](std::size_t column, const std::string& message) {
-                    finding(file.name, line.number, static_cast<std::int64_t>(column), message);
-                });
-            if (!read) return;
-            checkCode(file.name, line.number, view.field(CODE));
-            onRecord(line, view);
+        return readLines(name, [&](const Line& line) {
+            RecordView* read = &plain;
+            if (recordIsPlain<L>(line.text)) {
+                plain.setRecord(line.text);
+            } else {
+                read = &view;
+                const auto report = [&](std::size_t column, const std::string& message) {
+                    finding(name, line.number, static_cast<std::int64_t>(column), message);
+                };
+                if (!reader.read(line.text, view, report)) return;
+            }
+            checkCode(name, line.number, read->field(CODE));
+            onRecord(line, *read);
         });
     }
 
@@ -195,7 +184,8 @@ class FolderChecker {
             if (!numberIn(code)) return;
             code_ = code;
             codeWhere_ = std::string(file) + ":" + number(line);
-        } else if (code != code_ && numberIn(code)) {
+        } else if ((code.size() != code_.size() || !fast_check::same(code.data(), code_)) &&
+                   numberIn(code)) {
             finding(file, line, 1,
                     "codice comunicazione " + inQuotes(code) + " diverso da " + inQuotes(code_) +
                         " di " + codeWhere_);
@@ -203,63 +193,80 @@ class FolderChecker {
     }
 
     void checkProtocol(const CommunicationFile& file) {
-        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
-            if (line.number > 1) {
-                finding(file.name, line.number, 1, "record in più: il protocollo è uno solo");
-                return;
-            }
-            period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
-                                std::string(trimmed(view.field(PERIOD_END)))};
-        });
+        const auto lines =
+            readRecords<PROTOCOL_RECORD>(file.name, [&](const Line& line, const RecordView& view) {
+                if (line.number > 1) {
+                    finding(file.name, line.number, 1, "record in più: il protocollo è uno solo");
+                    return;
+                }
+                period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
+                                    std::string(trimmed(view.field(PERIOD_END)))};
+            });
         if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: manca il protocollo");
     }
 
     void checkCadences(const CommunicationFile& file) {
-        const auto lines = readRecords(file, [&](const Line&, const RecordView& view) {
-            cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
-        });
+        const auto lines =
+            readRecords<CADENCE_RECORD>(file.name, [&](const Line&, const RecordView& view) {
+                cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
+            });
         if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: nessuna cadenza");
         cadencesRead_ = lines.has_value();
     }
 
     void checkCadence(std::string_view file, std::int64_t line, const RecordView& view,
                       std::size_t index) {
+        const std::string_view field = view.field(index);
+        if (field.size() == lastCadence_.size() && fast_check::same(field.data(), lastCadence_))
+            return;  // as the record before
         const std::string_view code = trimmed(view.field(index));
         if (cadencesRead_ && std::find(cadences_.begin(), cadences_.end(), code) == cadences_.end())
             finding(file, line, static_cast<std::int64_t>(view.column(index)),
                     "cadenza " + inQuotes(code) + " non dichiarata in " +
                         std::string(COMMUNICATION_FILES[1].name));
+        else
+            lastCadence_ = view.field(index);
     }
 
     void checkCalendar(const CommunicationFile& file) {
         std::optional<std::int64_t> previous;
         std::string first, last;
-        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
-            checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
-            const std::string_view text = view.field(CALENDAR_DAY);
-            const auto day = dayIn(text);
-            if (!day) return;
-            if (previous && *day != *previous + 1)
-                finding(file.name, line.number, static_cast<std::int64_t>(view.column(CALENDAR_DAY)),
-                        "giorno " + inQuotes(text) + " non successivo al giorno " + inQuotes(last) +
-                            " della riga prima");
-            if (first.empty()) first = text;
-            last = text;
-            previous = day;
-            calendar_.push_back(*day);
-        });
+        const auto lines =
+            readRecords<CALENDAR_RECORD>(file.name, [&](const Line& line, const RecordView& view) {
+                checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
+                const std::string_view text = view.field(CALENDAR_DAY);
+                const auto day = dayOf(text);
+                if (!day) return;
+                if (previous && *day != *previous + 1)
+                    finding(file.name, line.number,
+                            static_cast<std::int64_t>(view.column(CALENDAR_DAY)),
+                            "giorno " + inQuotes(text) + " non successivo al giorno " +
+                                inQuotes(last) + " della riga prima");
+                if (first.empty()) first = text;
+                last = text;
+                previous = day;
+                calendar_.push_back(*day);
+            });
         if (!lines) return;
-        calendarRead_ = true;
+        // An empty calendar is either right (no period, so no running day)
+        // or reported below; no day of LV_PERIOD.TXT is measured against it.
+        calendarRead_ = !calendar_.empty();
         std::sort(calendar_.begin(), calendar_.end());
+        calendar_.erase(std::unique(calendar_.begin(), calendar_.end()), calendar_.end());
+        calendarRun_ = calendar_.empty() || calendar_.back() - calendar_.front() + 1 ==
+                                                static_cast<std::int64_t>(calendar_.size());
         if (!period_) return;
         const auto& [start, end] = *period_;
         if (!first.empty()) {
             if (start != first)
-                finding(PROTOCOL, 1, static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_START].offset) + 1,
-                        "inizio del periodo " + inQuotes(start) + " diverso dal primo giorno di " +
-                            std::string(CALENDAR) + ", " + inQuotes(first));
+                finding(
+                    PROTOCOL, 1,
+                    static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_START].offset) + 1,
+                    "inizio del periodo " + inQuotes(start) + " diverso dal primo giorno di " +
+                        std::string(CALENDAR) + ", " + inQuotes(first));
             if (end != last)
-                finding(PROTOCOL, 1, static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_END].offset) + 1,
+                finding(PROTOCOL, 1,
+                        static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_END].offset) + 1,
                         "fine del periodo " + inQuotes(end) + " diversa dall'ultimo giorno di " +
                             std::string(CALENDAR) + ", " + inQuotes(last));
             return;
@@ -276,107 +283,104 @@ class FolderChecker {
                         inQuotes(start) + " a " + inQuotes(end));
     }
 
+    bool inCalendar(std::int64_t day) const {
+        if (calendarRun_)
+            return !calendar_.empty() && day >= calendar_.front() && day <= calendar_.back();
+        return std::binary_search(calendar_.begin(), calendar_.end(), day);
+    }
+
     void checkHeaders(const CommunicationFile& file) {
-        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
-            const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
-            if (!sequence) return;
-            if (!trains_.empty() && *sequence <= trains_.back().sequence)
-                finding(file.name, line.number, static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
-                        "numero di sequenza " + number(*sequence) + " non maggiore del precedente " +
-                            number(trains_.back().sequence));
-            trains_.push_back({*sequence});
-        });
+        const auto lines = readRecords<TRAIN_HEADER_RECORD>(
+            file.name, [&](const Line& line, const RecordView& view) {
+                const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
+                if (!sequence) return;
+                if (!trains_.empty() && *sequence <= trains_.back().sequence)
+                    finding(file.name, line.number,
+                            static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
+                            "numero di sequenza " + number(*sequence) +
+                                " non maggiore del precedente " + number(trains_.back().sequence));
+                trains_.push_back({*sequence});
+            });
         if (!lines) return;
         headersRead_ = true;
         index_.reserve(trains_.size());
-        for (std::size_t i = 0; i < trains_.size(); ++i) index_.emplace_back(trains_[i].sequence, i);
+        for (std::size_t i = 0; i < trains_.size(); ++i)
+            index_.emplace_back(trains_[i].sequence, i);
         std::sort(index_.begin(), index_.end());
     }
 
     TrainSummary* trainOf(std::int64_t sequence) {
-        const auto at = std::lower_bound(index_.begin(), index_.end(),
-                                         std::pair{sequence, std::size_t{0}});
+        const auto at =
+            std::lower_bound(index_.begin(), index_.end(), std::pair{sequence, std::size_t{0}});
         return at != index_.end() && at->first == sequence ? &trains_[at->second] : nullptr;
     }
 
     // The train of a per-train record: a new block when the number changes,
     // which must not go back to an earlier train.
-    bool enterTrain(TrainBlock& block, std::string_view file, std::int64_t line,
+    void enterTrain(TrainBlock& block, std::string_view file, std::int64_t line,
                     std::int64_t column, std::int64_t sequence) {
-        if (block.sequence == sequence) return false;
+        if (block.sequence == sequence) return;
         if (block.sequence && sequence < *block.sequence)
-            finding(file, line, column,
-                    "treno " + number(sequence) + " dopo il treno " + number(*block.sequence) +
-                        ": i record di un treno vanno uno dopo l'altro, i treni in ordine di sequenza");
-        block = TrainBlock{sequence, trainOf(sequence), line, 0, -1, std::nullopt};
+            finding(
+                file, line, column,
+                "treno " + number(sequence) + " dopo il treno " + number(*block.sequence) +
+                    ": i record di un treno vanno uno dopo l'altro, i treni in ordine di sequenza");
+        block = TrainBlock{sequence, trainOf(sequence), -1, std::nullopt};
         if (headersRead_ && block.train == nullptr)
             finding(file, line, column,
                     "treno " + number(sequence) + " assente da " + std::string(HEADERS));
-        return true;
     }
 
+    template <const RecordLayout& L>
     void checkDetails(const CommunicationFile& file) {
-        const bool extended = file.record == &EXTENDED_DETAIL_RECORD;
         TrainBlock block;
-        // An extended file repeats the detail file's records, train by train.
-        auto closeBlock = [&] {
-            if (!extended || block.train == nullptr || !detailsRead_) return;
-            if (block.records != block.train->transits)
-                finding(file.name, block.firstLine, static_cast<std::int64_t>(DETAIL_SEQUENCE_COLUMN),
-                        "il treno " + number(*block.sequence) + " ha " + number(block.records) +
-                            " record qui e " + number(block.train->transits) + " in " +
-                            std::string(DETAILS));
-        };
-        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+        readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             const auto sequence = numberIn(view.field(DETAIL_SEQUENCE));
             const auto transit = numberIn(view.field(DETAIL_TRANSIT));
             if (!sequence || !transit) return;
-            if (block.sequence != sequence) closeBlock();
             enterTrain(block, file.name, line.number,
                        static_cast<std::int64_t>(view.column(DETAIL_SEQUENCE)), *sequence);
             if (*transit != block.lastTransit + 1)
-                finding(file.name, line.number, static_cast<std::int64_t>(view.column(DETAIL_TRANSIT)),
-                        "transito " + number(*transit) + " invece di " +
-                            number(block.lastTransit + 1) +
-                            ": i transiti di un treno vanno numerati da 0, uno dopo l'altro");
+                finding(
+                    file.name, line.number, static_cast<std::int64_t>(view.column(DETAIL_TRANSIT)),
+                    "transito " + number(*transit) + " invece di " + number(block.lastTransit + 1) +
+                        ": i transiti di un treno vanno numerati da 0, uno dopo l'altro");
             block.lastTransit = *transit;
-            ++block.records;
-            if (block.train) ++(extended ? block.train->extendedTransits : block.train->transits);
         });
-        if (!lines) return;
-        closeBlock();
-        if (!extended) {
-            detailsRead_ = true;
-            return;
-        }
-        if (!detailsRead_) return;
-        for (const TrainSummary& train : trains_)
-            if (train.transits > 0 && train.extendedTransits == 0)
-                finding(file.name, 0, 0,
-                        "nessun record del treno " + number(train.sequence) + ", che ne ha " +
-                            number(train.transits) + " in " + std::string(DETAILS));
     }
 
     void checkPeriods(const CommunicationFile& file) {
         TrainBlock block;
-        const auto lines = readRecords(file, [&](const Line& line, const RecordView& view) {
+        const auto lines = readRecords<PERIOD_RECORD>(file.name, [&](const Line& line,
+                                                                     const RecordView& view) {
             checkCadence(file.name, line.number, view, PERIOD_CADENCE);
             const auto sequence = numberIn(view.field(PERIOD_SEQUENCE));
             if (!sequence) return;
             enterTrain(block, file.name, line.number,
                        static_cast<std::int64_t>(view.column(PERIOD_SEQUENCE)), *sequence);
-            const auto first = dayIn(view.field(PERIOD_FIRST));
-            const auto last = dayIn(view.field(PERIOD_LAST));
+            const auto first = dayOf(view.field(PERIOD_FIRST));
+            // One day from that day to the same day, as the writer makes them.
+            const auto last =
+                fast_check::same(view.field(PERIOD_LAST).data(), view.field(PERIOD_FIRST))
+                    ? first
+                    : dayOf(view.field(PERIOD_LAST));
+            // A record names its days: from its first to its last, and at
+            // least one however its dates are damaged.
+            if (block.train)
+                block.train->days += first && last && *last >= *first ? *last - *first + 1 : 1;
             if (!first || !last) return;
             const auto column = [&](std::size_t index) {
                 return static_cast<std::int64_t>(view.column(index));
             };
-            for (const auto& [day, index] : {std::pair{*first, PERIOD_FIRST}, {*last, PERIOD_LAST}})
-                if (calendarRead_ && !std::binary_search(calendar_.begin(), calendar_.end(), day))
-                    finding(file.name, line.number, column(index),
-                            "giorno " + inQuotes(view.field(index)) + " assente da " +
-                                std::string(CALENDAR));
-            if (*last < *first)
+            const std::size_t outside = !calendarRead_        ? 0
+                                        : !inCalendar(*first) ? PERIOD_FIRST
+                                        : !inCalendar(*last)  ? PERIOD_LAST
+                                                              : 0;
+            if (outside != 0)
+                finding(file.name, line.number, column(outside),
+                        "giorno " + inQuotes(view.field(outside)) + " assente da " +
+                            std::string(CALENDAR));
+            else if (*last < *first)
                 finding(file.name, line.number, column(PERIOD_LAST),
                         "ultimo giorno " + inQuotes(view.field(PERIOD_LAST)) + " prima del primo");
             else if (block.lastDay && *first <= *block.lastDay)
@@ -384,7 +388,6 @@ class FolderChecker {
                         "giorno " + inQuotes(view.field(PERIOD_FIRST)) +
                             " non successivo ai giorni precedenti del treno");
             block.lastDay = *last;
-            if (block.train && *last >= *first) block.train->days += *last - *first + 1;
         });
         periodsRead_ = lines.has_value();
     }
@@ -421,9 +424,8 @@ class FolderChecker {
         }
         if (headersRead_ && rows < trains_.size())
             finding(file.name, *lines + 1, 0,
-                    "mancano " + number(static_cast<std::int64_t>(trains_.size() - rows)) +
-                        " righe: una per ciascuno dei " +
-                        number(static_cast<std::int64_t>(trains_.size())) + " record di " +
+                    number(static_cast<std::int64_t>(rows)) + " righe di treni invece di " +
+                        number(static_cast<std::int64_t>(trains_.size())) + ", una per record di " +
                         std::string(HEADERS));
     }
 
@@ -433,8 +435,8 @@ class FolderChecker {
         period.setPeriod(period_->first, period_->second);
         const std::string expected = summarySheetHeader(period);
         if (header == expected) return;
-        const auto differ = std::mismatch(header.begin(), header.end(), expected.begin(),
-                                          expected.end());
+        const auto differ =
+            std::mismatch(header.begin(), header.end(), expected.begin(), expected.end());
         finding(file, 1, static_cast<std::int64_t>(differ.first - header.begin()) + 1,
                 "intestazione diversa da quella del programma per il periodo di " +
                     std::string(PROTOCOL) + ": attesa " + inQuotes(expected));
@@ -449,9 +451,12 @@ class FolderChecker {
         // GIORNI and the columns after it, the month counts last.
         const std::size_t tail = months + SUMMARY_COLUMNS.size() - summaryColumn("GIORNI");
         bool counted = cells.size() >= tail;
-        for (std::size_t i = cells.size() - std::min(months, cells.size()); counted && i < cells.size(); ++i)
+        for (std::size_t i = cells.size() - std::min(months, cells.size());
+             counted && i < cells.size(); ++i)
             counted = numberIn(cells[i]).has_value();
-        if (cells.size() < columns || (cells.size() > columns && !(counted && months > 0 && numberIn(cells[cells.size() - tail])))) {
+        if (cells.size() < columns ||
+            (cells.size() > columns &&
+             !(counted && months > 0 && numberIn(cells[cells.size() - tail])))) {
             finding(file, line.number, static_cast<std::int64_t>(line.text.size()) + 1,
                     number(static_cast<std::int64_t>(cells.size())) + " colonne invece delle " +
                         number(static_cast<std::int64_t>(columns)) + " dell'intestazione");
@@ -482,9 +487,6 @@ class FolderChecker {
         }
     }
 
-    static constexpr std::size_t DETAIL_SEQUENCE_COLUMN =
-        TRAIN_DETAIL_RECORD.fields()[DETAIL_SEQUENCE].offset + 1;
-
     const fs::path& folder_;
     const std::function<void(const Finding&)>& report_;
     std::int64_t count_ = 0;
@@ -494,8 +496,10 @@ class FolderChecker {
     std::optional<std::pair<std::string, std::string>> period_;
     std::vector<std::string> cadences_;
     bool cadencesRead_ = false;
+    std::string lastCadence_;  // a cadence field found declared
     std::vector<std::int64_t> calendar_;
     bool calendarRead_ = false;
+    bool calendarRun_ = false;  // its days one after the other, each once
     std::vector<TrainSummary> trains_;
     std::vector<std::pair<std::int64_t, std::size_t>> index_;
     bool headersRead_ = false;

@@ -19,10 +19,10 @@ LineReader::LineReader(const std::filesystem::path& path) {
         status_ = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
         return;
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        status_ = S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode) ? Status::NotAFile
-                                                                  : Status::Unreadable;
+        status_ =
+            S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode) ? Status::NotAFile : Status::Unreadable;
         return;
     }
     buffer_.resize(CHUNK);

@@ -14,8 +14,8 @@ struct Line {
     std::string_view text;  // without its CR LF (or LF)
     std::int64_t number;    // from 1
     bool endsWithCrLf;
-    bool endsWithLf;          // false only for a last line without any line end
-    std::size_t strayCr;      // the 0-based column of a CR inside the text, or npos
+    bool endsWithLf;      // false only for a last line without any line end
+    std::size_t strayCr;  // the 0-based column of a CR inside the text, or npos
 };
 
 class LineReader {

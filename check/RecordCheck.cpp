@@ -134,8 +134,7 @@ bool RecordReader::read(std::string_view record, RecordView& view, const FieldFi
             if (isText(layout_.fields()[i].kind))
                 if (const std::size_t at = findUndefined1252(view.field(i));
                     at != std::string_view::npos)
-                    report(view.start_[i] + at + 1,
-                           undefinedByte(view.field(i)[at]));
+                    report(view.start_[i] + at + 1, undefinedByte(view.field(i)[at]));
         return true;
     }
     if (record.size() != width) {
@@ -151,8 +150,7 @@ bool RecordReader::read(std::string_view record, RecordView& view, const FieldFi
         const std::string_view c = f.in(record);
         if (isText(f.kind)) {
             if (const std::size_t at = findUndefined1252(c); at != std::string_view::npos)
-                report(f.offset + at + 1,
-                       undefinedByte(c[at]));
+                report(f.offset + at + 1, undefinedByte(c[at]));
         } else if (!fits(f, c)) {
             report(f.offset + 1, expectation(f) + ", trovato " + inQuotes(c));
         }

@@ -25,6 +25,17 @@ class RecordView {
     }
     std::size_t column(std::size_t index) const { return start_[index] + 1; }
 
+    // A view of records whose fields all stand in their declared columns.
+    static RecordView declared(const RecordLayout& layout) {
+        RecordView view;
+        for (std::size_t i = 0; i < layout.fields().size(); ++i) {
+            view.start_[i] = layout.fields()[i].offset;
+            view.size_[i] = layout.fields()[i].width;
+        }
+        return view;
+    }
+    void setRecord(std::string_view record) { record_ = record; }
+
   private:
     friend class RecordReader;
     std::string_view record_;
@@ -46,8 +57,7 @@ class RecordReader {
 
   private:
     bool align(std::string_view record, RecordView& view);
-    bool alignFrom(std::size_t index, std::size_t grown, std::string_view record,
-                   RecordView& view);
+    bool alignFrom(std::size_t index, std::size_t grown, std::string_view record, RecordView& view);
 
     const RecordLayout& layout_;
     std::string failed_;  // per field and growth: explored without a reading

@@ -22,7 +22,7 @@ struct CliOptions {
     Mode mode = Mode::Convert;
     std::string database;
     std::string outputDir;
-    std::string checkDir;  // the communication folder to check
+    std::string checkDir;                          // the communication folder to check
     std::vector<std::string> passengerCategories;  // UTF-8, as typed
     bool includeNonPassenger = false;
     bool handleNumberChanges = false;

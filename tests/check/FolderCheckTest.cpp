@@ -1,0 +1,439 @@
+// The folder check: every folder the program writes checks clean, and each
+// kind of damage to a sound folder gives exactly its finding.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Conversion.h"
+#include "check/FolderCheck.h"
+#include "model/Timetable.h"
+#include "support/RecordingFeedback.h"
+#include "support/TempFolder.h"
+#include "writers/CommunicationWriters.h"
+
+namespace sarvello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::year_month_day CREATION{std::chrono::year{2010}, std::chrono::month{12},
+                                               std::chrono::day{29}};
+
+std::vector<std::string> findingsIn(const fs::path& folder) {
+    std::vector<std::string> findings;
+    const std::int64_t count = checkCommunicationFolder(folder, [&](const Finding& f) {
+        findings.push_back(f.file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) +
+                           ": " + f.message);
+    });
+    EXPECT_EQ(count, static_cast<std::int64_t>(findings.size()));
+    return findings;
+}
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+CliRun runCli(const std::string& arguments) {
+    const std::string command = std::string(SARVELLO_CLI) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, got);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Folders the program writes.
+
+TEST(FolderCheck, EveryGoldenFolderIsClean) {
+    int checked = 0;
+    for (const auto& scenario :
+         fs::directory_iterator(fs::path(SARVELLO_SOURCE_DIR) / "tests/cli/scenarios")) {
+        const fs::path expected = scenario.path() / "expected";
+        std::ifstream status(expected / "status");
+        std::string code;
+        status >> code;
+        if (code != "0" || !fs::exists(expected / "files" / "LV_PROTO.TXT")) continue;
+        SCOPED_TRACE(scenario.path().filename().string());
+        EXPECT_EQ(findingsIn(expected / "files"), std::vector<std::string>{});
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+}
+
+TEST(FolderCheck, TheSampleTimetableWrittenBothWaysIsClean) {
+    const fs::path sample = fs::path(SARVELLO_BINARY_DIR) / "sample/orario-belvana.mdb";
+    RecordingFeedback feedback;
+    Timetable timetable;
+    ASSERT_EQ(loadTimetable(sample, timetable, feedback), 1);
+    ASSERT_GE(timetable.presentCategories.size(), 2u);
+    // One category only, so that the passenger-only folder leaves trains out.
+    timetable.addPassengerCategory(timetable.presentCategories[0].categoryText);
+    for (int nonPassengerMode : {0, 1}) {
+        TempFolder folder;
+        ASSERT_EQ(generateCommunication(timetable, folder.path(), 0, nonPassengerMode, CREATION,
+                                        feedback),
+                  1);
+        EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{}) << nonPassengerMode;
+        const CliRun run = runCli("--check " + folder.path().string());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "Nessun problema trovato.\n");
+    }
+}
+
+TrainHeaderValues header(std::int32_t number, std::string_view category, int fromDay, int toDay) {
+    TrainHeaderValues v;
+    v.trainNumber = number;
+    v.category = category;
+    v.validFromDay = fromDay;
+    v.validFromMonth = 1;
+    v.validFromYear = 2011;
+    v.validToDay = toDay;
+    v.validToMonth = 1;
+    v.validToYear = 2011;
+    v.runningVector = std::string(364, '1');
+    v.originCode = "17001";
+    v.destinationCode = "17010";
+    v.metres = 78500;
+    v.departureSeconds = 6 * 3600;
+    v.arrivalSeconds = 7 * 3600;
+    v.originName = "PORTO DI LEVANTE";
+    v.destinationName = "SAN LORENZO";
+    return v;
+}
+
+constexpr std::int32_t at(int hours, int minutes) {
+    return hours * 3600 + minutes * 60;
+}
+
+// The small timetable the damages start from: three trains of 3, 2 and 1
+// transits, running on 10 to 12, 15 and 20 January 2011.
+void soundTimetable(Timetable& t) {
+    t.setPeriod("20101212", "20111210");
+    TrainRecord& first = t.addTrain(header(2345, "Regionale", 10, 12));
+    ContractValues contract;
+    contract.metres = 78500;
+    contract.departureSeconds = at(6, 42);
+    contract.arrivalSeconds = at(7, 57);
+    contract.fromName = "PORTO DI LEVANTE";
+    contract.toName = "SAN LORENZO";
+    contract.fromCode = "17001";
+    contract.toCode = "17010";
+    first.setContract(contract);
+    first.addNumberChange(2, "17003", 2346);
+    first.addTransit(1, "17001", "PORTO DI LEVANTE", at(6, 40), at(6, 42), 0, 'F');
+    first.addTransit(2, "17003", "Borgo Nuovo", at(6, 48), at(6, 49), 4500, 'T');
+    first.addTransit(3, "17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500, 'F');
+    TrainRecord& second = t.addTrain(header(3001, "Regionale", 15, 15));
+    second.addTransit(1, "17010", "SAN LORENZO", at(8, 0), at(8, 1), 0, 'F');
+    second.addTransit(2, "17001", "PORTO DI LEVANTE", at(9, 0), at(9, 1), 78500, 'F');
+    TrainRecord& third = t.addTrain(header(3003, "Merci", 20, 20));
+    third.addTransit(1, "17001", "PORTO DI LEVANTE", at(10, 0), at(10, 0), 0, 'F');
+    t.addPassengerCategory("Regionale");
+}
+
+// What the writers rightly make of values that do not fit their fields, or
+// of a timetable that has little in it.
+struct Written {
+    const char* name;
+    std::function<void(Timetable&)> build;
+    int nonPassengerMode;
+};
+
+class WrittenFolder : public ::testing::TestWithParam<Written> {};
+
+TEST_P(WrittenFolder, IsClean) {
+    Timetable timetable;
+    GetParam().build(timetable);
+    TempFolder folder;
+    RecordingFeedback feedback;
+    ASSERT_EQ(generateCommunication(timetable, folder.path(), 0, GetParam().nonPassengerMode,
+                                    CREATION, feedback),
+              1);
+    EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{});
+}
+
+const Written WRITTEN[] = {
+    {"sound", soundTimetable, 0},
+    {"non_passenger_trains_left_out", soundTimetable, 1},
+    {"texts_and_numbers_longer_than_their_fields",
+     [](Timetable& t) {
+         t.setPeriod("20101212", "20111210");
+         const std::string longName(70, 'N');
+         TrainHeaderValues v = header(9876543, "Regionale\tVeloce e lunga", 10, 11);
+         v.originName = longName;
+         v.destinationName = "ST\xC9PHANE";  // accented, in the code page
+         v.metres = 123456789;
+         v.arrivalSeconds = v.departureSeconds + 20000 * 60;  // 20,000 minutes
+         TrainRecord& train = t.addTrain(v);
+         train.addNumberChange(1, "17001", 1234567);
+         train.addNumberChange(2, "17003", 7654321);
+         train.addTransit(1, "170010000001", longName, at(6, 0), at(6, 1), 0, 'F');
+         train.addTransit(2, "17003", "Borgo\tNuovo", at(6, 2), at(6, 3), 123456789, 'T');
+         train.addTransit(3, "17010", "SAN LORENZO", at(7, 0), at(7, 1), 200, 'F');
+         t.addPassengerCategory("Regionale\tVeloce e lunga");
+     },
+     0},
+    {"times_before_the_day_began",
+     [](Timetable& t) {
+         t.setPeriod("20101212", "20111210");
+         TrainHeaderValues v = header(2345, "Regionale", 10, 10);
+         v.departureSeconds = -300;
+         v.arrivalSeconds = -86000;  // a running time below zero, too
+         TrainRecord& train = t.addTrain(v);
+         train.addTransit(1, "17001", "A", -300, -300, 0, 'F');
+         train.addTransit(2, "17003", "B", -3600 * 5, -3600 * 5, 10, 'F');
+         train.addTransit(3, "17010", "C", -86000, -86000, 20, 'F');
+     },
+     0},
+    {"trains_without_transits_or_running_days",
+     [](Timetable& t) {
+         t.setPeriod("20101212", "20111210");
+         t.addTrain(header(1, "Regionale", 10, 10));
+         TrainHeaderValues idle = header(2, "Regionale", 10, 10);
+         idle.runningVector = std::string(364, '0');
+         t.addTrain(idle).addTransit(1, "17001", "A", at(6, 0), at(6, 0), 0, 'F');
+     },
+     0},
+    {"no_period", [](Timetable&) {}, 0},
+    {"a_period_that_ends_before_it_begins",
+     [](Timetable& t) { t.setPeriod("20111210", "20101212"); }, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, WrittenFolder, ::testing::ValuesIn(WRITTEN),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Damaged copies of a sound folder.
+
+// A file's lines without their CR LF; written back with CR LF.
+struct Lines {
+    fs::path path;
+    std::vector<std::string> lines;
+
+    explicit Lines(fs::path file) : path(std::move(file)) {
+        const std::string bytes = readBytes(path);
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t end = bytes.find("\r\n", start);
+            lines.push_back(bytes.substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    ~Lines() {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        writeBytes(path, bytes);
+    }
+    std::string& operator[](std::size_t number) { return lines.at(number - 1); }
+};
+
+using Damage = std::function<void(const fs::path&)>;
+
+// Puts text over the line's characters from column on.
+Damage overwrite(const char* file, std::size_t line, std::size_t column, std::string text) {
+    return [=](const fs::path& folder) {
+        Lines(folder / file)[line].replace(column - 1, text.size(), text);
+    };
+}
+
+Damage editLines(const char* file, std::function<void(Lines&)> edit) {
+    return [=](const fs::path& folder) {
+        Lines lines(folder / file);
+        edit(lines);
+    };
+}
+
+Damage editBytes(const char* file, std::function<void(std::string&)> edit) {
+    return [=](const fs::path& folder) {
+        std::string bytes = readBytes(folder / file);
+        edit(bytes);
+        writeBytes(folder / file, bytes);
+    };
+}
+
+struct DamageCase {
+    const char* name;
+    Damage damage;
+    std::string finding;
+};
+
+class DamagedFolder : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedFolder, GivesExactlyItsFinding) {
+    Timetable timetable;
+    soundTimetable(timetable);
+    TempFolder folder;
+    RecordingFeedback feedback;
+    ASSERT_EQ(generateCommunication(timetable, folder.path(), 0, 0, CREATION, feedback), 1);
+    GetParam().damage(folder.path());
+    EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{GetParam().finding});
+    const CliRun run = runCli("--check " + folder.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, GetParam().finding + "\n1 problema trovato.\n");
+}
+
+const DamageCase DAMAGES[] = {
+    // Each file, and its line ends.
+    {"missing_file", [](const fs::path& f) { fs::remove(f / "LV_CADEN.TXT"); },
+     "LV_CADEN.TXT:0:0: file mancante"},
+    {"folder_in_place_of_a_file",
+     [](const fs::path& f) {
+         fs::remove(f / "LV_PROTO.TXT");
+         fs::create_directory(f / "LV_PROTO.TXT");
+     },
+     "LV_PROTO.TXT:0:0: non è un file"},
+    {"line_ended_by_lf_alone",
+     editBytes("LV_HDORA.TXT", [](std::string& b) { b.erase(b.find("\r\n"), 1); }),
+     "LV_HDORA.TXT:1:230: LF senza CR a fine riga"},
+    {"last_line_without_its_end",
+     editBytes("LV_PERIOD.TXT", [](std::string& b) { b.resize(b.size() - 2); }),
+     "LV_PERIOD.TXT:5:38: ultima riga senza CR LF"},
+    {"stray_cr", overwrite("LV_DTORA.TXT", 1, 45, "\r"),
+     "LV_DTORA.TXT:1:45: CR isolato dentro la riga"},
+    // Records and fields.
+    {"record_too_short", editLines("LV_PROTO.TXT", [](Lines& l) { l[1].pop_back(); }),
+     "LV_PROTO.TXT:1:74: record di 73 caratteri invece di 74"},
+    {"record_too_long_for_any_reading", editLines("LV_DTORA.TXT", [](Lines& l) { l[6] += "0"; }),
+     "LV_DTORA.TXT:6:140: record di 140 caratteri invece di 139"},
+    {"digits", overwrite("LV_HDORA.TXT", 1, 41, "00A1"),
+     "LV_HDORA.TXT:1:41: atteso un numero di 4 cifre, trovato \"00A1\""},
+    {"signed_digits", overwrite("LV_HDORA.TXT", 1, 57, "0-75"),
+     "LV_HDORA.TXT:1:57: atteso un numero di 4 caratteri (cifre, un meno se negativo), "
+     "trovato \"0-75\""},
+    {"time", overwrite("LV_DTORA.TXT", 2, 129, "2460"),
+     "LV_DTORA.TXT:2:129: attesa un'ora HHMM o 9999, trovato \"2460\""},
+    {"date", overwrite("LV_PERIOD.TXT", 1, 21, "20110132"),
+     "LV_PERIOD.TXT:1:21: attesa una data AAAAMMGG, trovato \"20110132\""},
+    {"flag", overwrite("LV_DTORA.TXT", 1, 137, "2"),
+     "LV_DTORA.TXT:1:137: atteso 0 o 1, trovato \"2\""},
+    {"fixed_characters", overwrite("LV_DTORA.TXT", 1, 25, "000100"),
+     "LV_DTORA.TXT:1:25: atteso \"000000\", trovato \"000100\""},
+    {"byte_outside_the_code_page", overwrite("LV_DTORA.TXT", 1, 45, "\x81"),
+     "LV_DTORA.TXT:1:45: byte 0x81 non definito in Windows-1252"},
+    {"byte_outside_the_code_page_in_the_sheet", overwrite("FoglioRiepilogo.TXT", 2, 3, "\x9D"),
+     "FoglioRiepilogo.TXT:2:3: byte 0x9D non definito in Windows-1252"},
+    {"communication_code", overwrite("LV_CALEN.TXT", 1, 1, "0164"),
+     "LV_CALEN.TXT:1:1: codice comunicazione \"0164\" diverso da \"0163\" di LV_PROTO.TXT:1"},
+    {"protocol_with_two_records",
+     editLines("LV_PROTO.TXT", [](Lines& l) { l.lines.push_back(l[1]); }),
+     "LV_PROTO.TXT:2:1: record in più: il protocollo è uno solo"},
+    // The period and the calendar.
+    {"period_start_unlike_the_calendar", overwrite("LV_PROTO.TXT", 1, 19, "20101213"),
+     "LV_PROTO.TXT:1:19: inizio del periodo \"20101213\" diverso dal primo giorno di "
+     "LV_CALEN.TXT, \"20101212\""},
+    {"period_end_unlike_the_calendar", overwrite("LV_PROTO.TXT", 1, 27, "20111209"),
+     "LV_PROTO.TXT:1:27: fine del periodo \"20111209\" diversa dall'ultimo giorno di "
+     "LV_CALEN.TXT, \"20111210\""},
+    {"calendar_without_days", editBytes("LV_CALEN.TXT", [](std::string& b) { b.clear(); }),
+     "LV_CALEN.TXT:0:0: nessun giorno, ma il periodo di LV_PROTO.TXT va da \"20101212\" a "
+     "\"20111210\""},
+    {"calendar_missing_a_day",
+     editLines("LV_CALEN.TXT", [](Lines& l) { l.lines.erase(l.lines.begin() + 1); }),
+     "LV_CALEN.TXT:2:5: giorno \"20101214\" non successivo al giorno \"20101212\" della riga "
+     "prima"},
+    {"undeclared_cadence", overwrite("LV_CALEN.TXT", 1, 33, "UNICB"),
+     "LV_CALEN.TXT:1:33: cadenza \"UNICB\" non dichiarata in LV_CADEN.TXT"},
+    // Trains across the files.
+    {"train_headers_out_of_order",
+     [](const fs::path& f) {
+         editLines("LV_HDORA.TXT", [](Lines& l) { std::swap(l[1], l[2]); })(f);
+         editLines("FoglioRiepilogo.TXT", [](Lines& l) { std::swap(l[2], l[3]); })(f);
+     },
+     "LV_HDORA.TXT:2:5: numero di sequenza 0 non maggiore del precedente 1"},
+    {"detail_of_a_train_without_header",
+     editLines("LV_DTORA.TXT",
+               [](Lines& l) { l.lines.push_back(std::string(l[6]).replace(4, 6, "000009")); }),
+     "LV_DTORA.TXT:7:5: treno 9 assente da LV_HDORA.TXT"},
+    {"details_of_a_train_apart",
+     editLines("LV_DTORA.TXT", [](Lines& l) { l.lines.push_back(l[1]); }),
+     "LV_DTORA.TXT:7:5: treno 0 dopo il treno 2: i record di un treno vanno uno dopo l'altro, i "
+     "treni in ordine di sequenza"},
+    {"transits_not_numbered_in_turn", overwrite("LV_DTORA_DERVA.TXT", 3, 11, "0005"),
+     "LV_DTORA_DERVA.TXT:3:11: transito 5 invece di 2: i transiti di un treno vanno numerati da "
+     "0, uno dopo l'altro"},
+    {"running_day_outside_the_calendar", overwrite("LV_PERIOD.TXT", 3, 21, "2011121120111211"),
+     "LV_PERIOD.TXT:3:21: giorno \"20111211\" assente da LV_CALEN.TXT"},
+    {"running_days_not_in_order", overwrite("LV_PERIOD.TXT", 2, 21, "2011010920110109"),
+     "LV_PERIOD.TXT:2:21: giorno \"20110109\" non successivo ai giorni precedenti del treno"},
+    {"period_ending_before_it_begins", overwrite("LV_PERIOD.TXT", 2, 29, "20110110"),
+     "LV_PERIOD.TXT:2:29: ultimo giorno \"20110110\" prima del primo"},
+    // The summary sheet.
+    {"sheet_header", overwrite("FoglioRiepilogo.TXT", 1, 3, "0"),
+     "FoglioRiepilogo.TXT:1:3: intestazione diversa da quella del programma per il periodo di "
+     "LV_PROTO.TXT: attesa \"NRO\tTRENO1\tTRENO2\tTRENO3\tCLASSIFICA\tCONTRATTO\tRELAZIONE\t"
+     "ORARIO_P\tORARIO_A\tINIZIO\tFINE\tORA_INIZIO\tORA_FINE\tKM\tDURATA\tKM CONTR.\tDURATA "
+     "CONTR.\tGIORNI\tKM TOT.\tDURATA TOT.\tPERIODO\tDic10\tGen11\tFeb11\tMar11\tApr11\tMag11\t"
+     "Giu11\tLug11\tAgo11\tSet11\tOtt11\tNov11\tDic11\""},
+    {"sheet_row_short_of_a_column",
+     editLines("FoglioRiepilogo.TXT", [](Lines& l) { l[2].erase(l[2].rfind('\t')); }),
+     "FoglioRiepilogo.TXT:2:209: 33 colonne invece delle 34 dell'intestazione"},
+    {"sheet_missing_a_row", editLines("FoglioRiepilogo.TXT", [](Lines& l) { l.lines.pop_back(); }),
+     "FoglioRiepilogo.TXT:4:0: 2 righe di treni invece di 3, una per record di LV_HDORA.TXT"},
+    {"sheet_with_a_row_too_many",
+     editLines("FoglioRiepilogo.TXT", [](Lines& l) { l.lines.push_back(l.lines.back()); }),
+     "FoglioRiepilogo.TXT:5:1: riga in più: LV_HDORA.TXT ha 3 record"},
+    {"sheet_row_of_another_train", overwrite("FoglioRiepilogo.TXT", 2, 1, "7"),
+     "FoglioRiepilogo.TXT:2:1: NRO \"7\" invece di 0, il treno del record 1 di LV_HDORA.TXT"},
+    {"sheet_day_count",
+     editLines("FoglioRiepilogo.TXT",
+               [](Lines& l) {
+                   std::string& row = l[2];
+                   std::size_t tab = 0;
+                   for (int i = 0; i < 17; ++i) tab = row.find('\t', tab) + 1;
+                   row[tab] = '4';
+               }),
+     "FoglioRiepilogo.TXT:2:145: GIORNI \"4\", ma LV_PERIOD.TXT ha 3 giorni del treno 0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedFolder, ::testing::ValuesIn(DAMAGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+TEST(CheckCommandLine, UsageErrors) {
+    TempFolder folder;
+    writeBytes(folder / "file", "x");
+    for (const std::string& arguments :
+         {std::string("--check"), "--check " + (folder / "missing").string(),
+          "--check " + (folder / "file").string(),
+          "--check " + folder.path().string() + " " + folder.path().string(),
+          "--check " + folder.path().string() + " --include-non-passenger"}) {
+        SCOPED_TRACE(arguments);
+        const CliRun run = runCli(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CheckCommandLine, CountsItsFindings) {
+    TempFolder folder;
+    const CliRun run = runCli("--check " + folder.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("LV_PROTO.TXT:0:0: file mancante\n"), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("\n8 problemi trovati.\n")) << run.out;
+}
+
+}  // namespace
+}  // namespace sarvello::testing
