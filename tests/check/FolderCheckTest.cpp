@@ -92,7 +92,7 @@ TEST(FolderCheck, TheSampleTimetableWrittenBothWaysIsClean) {
     timetable.addPassengerCategory(timetable.presentCategories[0].categoryText);
     for (int nonPassengerMode : {0, 1}) {
         TempFolder folder;
-        ASSERT_EQ(generateCommunication(timetable, folder.path(), 0, nonPassengerMode, CREATION,
+        ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, nonPassengerMode, CREATION,
                                         feedback),
                   1);
         EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{}) << nonPassengerMode;
@@ -168,7 +168,7 @@ TEST_P(WrittenFolder, IsClean) {
     GetParam().build(timetable);
     TempFolder folder;
     RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, folder.path(), 0, GetParam().nonPassengerMode,
+    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, GetParam().nonPassengerMode,
                                     CREATION, feedback),
               1);
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{});
@@ -285,7 +285,7 @@ TEST_P(DamagedFolder, GivesExactlyItsFinding) {
     soundTimetable(timetable);
     TempFolder folder;
     RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, folder.path(), 0, 0, CREATION, feedback), 1);
+    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, 0, CREATION, feedback), 1);
     GetParam().damage(folder.path());
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{GetParam().finding});
     const CliRun run = runCli("--check " + folder.path().string());
