@@ -91,7 +91,8 @@ constexpr CliOption OPTIONS[] = {
     {.names = "--check",
      .help = "controlla i file della comunicazione scritta nella\n"
              "CARTELLA: un problema per riga, FILE:RIGA:COLONNA,\n"
-             "poi il conteggio; stato 0 se non ce n'è, 1 se ce ne sono",
+             "poi il conteggio; stato 0 se non ce n'è, 1 se ce\n"
+             "ne sono",
      .selects = Mode::Check},
     {.names = "--help,-h", .help = "mostra questo aiuto ed esce", .selects = Mode::Help},
     {.names = "--version", .help = "mostra la versione ed esce", .selects = Mode::Version},
