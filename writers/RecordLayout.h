@@ -145,26 +145,26 @@ struct Conversion {
 
 constexpr Conversion conversionOf(const RecordField& f) {
     Conversion c;
+    auto withWidth = [&](std::string_view flags, char type) {
+        c.add('%');
+        c.add(flags);
+        c.addNumber(f.width);
+        c.add(type);
+    };
     switch (f.kind) {
         case RecordField::Kind::Digits:
         case RecordField::Kind::SignedDigits:
         case RecordField::Kind::Time:
-            c.add("%0");
-            c.addNumber(f.width);
-            c.add('d');
+            withWidth("0", 'd');
             break;
         case RecordField::Kind::Date:
             c.add("%04d%02d%02d");
             break;
         case RecordField::Kind::Text:
-            c.add("%-");
-            c.addNumber(f.width);
-            c.add('s');
+            withWidth("-", 's');
             break;
         case RecordField::Kind::RightText:
-            c.add('%');
-            c.addNumber(f.width);
-            c.add('s');
+            withWidth("", 's');
             break;
         case RecordField::Kind::Flag:
             c.add("%c");
@@ -175,35 +175,66 @@ constexpr Conversion conversionOf(const RecordField& f) {
     return c;
 }
 
-// Calls put with each character of the layout's format, the line end last.
+// Hands put the characters of a literal text within a format.
 template <typename Put>
-constexpr void forEachFormatChar(const RecordLayout& layout, Put put) {
-    for (const RecordField& f : layout.fields()) {
-        if (f.kind == RecordField::Kind::Fixed) {
-            for (char c : f.fixedText) {
-                if (c == '%') put('%');
-                put(c);
-            }
-            continue;
-        }
-        const Conversion c = conversionOf(f);
-        for (std::size_t i = 0; i < c.size; ++i) put(c.text[i]);
+constexpr void putLiteral(std::string_view text, Put put) {
+    for (char c : text) {
+        if (c == '%') put('%');
+        put(c);
     }
-    put('\n');
 }
 
-template <const RecordLayout& L>
+// The format whose characters Chars::put hands out one at a time.
+template <typename Chars>
 consteval auto makeFormat() {
     constexpr std::size_t size = [] {
         std::size_t n = 0;
-        forEachFormatChar(L, [&](char) { ++n; });
+        Chars::put([&](char) { ++n; });
         return n;
     }();
     std::array<char, size + 1> chars{};
     std::size_t at = 0;
-    forEachFormatChar(L, [&](char c) { chars[at++] = c; });
+    Chars::put([&](char c) { chars[at++] = c; });
     return FormatText<size + 1>(chars);
 }
+
+// The characters of layout L's format, the line end last.
+template <const RecordLayout& L>
+struct RecordChars {
+    template <typename Put>
+    static constexpr void put(Put put) {
+        for (const RecordField& f : L.fields()) {
+            if (f.kind == RecordField::Kind::Fixed) {
+                putLiteral(f.fixedText, put);
+                continue;
+            }
+            const Conversion c = conversionOf(f);
+            for (std::size_t i = 0; i < c.size; ++i) put(c.text[i]);
+        }
+        put('\n');
+    }
+};
+
+// The characters of a tab-separated line of columns C: their headers, or
+// "%s" for each; then "%s" for a text of further columns, and the line end.
+template <const auto& C, bool Headers>
+struct SheetChars {
+    template <typename Put>
+    static constexpr void put(Put put) {
+        for (std::size_t i = 0; i < C.size(); ++i) {
+            if (i > 0) put('\t');
+            if constexpr (Headers) {
+                putLiteral(C[i], put);
+            } else {
+                put('%');
+                put('s');
+            }
+        }
+        put('%');
+        put('s');
+        put('\n');
+    }
+};
 
 }  // namespace record_layout
 
@@ -211,51 +242,17 @@ consteval auto makeFormat() {
 // RecordOutput::record and formatRecord: "%04d%06d%-10s..." with one
 // argument per field in order (three for a Date, none for a Fixed field).
 template <const RecordLayout& L>
-inline constexpr auto RECORD_FORMAT = record_layout::makeFormat<L>();
+inline constexpr auto RECORD_FORMAT = record_layout::makeFormat<record_layout::RecordChars<L>>();
 
 // A tab-separated line of columns, C of them headers ("NRO", "KM", ...),
 // after the last of which comes a text of further tab-separated columns.
-namespace record_layout {
-
-template <const auto& C, typename Put>
-constexpr void forEachSheetChar(bool headers, Put put) {
-    for (std::size_t i = 0; i < C.size(); ++i) {
-        if (i > 0) put('\t');
-        if (!headers) {
-            put('%');
-            put('s');
-            continue;
-        }
-        for (char c : C[i]) {
-            if (c == '%') put('%');
-            put(c);
-        }
-    }
-    put('%');
-    put('s');
-    put('\n');
-}
-
-template <const auto& C, bool Headers>
-consteval auto makeSheetFormat() {
-    constexpr std::size_t size = [] {
-        std::size_t n = 0;
-        forEachSheetChar<C>(Headers, [&](char) { ++n; });
-        return n;
-    }();
-    std::array<char, size + 1> chars{};
-    std::size_t at = 0;
-    forEachSheetChar<C>(Headers, [&](char c) { chars[at++] = c; });
-    return FormatText<size + 1>(chars);
-}
-
-}  // namespace record_layout
-
 // The header line: the headers, then the text of the further columns' headers.
 template <const auto& C>
-inline constexpr auto SHEET_HEADER_FORMAT = record_layout::makeSheetFormat<C, true>();
+inline constexpr auto SHEET_HEADER_FORMAT =
+    record_layout::makeFormat<record_layout::SheetChars<C, true>>();
 // A line: "%s" for each column (a text or a number), then the further columns' text.
 template <const auto& C>
-inline constexpr auto SHEET_LINE_FORMAT = record_layout::makeSheetFormat<C, false>();
+inline constexpr auto SHEET_LINE_FORMAT =
+    record_layout::makeFormat<record_layout::SheetChars<C, false>>();
 
 }  // namespace sarvello
