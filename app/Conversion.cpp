@@ -1,5 +1,8 @@
 #include "app/Conversion.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/Messages.h"
 #include "db/DatabaseReader.h"
 #include "writers/CommunicationWriters.h"
@@ -22,13 +25,14 @@ std::size_t communicationFileCount() {
 }
 
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
-                  Feedback& feedback) {
+                  Feedback& feedback, LeftOutReport* leftOut) {
     feedback.beginProgress();
     DatabaseReader reader(feedback);
     if (!reader.openDatabase(databasePath)) {
         feedback.endProgress();
         return 0;
     }
+    if (leftOut) reader.noteLeftOutRowsIn(*leftOut);
     // A query without rows leaves its part of the Timetable empty, and the
     // later ones still run; a query that failed has said why, and ends the
     // load: what was read so far is not a whole timetable.
@@ -41,6 +45,10 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
             failed = true;
             break;
         }
+    }
+    if (!failed && leftOut) {
+        reader.findLeftOutRows(timetable);
+        leftOut->sortByReason();
     }
     feedback.endProgress();
     const bool closed = reader.closeDatabase();
@@ -63,6 +71,17 @@ int generateCommunication(const Timetable& timetable, const std::filesystem::pat
                                                                                                 : 0;
     feedback.endProgress();
     return result;
+}
+
+bool isCommunicationFileName(std::string_view name) {
+    const auto upper = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    };
+    return std::any_of(COMMUNICATION_FILES.begin(), COMMUNICATION_FILES.end(),
+                       [&](const CommunicationFile& file) { return upper(file.name) == upper(name); });
 }
 
 }  // namespace sarvello

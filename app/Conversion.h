@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 
+#include "model/LeftOutReport.h"
 #include "model/Timetable.h"
 #include "platform/Feedback.h"
 
@@ -15,8 +17,10 @@ namespace sarvello {
 // Opens the database read-only, runs the five queries in order and closes it.
 // 1 when every query loaded its rows or found none; 0 when opening, a query
 // or closing failed (each has said why), and the Timetable is then not whole.
+// With leftOut, a whole load also lists there the rows it could not take as
+// they stand (in the order of their reasons).
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
-                  Feedback& feedback);
+                  Feedback& feedback, LeftOutReport* leftOut = nullptr);
 
 // Writes the eight files into folder, stopping at the first writer that fails;
 // they replace the old ones together, once all are whole, or the folder stays
@@ -29,5 +33,8 @@ int generateCommunication(const Timetable& timetable, const std::filesystem::pat
 
 // The number of files in a communication.
 std::size_t communicationFileCount();
+
+// Whether name is that of one of the eight files, ignoring letter case.
+bool isCommunicationFileName(std::string_view name);
 
 }  // namespace sarvello

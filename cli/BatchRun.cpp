@@ -7,9 +7,11 @@
 
 #include "app/CategoryOrder.h"
 #include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
 #include "app/Messages.h"
 #include "check/FolderCheck.h"
 #include "cli/LibraryOutput.h"
+#include "cli/ReportFile.h"
 #include "platform/Clock.h"
 #include "platform/Text1252.h"
 
@@ -55,9 +57,10 @@ void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
 }
 
 // The load, with libmdb's own prints kept off the terminal.
-int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feedback) {
+int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feedback,
+         LeftOutReport* leftOut = nullptr) {
     const LibraryOutputDropped dropped;
-    return loadTimetable(options.database, timetable, feedback);
+    return loadTimetable(options.database, timetable, feedback, leftOut);
 }
 
 int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
@@ -81,8 +84,17 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
         return EXIT_FAILED;
     }
 
+    if (!options.reportFile.empty()) {
+        if (const auto problem =
+                reportPathProblem(options.reportFile, options.database, options.outputDir)) {
+            feedback.note("sarvello-cli: " + problem->text);
+            return problem->usage ? EXIT_USAGE : EXIT_FAILED;
+        }
+    }
+
     Timetable timetable;
-    if (load(options, timetable, feedback) != 1) return EXIT_FAILED;
+    LeftOutReport leftOut;
+    if (load(options, timetable, feedback, &leftOut) != 1) return EXIT_FAILED;
     choosePassengerCategories(options, timetable, feedback);
     // None of the named categories is in the database: the same empty
     // communication that the refusal above prevents.
@@ -102,6 +114,17 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
         return EXIT_FAILED;
     feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                          MessageIcon::Information);
+    noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
+    if (!options.quiet)
+        for (const std::string& line : leftOutSummary(leftOut)) feedback.note(line);
+    if (!options.reportFile.empty()) {
+        std::string error;
+        if (!writeReportFile(options.reportFile, leftOut, error)) {
+            feedback.note("sarvello-cli: la comunicazione è stata scritta, ma il resoconto " +
+                          std::string("\"") + options.reportFile + "\" no: " + error);
+            return EXIT_FAILED;
+        }
+    }
     return EXIT_CONVERTED;
 }
 

@@ -82,8 +82,20 @@ constexpr CliOption OPTIONS[] = {
                         : "--creation-date vuole una data AAAAMMGG valida, non \"" + date + "\"";
          }},
     {.names = "--quiet",
-     .help = "nessuna riga di avanzamento sul terminale",
+     .help = "nessuna riga di avanzamento sul terminale, né\n"
+             "l'elenco di quanto non è entrato nella comunicazione",
      .sets = &CliOptions::quiet},
+    {.names = "--report",
+     .value = "FILE",
+     .help = "scrive in FILE (JSON) ogni riga del database non\n"
+             "entrata nella comunicazione così com'è, e perché",
+     .refusedIn = CONVERSION_ONLY,
+     .apply =
+         [](CliOptions& o, const std::string& file) {
+             o.reportFile = file;
+             return file.empty() ? std::string("--report vuole il percorso del file del resoconto")
+                                 : std::string();
+         }},
     {.names = "--list-categories",
      .help = "elenca le categorie presenti nel database ed esce",
      .selects = Mode::ListCategories,

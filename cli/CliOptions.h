@@ -27,6 +27,7 @@ struct CliOptions {
     bool includeNonPassenger = false;
     bool handleNumberChanges = false;
     bool quiet = false;
+    std::string reportFile;  // --report: where the JSON list of left-out rows goes
     std::optional<std::chrono::year_month_day> creationDate;
 };
 

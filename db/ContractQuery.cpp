@@ -2,7 +2,7 @@
 
 namespace sarvello {
 
-QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable) {
+QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable, LeftOutReport* leftOut) {
     RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione parametri contrattuali treni",
@@ -29,8 +29,13 @@ QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable) {
         .naming = trainKeyNaming("AssociazioniDr"),
         .onRow =
             [&](const RowFields& row) {
-                TrainRecord* train = timetable.findTrain(rowKey.of(row));
-                if (train == nullptr) return;
+                const TrainKey& key = rowKey.of(row);
+                TrainRecord* train = timetable.findTrain(key);
+                if (train == nullptr) {
+                    if (leftOut) leftOut->add(trainlessRow(LeftOutReason::ContractWithoutTrain,
+                                                           "AssociazioniDr", key));
+                    return;
+                }
                 train->setContract({
                     .metres = row.longField(5),
                     .departureSeconds = row.longField(6),

@@ -1,6 +1,7 @@
 #include "db/DatabaseReader.h"
 
 #include "db/JetFile.h"
+#include "db/LeftOutRows.h"
 #include "db/Queries.h"
 #include "db/SqlEngine.h"
 
@@ -11,6 +12,7 @@ struct DatabaseReader::Impl {
     Feedback& feedback;
     JetFile file;
     std::unique_ptr<SqlEngine> engine;
+    LeftOutReport* leftOut = nullptr;
 
     template <typename Query>
     QueryResult run(Query query, Timetable& timetable) {
@@ -67,16 +69,30 @@ QueryResult DatabaseReader::loadTrainHeaders(Timetable& timetable) {
 }
 
 QueryResult DatabaseReader::loadContractParameters(Timetable& timetable) {
-    return impl_->run(runContractQuery, timetable);
+    return impl_->run(
+        [&](QueryRunner& r, Timetable& t) { return runContractQuery(r, t, impl_->leftOut); },
+        timetable);
 }
 
 QueryResult DatabaseReader::loadNumberChanges(Timetable& timetable) {
-    return impl_->run(runNumberChangeQuery, timetable);
+    return impl_->run(
+        [&](QueryRunner& r, Timetable& t) { return runNumberChangeQuery(r, t, impl_->leftOut); },
+        timetable);
 }
 
 QueryResult DatabaseReader::loadTransits(Timetable& timetable) {
-    return impl_->run([](QueryRunner& r, Timetable& t) { return runTransitQuery(r, t); },
-                      timetable);
+    return impl_->run(
+        [&](QueryRunner& r, Timetable& t) { return runTransitQuery(r, t, {}, impl_->leftOut); },
+        timetable);
+}
+
+void DatabaseReader::noteLeftOutRowsIn(LeftOutReport& report) {
+    impl_->leftOut = &report;
+}
+
+void DatabaseReader::findLeftOutRows(const Timetable& timetable) {
+    if (impl_->engine && impl_->leftOut)
+        sarvello::findLeftOutRows(*impl_->engine, timetable, *impl_->leftOut);
 }
 
 }  // namespace sarvello

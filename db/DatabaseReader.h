@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/QueryRunner.h"
+#include "model/LeftOutReport.h"
 #include "model/Timetable.h"
 #include "platform/Feedback.h"
 
@@ -29,6 +30,12 @@ class DatabaseReader {
     QueryResult loadContractParameters(Timetable& timetable);
     QueryResult loadNumberChanges(Timetable& timetable);
     QueryResult loadTransits(Timetable& timetable);
+
+    // From now on the queries note in report the rows whose train is not in
+    // the Timetable; once all five have run, findLeftOutRows adds what the
+    // joins dropped or multiplied and the texts too long for their fields.
+    void noteLeftOutRowsIn(LeftOutReport& report);
+    void findLeftOutRows(const Timetable& timetable);
 
   private:
     struct Impl;

@@ -2,7 +2,8 @@
 
 namespace sarvello {
 
-QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
+QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable,
+                                 LeftOutReport* leftOut) {
     RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione cambi numero treno",
@@ -21,9 +22,12 @@ QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable) {
         .naming = trainKeyNaming("CambiNumero", {{"Progr", 5}}),
         .onRow =
             [&](const RowFields& row) {
-                TrainRecord* train = timetable.findTrain(rowKey.of(row));
-                if (train != nullptr)
+                const TrainKey& key = rowKey.of(row);
+                if (TrainRecord* train = timetable.findTrain(key))
                     train->addNumberChange(row.longField(5), row.textField(6), row.longField(7));
+                else if (leftOut)
+                    leftOut->add(trainlessRow(LeftOutReason::NumberChangeWithoutTrain,
+                                              "CambiNumero", key, row.longField(5)));
             },
         .afterLastRow = {},
     });

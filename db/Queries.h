@@ -4,21 +4,28 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/QueryRunner.h"
+#include "model/LeftOutReport.h"
 #include "model/Timetable.h"
 
 namespace sarvello {
 
 QueryResult runPeriodQuery(QueryRunner& runner, Timetable& timetable);
 QueryResult runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable);
-QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable);
-QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable);
+// The three that attach rows to trains note in leftOut, when given, each row
+// whose train is not in the Timetable.
+QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable,
+                             LeftOutReport* leftOut = nullptr);
+QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable,
+                                 LeftOutReport* leftOut = nullptr);
 // lookup finds a row's train; by default the Timetable's findTrain.
 using TrainLookup = std::function<TrainRecord*(const TrainKey&)>;
-QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {});
+QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {},
+                            LeftOutReport* leftOut = nullptr);
 
 // The fields of a contract, number-change or transit row: the five that name
 // its train (Treno, ValidoDa, ValidoA, Origine, Destinazione), then the rest.
@@ -43,6 +50,11 @@ class RowTrainKey {
     DateFields madeTo_{};
     TrainKey key_{};
 };
+
+// A row whose train is not in the Timetable, named by its train's key and,
+// where the table has one, its Progr.
+LeftOutRow trainlessRow(LeftOutReason reason, std::string_view table, const TrainKey& key,
+                        std::optional<std::int32_t> progr = std::nullopt);
 
 // "%04d%02d%02d" and "%04d/%02d/%02d" of a date field.
 std::string periodText(const DateFields& date);

@@ -47,6 +47,13 @@ RowNaming trainKeyNaming(std::string_view table,
     return naming;
 }
 
+LeftOutRow trainlessRow(LeftOutReason reason, std::string_view table, const TrainKey& key,
+                        std::optional<std::int32_t> progr) {
+    LeftOutRow row{reason, table, trainKeyOf(key), {}, {}, {}};
+    if (progr) row.key.push_back({"Progr", ReportValue::of(*progr)});
+    return row;
+}
+
 namespace {
 
 bool sameDate(const DateFields& a, const DateFields& b) {

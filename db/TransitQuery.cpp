@@ -2,7 +2,8 @@
 
 namespace sarvello {
 
-QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup) {
+QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup,
+                            LeftOutReport* leftOut) {
     if (!lookup) lookup = [&](const TrainKey& key) { return timetable.findTrain(key); };
     // The train of the previous row: consecutive rows of one train skip the search.
     TrainRecord* remembered = nullptr;
@@ -39,7 +40,12 @@ QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLook
                     if (remembered != nullptr) remembered->transits.shrink_to_fit();
                     remembered = lookup(key);
                 }
-                if (remembered == nullptr) return;
+                if (remembered == nullptr) {
+                    if (leftOut)
+                        leftOut->add(trainlessRow(LeftOutReason::TransitWithoutTrain, "Transiti",
+                                                  key, row.longField(5)));
+                    return;
+                }
                 const std::string_view stopType = row.textField(11);
                 remembered->addTransit(row.longField(5), row.textField(6), row.textField(7),
                                        row.longField(8), row.longField(9), row.longField(10),

@@ -1,0 +1,234 @@
+#include "db/LeftOutRows.h"
+
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "db/QueryRunner.h"
+
+namespace sarvello {
+namespace {
+
+ReportValue valueOf(const SqlStatement::Field& field) {
+    switch (field.type) {
+        case VariantType::Null:
+            return {};
+        case VariantType::UI1:
+        case VariantType::I2:
+        case VariantType::I4:
+        case VariantType::Bool:
+            return ReportValue::of(field.integer);
+        case VariantType::Date: {
+            DateFields date{-1, -1, -1};
+            if (!splitOleDate(field.real, date)) return ReportValue::of("data non valida");
+            return ReportValue::of(validityText(date.year, date.month, date.day));
+        }
+        case VariantType::Bstr:
+            return ReportValue::of(field.bytes);
+        case VariantType::R4:
+        case VariantType::R8:
+        case VariantType::Cy: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.15g", field.real);
+            return ReportValue::of(std::string_view(text));
+        }
+        case VariantType::Binary:
+            break;
+    }
+    return ReportValue::of("dati binari");
+}
+
+// The first five fields of a row of a table that names a train.
+std::vector<std::pair<std::string_view, ReportValue>> trainKeyAt(SqlStatement& row) {
+    return {{"Treno", valueOf(row.field(0))},
+            {"ValidoDa", valueOf(row.field(1))},
+            {"ValidoA", valueOf(row.field(2))},
+            {"Origine", valueOf(row.field(3))},
+            {"Destinazione", valueOf(row.field(4))}};
+}
+
+using RowVisit = std::function<void(SqlStatement&)>;
+
+class Checks {
+  public:
+    Checks(SqlEngine& engine, LeftOutReport& report) : engine_(engine), report_(report) {}
+
+    // Runs one statement, visiting each of its rows. A check that fails
+    // marks the report incomplete; the conversion itself is not affected.
+    void run(std::string_view what, const std::string& sql, const RowVisit& visit) {
+        try {
+            std::unique_ptr<SqlStatement> statement = engine_.define(sql);
+            if (!statement->open()) return;
+            do visit(*statement);
+            while (statement->next());
+        } catch (const EngineError&) {
+            incomplete(what);
+        } catch (const std::bad_alloc&) {
+            incomplete(what);
+        }
+    }
+
+  private:
+    void incomplete(std::string_view what) { report_.checksNotRun.emplace_back(what); }
+
+    SqlEngine& engine_;
+    LeftOutReport& report_;
+};
+
+// Every train header row with the number of rows each joined table has for
+// it: none drops the train, more than one makes it several records.
+void checkTrainHeaders(Checks& checks, LeftOutReport& report) {
+    struct Join {
+        LeftOutReason missing;
+        std::string_view column;
+    };
+    static constexpr Join JOINS[] = {
+        {LeftOutReason::TrainCategoryMissing, "Classifica"},
+        {LeftOutReason::TrainRunningMissing, "Circola"},
+        {LeftOutReason::TrainStationMissing, "Origine"},
+        {LeftOutReason::TrainStationMissing, "Destinazione"},
+    };
+    checks.run(
+        "righe di Treni",
+        "SELECT Treni.Treno, Treni.ValidoDa, Treni.ValidoA, Treni.Origine, Treni.Destinazione"
+        ", Treni.Classifica, Treni.Circola"
+        ", (SELECT COUNT(*) FROM Classifica WHERE Classifica.Classifica = Treni.Classifica)"
+        ", (SELECT COUNT(*) FROM VettoriCircola WHERE VettoriCircola.Circola = Treni.Circola)"
+        ", (SELECT COUNT(*) FROM Stazioni WHERE Stazioni.Stazione = Treni.Origine)"
+        ", (SELECT COUNT(*) FROM Stazioni WHERE Stazioni.Stazione = Treni.Destinazione)"
+        " FROM Treni",
+        [&](SqlStatement& row) {
+            // The value each join compares: Classifica, Circola, Origine, Destinazione.
+            static constexpr int VALUE[] = {5, 6, 3, 4};
+            std::int64_t counts[4];
+            bool dropped = false;
+            for (int j = 0; j < 4; ++j) {
+                counts[j] = row.integer(7 + j);
+                dropped = dropped || counts[j] == 0;
+            }
+            for (int j = 0; j < 4; ++j) {
+                const bool fault = dropped ? counts[j] == 0 : counts[j] > 1;
+                if (!fault) continue;
+                LeftOutRow left{dropped ? JOINS[j].missing : LeftOutReason::TrainMultiplied,
+                                "Treni",
+                                trainKeyAt(row),
+                                JOINS[j].column,
+                                valueOf(row.field(VALUE[j])),
+                                {}};
+                if (!dropped) left.figures.push_back({"righe", counts[j]});
+                report.add(std::move(left));
+            }
+        });
+}
+
+void checkContracts(Checks& checks, LeftOutReport& report) {
+    checks.run(
+        "righe di AssociazioniDr",
+        "SELECT AssociazioniDr.Treno, AssociazioniDr.ValidoDa, AssociazioniDr.ValidoA"
+        ", AssociazioniDr.Origine, AssociazioniDr.Destinazione"
+        ", AssociazioniDr.StazioneDa, AssociazioniDr.StazioneA"
+        ", (SELECT COUNT(*) FROM Stazioni WHERE AssociazioniDr.StazioneDa = Stazioni.Stazione)"
+        ", (SELECT COUNT(*) FROM Stazioni WHERE AssociazioniDr.StazioneA = Stazioni.Stazione)"
+        " FROM AssociazioniDr WHERE AssociazioniDr.dr = 'BV'",
+        [&](SqlStatement& row) {
+            static constexpr std::string_view COLUMNS[] = {"StazioneDa", "StazioneA"};
+            for (int s = 0; s < 2; ++s)
+                if (row.integer(7 + s) == 0)
+                    report.add({LeftOutReason::ContractStationMissing,
+                                "AssociazioniDr",
+                                trainKeyAt(row),
+                                COLUMNS[s],
+                                valueOf(row.field(5 + s)),
+                                {}});
+        });
+}
+
+void checkTransits(Checks& checks, LeftOutReport& report) {
+    checks.run("righe di Transiti",
+               "SELECT Transiti.Treno, Transiti.ValidoDa, Transiti.ValidoA, Transiti.Origine"
+               ", Transiti.Destinazione, Transiti.Progr, Transiti.Stazione FROM Transiti"
+               " WHERE NOT EXISTS"
+               " (SELECT 1 FROM Stazioni WHERE Stazioni.Stazione = Transiti.Stazione)",
+               [&](SqlStatement& row) {
+                   LeftOutRow left{LeftOutReason::TransitStationMissing,
+                                   "Transiti",
+                                   trainKeyAt(row),
+                                   "Stazione",
+                                   valueOf(row.field(6)),
+                                   {}};
+                   left.key.push_back({"Progr", valueOf(row.field(5))});
+                   report.add(std::move(left));
+               });
+}
+
+// A running vector in use whose length is not the period's number of days.
+void checkRunningVectors(Checks& checks, const Timetable& timetable, LeftOutReport& report) {
+    const Date start = timetable.periodStartDate();
+    const Date end = timetable.periodEndDate();
+    if (!start.isValid() || !end.isValid() || end.before(start)) return;
+    const std::int64_t days = (end.dayNumber() - start.dayNumber()).count() + 1;
+    checks.run("vettori di circolazione",
+               "SELECT VettoriCircola.Circola, VettoriCircola.Vettore"
+               ", LENGTH(CAST(VettoriCircola.Vettore AS BLOB))"
+               " FROM VettoriCircola"
+               " WHERE LENGTH(CAST(VettoriCircola.Vettore AS BLOB)) <> " +
+                   std::to_string(days) +
+                   " AND EXISTS (SELECT 1 FROM Treni WHERE Treni.Circola = VettoriCircola.Circola)",
+               [&](SqlStatement& row) {
+                   report.add({LeftOutReason::RunningVectorLength,
+                               "VettoriCircola",
+                               {{"Circola", valueOf(row.field(0))}},
+                               "Vettore",
+                               valueOf(row.field(1)),
+                               {{"lunghezza", row.integer(2)}, {"giorni", days}}});
+               });
+}
+
+// Texts in use longer than the queries' fields hold: they reach the
+// communication cut to that width.
+void checkTextWidths(Checks& checks, LeftOutReport& report) {
+    auto cut = [&](std::string_view table, std::string_view keyColumn, std::string_view column,
+                   std::int64_t width) {
+        return [&report, table, keyColumn, column, width](SqlStatement& row) {
+            report.add({LeftOutReason::TextCut,
+                        table,
+                        {{keyColumn, valueOf(row.field(0))}},
+                        column,
+                        valueOf(row.field(1)),
+                        {{"lunghezza", row.integer(2)}, {"larghezza", width}}});
+        };
+    };
+    checks.run("descrizioni di Classifica",
+               "SELECT Classifica.Classifica, Classifica.Descrizione"
+               ", LENGTH(CAST(Classifica.Descrizione AS BLOB)) FROM Classifica"
+               " WHERE LENGTH(CAST(Classifica.Descrizione AS BLOB)) > 127"
+               " AND EXISTS (SELECT 1 FROM Treni WHERE Treni.Classifica = Classifica.Classifica)",
+               cut("Classifica", "Classifica", "Descrizione", 127));
+    // Whether a long name is in use is asked only of the long ones.
+    checks.run(
+        "nomi di Stazioni",
+        "SELECT Stazioni.Stazione, Stazioni.Nome, LENGTH(CAST(Stazioni.Nome AS BLOB))"
+        " FROM Stazioni WHERE CASE WHEN LENGTH(CAST(Stazioni.Nome AS BLOB)) > 63 THEN"
+        " EXISTS (SELECT 1 FROM Treni WHERE Treni.Origine = Stazioni.Stazione)"
+        " OR EXISTS (SELECT 1 FROM Treni WHERE Treni.Destinazione = Stazioni.Stazione)"
+        " OR EXISTS (SELECT 1 FROM Transiti WHERE Transiti.Stazione = Stazioni.Stazione)"
+        " OR EXISTS (SELECT 1 FROM AssociazioniDr WHERE AssociazioniDr.dr = 'BV'"
+        " AND (AssociazioniDr.StazioneDa = Stazioni.Stazione"
+        " OR AssociazioniDr.StazioneA = Stazioni.Stazione))"
+        " ELSE 0 END",
+        cut("Stazioni", "Stazione", "Nome", 63));
+}
+
+}  // namespace
+
+void findLeftOutRows(SqlEngine& engine, const Timetable& timetable, LeftOutReport& report) {
+    Checks checks(engine, report);
+    checkTrainHeaders(checks, report);
+    checkContracts(checks, report);
+    checkTransits(checks, report);
+    checkRunningVectors(checks, timetable, report);
+    checkTextWidths(checks, report);
+}
+
+}  // namespace sarvello
