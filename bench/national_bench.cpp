@@ -12,6 +12,8 @@
 // program (--halves, run as a child); the scan floor (every field of every
 // row of the eight source tables read through libmdb, see ScanFloor.h); the
 // write floor (the same byte counts written plainly into the same folder).
+// The load is timed as sarvello-cli runs it, listing the rows it leaves out,
+// and once more without that list, for the list's cost.
 // Every figure is the median of the runs, the runs interleaved.
 
 #include <CLI/CLI.hpp>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
 #include "bench/ChildProcess.h"
 #include "bench/PlainWrite.h"
 #include "bench/ScanFloor.h"
@@ -73,13 +76,17 @@ class QuietFeedback : public Feedback {
     }
 };
 
-// The child of --halves: the two drivers as sarvello-cli runs them, each timed.
-int runHalves(const fs::path& database, const fs::path& folder, const fs::path& categories) {
+// The child of --halves: the two drivers as sarvello-cli runs them, each
+// timed; without the list of left-out rows when asked.
+int runHalves(const fs::path& database, const fs::path& folder, const fs::path& categories,
+              bool withoutReport) {
     QuietFeedback feedback;
     Timetable timetable;
+    LeftOutReport leftOut;
     auto start = Clock::now();
-    if (loadTimetable(database, timetable, feedback) != 1) return 1;
-    const double load = secondsSince(start);
+    if (loadTimetable(database, timetable, feedback, withoutReport ? nullptr : &leftOut) != 1)
+        return 1;
+    double load = secondsSince(start);
     std::vector<std::string> chosen = readLines(categories);
     std::sort(chosen.begin(), chosen.end());
     for (const std::string& category : chosen) timetable.addPassengerCategory(category);
@@ -88,6 +95,11 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
                                                std::chrono::month{1}, std::chrono::day{1}};
     if (generateCommunication(timetable, folder, database, 0, 1, creation, feedback) != 1) return 1;
     const double write = secondsSince(start);
+    if (!withoutReport) {
+        start = Clock::now();
+        noteNonPassengerTrains(timetable, 1, leftOut);
+        load += secondsSince(start);
+    }
     std::printf("halves load %.6f write %.6f\n", load, write);
     return 0;
 }
@@ -109,6 +121,7 @@ struct ScaleFigures {
     int runs = 0;
     double scanFloor = 0;
     double load = 0;
+    double loadWithoutReport = 0;
     double writeFloor = 0;
     double write = 0;
     double endToEnd = 0;
@@ -180,7 +193,8 @@ ScaleFigures measureScale(const Options& options, double scale) {
         std::fprintf(stderr, "  note: %lld deleted or moved rows skipped by the scan floor\n",
                      static_cast<long long>(scan.skippedRows));
 
-    std::vector<double> e2e, peak, load, write, halvesPeak, scanFloor, writeFloor;
+    std::vector<double> e2e, peak, load, loadWithoutReport, write, halvesPeak, scanFloor,
+        writeFloor;
     for (int r = 0; r < f.runs; ++r) {
         std::fprintf(stderr, "  run %d of %d\n", r + 1, f.runs);
         removeOutputs(out);
@@ -188,16 +202,31 @@ ScaleFigures measureScale(const Options& options, double scale) {
         e2e.push_back(whole.wallSeconds);
         peak.push_back(static_cast<double>(whole.maxRssKiB));
 
-        removeOutputs(out);
-        const ChildRun split = mustRun(halves);
         double l = 0, w = 0;
-        const auto at = split.output.find("halves ");
-        if (at == std::string::npos ||
-            std::sscanf(split.output.c_str() + at, "halves load %lf write %lf", &l, &w) != 2)
-            throw std::runtime_error("unexpected --halves output: " + split.output);
+        auto runHalves = [&](const std::vector<std::string>& argv) {
+            removeOutputs(out);
+            const ChildRun split = mustRun(argv);
+            const auto at = split.output.find("halves ");
+            if (at == std::string::npos ||
+                std::sscanf(split.output.c_str() + at, "halves load %lf write %lf", &l, &w) != 2)
+                throw std::runtime_error("unexpected --halves output: " + split.output);
+            return split;
+        };
+        // Which of the two loads runs first changes from run to run.
+        std::vector<std::string> plainHalves = halves;
+        plainHalves.push_back("--without-report");
+        if (r % 2) {
+            runHalves(plainHalves);
+            loadWithoutReport.push_back(l);
+        }
+        const ChildRun split = runHalves(halves);
         load.push_back(l);
         write.push_back(w);
         halvesPeak.push_back(static_cast<double>(split.maxRssKiB));
+        if (r % 2 == 0) {
+            runHalves(plainHalves);
+            loadWithoutReport.push_back(l);
+        }
         for (std::size_t i = 0; i < cliSizes.size(); ++i)
             if (fs::file_size(out / COMMUNICATION_FILES[i].name) != cliSizes[i])
                 throw std::runtime_error(
@@ -220,6 +249,7 @@ ScaleFigures measureScale(const Options& options, double scale) {
     f.endToEnd = median(e2e);
     f.peakKiB = median(peak);
     f.load = median(load);
+    f.loadWithoutReport = median(loadWithoutReport);
     f.write = median(write);
     f.halvesPeakKiB = median(halvesPeak);
     f.scanFloor = median(scanFloor);
@@ -235,15 +265,17 @@ void printFigures(const std::vector<ScaleFigures>& all) {
     constexpr double MB = 1e6;
     std::printf(
         "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
-    std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s | %7s %6s\n", "scale", "trains",
-                "transits", "db", "output", "runs", "scan", "load", "wfloor", "write", "e2e",
-                "peak", "halves");
+    std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s | %7s %6s\n", "scale",
+                "trains", "transits", "db", "output", "runs", "scan", "load", "load0", "wfloor",
+                "write", "e2e", "peak", "halves");
     for (const auto& f : all)
-        std::printf("%6g %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f | %7.1f %6.1f\n",
-                    f.scale, f.trains, f.transits, static_cast<double>(f.databaseBytes) / MB,
-                    static_cast<double>(f.outputBytes) / MB, f.runs, f.scanFloor, f.load,
-                    f.writeFloor, f.write, f.endToEnd, f.peakKiB * 1024 / MB,
-                    f.halvesPeakKiB * 1024 / MB);
+        std::printf(
+            "%6g %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f | %7.1f %6.1f\n",
+            f.scale, f.trains, f.transits, static_cast<double>(f.databaseBytes) / MB,
+            static_cast<double>(f.outputBytes) / MB, f.runs, f.scanFloor, f.load,
+            f.loadWithoutReport, f.writeFloor, f.write, f.endToEnd, f.peakKiB * 1024 / MB,
+            f.halvesPeakKiB * 1024 / MB);
+    std::printf("(load0: the load without the list of left-out rows)\n");
 }
 
 // A guard: a ratio of one scale's figures (and of scale 1's) and the most it
@@ -268,6 +300,8 @@ const Guard GUARDS[] = {
      [](const ScaleFigures& f, const ScaleFigures&) {
          return f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
      }},
+    {"list", "left-out list / load without it", 0.1, false,
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.loadWithoutReport - 1; }},
     {"time/t1", "end to end at 4 x / at 1 x", 4.5, true,
      [](const ScaleFigures& f, const ScaleFigures& unit) { return f.endToEnd / unit.endToEnd; }},
     {"mem/m1", "peak memory at 4 x / at 1 x", 4.5, true,
@@ -352,8 +386,11 @@ int main(int argc, char** argv) {
     app.add_option("--runs", options.runs, "runs per scale (default 5 up to scale 1, 3 above)")
         ->check(CLI::Range(1, 100));
     app.add_flag("--keep", options.keep, "keep the generated databases");
+    bool withoutReport = false;
+    app.add_flag("--without-report", withoutReport,
+                 "(internal, with --halves) load without listing the left-out rows");
     CLI11_PARSE(app, argc, argv);
-    if (!halves.empty()) return runHalves(halves[0], halves[1], halves[2]);
+    if (!halves.empty()) return runHalves(halves[0], halves[1], halves[2], withoutReport);
 
     bool ownFolder = false;
     int failedGuards = 0;

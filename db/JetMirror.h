@@ -27,6 +27,7 @@ class JetMirror {
     // Reads every row of the table, once. Throws EngineError.
     void fill();
 
+    bool filled() const { return filled_; }
     std::size_t rowCount() const { return rowCount_; }
     // The first field of row r, its fields one after the other (MirrorField.h).
     const unsigned char* row(std::size_t r) const {

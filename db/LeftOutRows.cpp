@@ -1,6 +1,7 @@
 #include "db/LeftOutRows.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <string>
@@ -54,6 +55,16 @@ class Checks {
   public:
     Checks(SqlEngine& engine, LeftOutReport& report) : engine_(engine), report_(report) {}
 
+    // The rows of a table; -1 when they cannot be counted. The tables the
+    // five statements read are held whole, and counted already.
+    std::int64_t rowsOf(std::string_view table) {
+        std::int64_t rows = engine_.mirroredRows(table);
+        if (rows >= 0) return rows;
+        run("righe di " + std::string(table), "SELECT COUNT(*) FROM " + std::string(table),
+            [&](SqlStatement& row) { rows = row.integer(0); });
+        return rows;
+    }
+
     // Runs one statement, visiting each of its rows. A check that fails
     // marks the report incomplete; the conversion itself is not affected.
     void run(std::string_view what, const std::string& sql, const RowVisit& visit) {
@@ -76,9 +87,20 @@ class Checks {
     LeftOutReport& report_;
 };
 
+// Whether the header join took every row of Treni once: then it dropped and
+// multiplied none. A row it multiplies gives records with one key, and a
+// row taken once for each dropped would leave fewer records than rows.
+bool everyTrainTakenOnce(Checks& checks, const Timetable& timetable) {
+    const auto& index = timetable.trainIndex;
+    for (std::size_t i = 1; i < index.size(); ++i)
+        if (compareTrainKeys(index[i - 1]->key(), index[i]->key()) == 0) return false;
+    return checks.rowsOf("Treni") == static_cast<std::int64_t>(timetable.trains.size());
+}
+
 // Every train header row with the number of rows each joined table has for
 // it: none drops the train, more than one makes it several records.
-void checkTrainHeaders(Checks& checks, LeftOutReport& report) {
+void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport& report) {
+    if (everyTrainTakenOnce(checks, timetable)) return;
     struct Join {
         LeftOutReason missing;
         std::string_view column;
@@ -144,7 +166,35 @@ void checkContracts(Checks& checks, LeftOutReport& report) {
         });
 }
 
-void checkTransits(Checks& checks, LeftOutReport& report) {
+// Whether the transit join took every row of Transiti once. The copies of a
+// row it multiplies come one after the other with the same Progr (the order
+// ends with Progr), in their train's list or among the rows without train.
+bool everyTransitTakenOnce(Checks& checks, const Timetable& timetable,
+                           const LeftOutReport& report) {
+    std::int64_t delivered = 0;
+    for (const auto& train : timetable.trains) {
+        const auto& transits = train->transits;
+        for (std::size_t i = 1; i < transits.size(); ++i)
+            if (transits[i].progr == transits[i - 1].progr) return false;
+        delivered += static_cast<std::int64_t>(transits.size());
+    }
+    const LeftOutRow* previous = nullptr;
+    for (const LeftOutRow& row : report.rows()) {
+        if (row.reason != LeftOutReason::TransitWithoutTrain) continue;
+        if (previous && previous->key.size() == row.key.size() &&
+            std::equal(row.key.begin(), row.key.end(), previous->key.begin(),
+                       [](const auto& a, const auto& b) {
+                           return a.second.number == b.second.number && a.second.text == b.second.text;
+                       }))
+            return false;
+        previous = &row;
+        ++delivered;
+    }
+    return checks.rowsOf("Transiti") == delivered;
+}
+
+void checkTransits(Checks& checks, const Timetable& timetable, LeftOutReport& report) {
+    if (everyTransitTakenOnce(checks, timetable, report)) return;
     checks.run("righe di Transiti",
                "SELECT Transiti.Treno, Transiti.ValidoDa, Transiti.ValidoA, Transiti.Origine"
                ", Transiti.Destinazione, Transiti.Progr, Transiti.Stazione FROM Transiti"
@@ -224,9 +274,9 @@ void checkTextWidths(Checks& checks, LeftOutReport& report) {
 
 void findLeftOutRows(SqlEngine& engine, const Timetable& timetable, LeftOutReport& report) {
     Checks checks(engine, report);
-    checkTrainHeaders(checks, report);
+    checkTrainHeaders(checks, timetable, report);
     checkContracts(checks, report);
-    checkTransits(checks, report);
+    checkTransits(checks, timetable, report);
     checkRunningVectors(checks, timetable, report);
     checkTextWidths(checks, report);
 }

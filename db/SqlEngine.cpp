@@ -165,6 +165,11 @@ JetMirror* SqlEngine::mirrorOf(std::string_view table) const {
     return it == mirrors_.end() ? nullptr : it->second.get();
 }
 
+std::int64_t SqlEngine::mirroredRows(std::string_view table) const {
+    const JetMirror* mirror = mirrorOf(table);
+    return mirror && mirror->filled() ? static_cast<std::int64_t>(mirror->rowCount()) : -1;
+}
+
 std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {
     EngineSql engineSql = rewriteForEngine(sql);
     std::vector<std::string> tables;

@@ -36,6 +36,9 @@ class SqlEngine {
     // or names a table or column that does not exist. Mirrors no rows yet.
     std::unique_ptr<SqlStatement> define(std::string_view sql);
 
+    // The rows of a table a statement has read, or -1 for one not read yet.
+    std::int64_t mirroredRows(std::string_view table) const;
+
     // Releases the engine; false with the reason when it refuses.
     bool close(std::string& error);
 
