@@ -106,13 +106,13 @@ const ReasonText& reasonText(LeftOutReason reason) {
 void noteNonPassengerTrains(const Timetable& timetable, int nonPassengerMode,
                             LeftOutReport& report) {
     if (nonPassengerMode != 1) return;
-    for (const auto& train : timetable.trains)
-        if (timetable.isPassengerCategory(train->category) != 1)
+    for (const TrainRecord& train : timetable.trains())
+        if (timetable.isPassengerCategory(train.category) != 1)
             report.add({LeftOutReason::NonPassengerCategory,
                         "Treni",
-                        trainKeyOf(train->key()),
+                        trainKeyOf(train.key()),
                         "Classifica.Descrizione",
-                        ReportValue::of(train->category),
+                        ReportValue::of(train.category),
                         {}});
 }
 

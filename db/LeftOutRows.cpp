@@ -91,10 +91,10 @@ class Checks {
 // multiplied none. A row it multiplies gives records with one key, and a
 // row taken once for each dropped would leave fewer records than rows.
 bool everyTrainTakenOnce(Checks& checks, const Timetable& timetable) {
-    const auto& index = timetable.trainIndex;
+    const auto index = timetable.trainIndex();
     for (std::size_t i = 1; i < index.size(); ++i)
-        if (compareTrainKeys(index[i - 1]->key(), index[i]->key()) == 0) return false;
-    return checks.rowsOf("Treni") == static_cast<std::int64_t>(timetable.trains.size());
+        if (compareTrainKeys(index[i - 1].key(), index[i].key()) == 0) return false;
+    return checks.rowsOf("Treni") == static_cast<std::int64_t>(timetable.trains().size());
 }
 
 // Every train header row with the number of rows each joined table has for
@@ -172,8 +172,8 @@ void checkContracts(Checks& checks, LeftOutReport& report) {
 bool everyTransitTakenOnce(Checks& checks, const Timetable& timetable,
                            const LeftOutReport& report) {
     std::int64_t delivered = 0;
-    for (const auto& train : timetable.trains) {
-        const auto& transits = train->transits;
+    for (const TrainRecord& train : timetable.trains()) {
+        const auto& transits = train.transits;
         for (std::size_t i = 1; i < transits.size(); ++i)
             if (transits[i].progr == transits[i - 1].progr) return false;
         delivered += static_cast<std::int64_t>(transits.size());
