@@ -27,6 +27,11 @@ bool writePlain(const std::vector<PlainFile>& files) {
             }
             left -= static_cast<std::uintmax_t>(written);
         }
+        // On the disk before it counts as written, as the writers' files must be.
+        if (::fsync(fd) != 0) {
+            ::close(fd);
+            return false;
+        }
         if (::close(fd) != 0) return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The write floor of the benches: the same byte counts written with plain
-// 1 MiB write calls, each file opened, written and closed as the writers do.
+// 1 MiB write calls, each file opened, written, flushed to the disk and
+// closed as the writers do.
 
 #include <cstdint>
 #include <filesystem>

@@ -11,7 +11,8 @@
 // memory); its two halves, load and write, timed inside one process of this
 // program (--halves, run as a child); the scan floor (every field of every
 // row of the eight source tables read through libmdb, see ScanFloor.h); the
-// write floor (the same byte counts written plainly into the same folder).
+// write floor (the same byte counts written plainly into the same folder and
+// flushed to the disk).
 // The load is timed as sarvello-cli runs it, listing the rows it leaves out,
 // and once more without that list, for the list's cost.
 // Every figure is the median of the runs, the runs interleaved.

@@ -239,29 +239,29 @@ int main(int argc, char** argv) {
     }
     const long rssAfter = maxRssKiB();
 
-    // The writers again with every file a link to /dev/null: their own cost,
-    // without the file system's.
-    const std::filesystem::path nullFolder = folder / "null";
-    std::filesystem::create_directory(nullFolder);
-    for (const CommunicationFile& file : COMMUNICATION_FILES) {
-        std::filesystem::remove(nullFolder / file.name);
-        std::filesystem::create_symlink("/dev/null", nullFolder / file.name);
+    // The writers again into a file system in memory (links to /dev/null are
+    // refused): their own cost, without the disk's.
+    std::string memoryPattern = "/dev/shm/write-bench-XXXXXX";
+    if (!::mkdtemp(memoryPattern.data())) {
+        std::perror("/dev/shm");
+        return 1;
     }
-    std::vector<double> nullTimes, nullPerWriter;
-    QuietFeedback nullFeedback;
+    const std::filesystem::path memoryFolder = memoryPattern;
+    std::vector<double> memoryTimes, memoryPerWriter;
+    QuietFeedback memoryFeedback;
     for (int r = 0; r < repetitions; ++r) {
         start = std::chrono::steady_clock::now();
-        if (!writeAll(timetable, nullFolder, nullFeedback, nullPerWriter)) return 1;
-        nullTimes.push_back(secondsSince(start));
+        if (!writeAll(timetable, memoryFolder, memoryFeedback, memoryPerWriter)) return 1;
+        memoryTimes.push_back(secondsSince(start));
     }
-    std::filesystem::remove_all(nullFolder);
+    std::filesystem::remove_all(memoryFolder);
 
     std::uintmax_t total = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        std::printf("  %-20.*s %11ju bytes %6.1f ms (%5.1f ms to /dev/null)\n",
+        std::printf("  %-20.*s %11ju bytes %6.1f ms (%5.1f ms in memory)\n",
                     static_cast<int>(COMMUNICATION_FILES[i].name.size()),
                     COMMUNICATION_FILES[i].name.data(), sizes[i], 1000 * perWriter[i] / repetitions,
-                    1000 * nullPerWriter[i] / repetitions);
+                    1000 * memoryPerWriter[i] / repetitions);
         total += sizes[i];
     }
     std::printf("total %.1f MB in %s, %d repetitions (mean time per writer above)\n",
@@ -275,8 +275,8 @@ int main(int argc, char** argv) {
                 writersMedian, static_cast<double>(total) / 1e6 / writersBest);
     std::printf("plain write: best %.3f s  median %.3f s  (%.0f MB/s)\n", plainBest, plainMedian,
                 static_cast<double>(total) / 1e6 / plainBest);
-    std::sort(nullTimes.begin(), nullTimes.end());
-    std::printf("writers to /dev/null: best %.3f s\n", nullTimes.front());
+    std::sort(memoryTimes.begin(), memoryTimes.end());
+    std::printf("writers in memory: best %.3f s\n", memoryTimes.front());
     std::printf("ratio writers / plain: best %.2f  median %.2f  (target <= 2)\n",
                 writersBest / plainBest, writersMedian / plainMedian);
     std::printf("peak memory: %ld KiB after building, %ld KiB after writing (+%ld KiB)\n",
