@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
 namespace sarvello {
@@ -48,10 +47,8 @@ void removePending() {
 void removePendingAndEnd(int signal, bool notice) {
     removePending();
     if (notice && interruptNotice) {
-        const int saved = errno;
         [[maybe_unused]] const ssize_t n =
             ::write(STDERR_FILENO, interruptNotice, std::strlen(interruptNotice));
-        errno = saved;
     }
     endBy(signal);
 }
@@ -74,6 +71,8 @@ void installInterruptCleanup(const char* notice) {
             continue;
         struct sigaction action {};
         action.sa_handler = onInterrupt;
+        // A signal put off while the files are placed returns to the calls it interrupted.
+        action.sa_flags = SA_RESTART;
         ::sigemptyset(&action.sa_mask);
         for (int other : INTERRUPTS) ::sigaddset(&action.sa_mask, other);
         ::sigaction(signal, &action, nullptr);
