@@ -86,7 +86,7 @@ class InterruptedRun : public ::testing::Test {
         folder_ = new TempFolder;
         database_ = new fs::path(folder_->path() / "nazionale.mdb");
         jet::writeDatabase(generator::nationalTimetable(2000), *database_);
-        fresh_ = new Files(converted("fresh", {"--creation-date", "20260115"}));
+        fresh_ = new Files(converted("fresh"));
         // What the folder held before: each file unlike the new one.
         old_ = new Files(*fresh_);
         for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
@@ -98,22 +98,22 @@ class InterruptedRun : public ::testing::Test {
         delete folder_;
     }
 
-    static Files converted(const char* name, std::vector<std::string> args) {
+    static Files converted(const char* name) {
         const fs::path out = folder_->path() / name;
         fs::create_directory(out);
-        EXPECT_EQ(start(out, std::move(args)).wait(), 0);
+        EXPECT_EQ(start(out).wait(), 0);
         return filesUnder(out);
     }
 
     // sarvello-cli converting into out, every train included, stderr kept;
     // the signals it is sent act as they do for a program started from a shell.
-    static CliRun start(const fs::path& out, std::vector<std::string> args = {}) {
+    static CliRun start(const fs::path& out, const char* creationDate = "20260115") {
         CliRun run;
         static int started = 0;
         run.errors = out.parent_path() / ("stderr-" + std::to_string(++started) + ".txt");
-        std::vector<std::string> all = {SARVELLO_CLI, database_->string(), out.string(),
-                                        "--include-non-passenger", "--quiet"};
-        all.insert(all.end(), args.begin(), args.end());
+        std::vector<std::string> all = {
+            SARVELLO_CLI, database_->string(), out.string(), "--include-non-passenger",
+            "--quiet",    "--creation-date",   creationDate};
         run.pid = ::fork();
         if (run.pid == 0) {
             for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
@@ -131,15 +131,19 @@ class InterruptedRun : public ::testing::Test {
         return run;
     }
 
+    // Started, and caught up with once it creates the temporary of fileName.
+    static CliRun startUntil(const fs::path& out, const char* fileName) {
+        FolderWatch watch(out);
+        const CliRun run = start(out);
+        EXPECT_TRUE(watch.waitFor(fileName + std::string(TEMPORARY_SUFFIX))) << fileName;
+        return run;
+    }
+
     static fs::path oldFolder(const TempFolder& work) {
         const fs::path out = work.path() / "out";
         fs::create_directory(out);
         for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
         return out;
-    }
-
-    static std::string temporaryOf(const char* name) {
-        return name + std::string(TEMPORARY_SUFFIX);
     }
 
     static inline TempFolder* folder_ = nullptr;
@@ -160,9 +164,7 @@ TEST_P(Interrupt, LeavesTheFolderAsItWas) {
     const int signal = GetParam();
     TempFolder work;
     const fs::path out = oldFolder(work);
-    FolderWatch watch(out);
-    const CliRun run = start(out);
-    ASSERT_TRUE(watch.waitFor(temporaryOf("LV_PERIOD.TXT")));
+    const CliRun run = startUntil(out, "LV_PERIOD.TXT");
     ::kill(run.pid, signal);
     std::string errors;
     EXPECT_EQ(run.wait(&errors), 128 + signal);
@@ -180,19 +182,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, 
 TEST_F(InterruptedRun, AKilledRunsLeftoversGoWithTheNextRun) {
     TempFolder work;
     const fs::path out = oldFolder(work);
-    {
-        FolderWatch watch(out);
-        const CliRun run = start(out, {"--creation-date", "20260115"});
-        ASSERT_TRUE(watch.waitFor(temporaryOf("LV_PERIOD.TXT")));
-        ::kill(run.pid, SIGKILL);
-        EXPECT_EQ(run.wait(), 128 + SIGKILL);
-    }
+    const CliRun killed = startUntil(out, "LV_PERIOD.TXT");
+    ::kill(killed.pid, SIGKILL);
+    EXPECT_EQ(killed.wait(), 128 + SIGKILL);
     const std::set<std::string> left = entriesOf(out);
-    EXPECT_TRUE(left.count(temporaryOf("LV_DTORA.TXT")));
+    EXPECT_TRUE(left.count("LV_DTORA.TXT" + std::string(TEMPORARY_SUFFIX)));
     EXPECT_TRUE(left.count(std::string(LOCK_FILE_NAME)));
     for (const auto& [name, bytes] : *old_) EXPECT_TRUE(readBytes(out / name) == bytes) << name;
 
-    EXPECT_EQ(start(out, {"--creation-date", "20260115"}).wait(), 0);
+    EXPECT_EQ(start(out).wait(), 0);
     EXPECT_TRUE(filesUnder(out) == *fresh_);
     EXPECT_EQ(entriesOf(out).size(), 8u);
 }
@@ -202,12 +200,10 @@ TEST_F(InterruptedRun, AKilledRunsLeftoversGoWithTheNextRun) {
 TEST_F(InterruptedRun, TwoRunsAtOnceTheSecondIsRefused) {
     TempFolder work;
     const fs::path out = oldFolder(work);
-    FolderWatch watch(out);
-    const CliRun first = start(out, {"--creation-date", "20260115"});
-    ASSERT_TRUE(watch.waitFor(temporaryOf("LV_HDORA.TXT")));
+    const CliRun first = startUntil(out, "LV_HDORA.TXT");
     ::kill(first.pid, SIGSTOP);
     std::string errors;
-    const int second = start(out, {"--creation-date", "20240101"}).wait(&errors);
+    const int second = start(out, "20240101").wait(&errors);
     ::kill(first.pid, SIGCONT);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(errors, "La cartella\n\n" + out.string() +
