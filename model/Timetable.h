@@ -4,13 +4,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/Date.h"
 #include "model/TextPool.h"
+#include "model/TrainRange.h"
 #include "model/TrainRecord.h"
 
 namespace sarvello {
@@ -45,9 +45,9 @@ class Timetable {
     TrainRecord* findTrain(const TrainKey& key);
 
     // The trains in load order, the order in which the writers walk them.
-    auto trains() const { return trains_ | std::views::transform(dereference); }
+    TrainRange<std::unique_ptr<TrainRecord>> trains() const { return TrainRange(trains_); }
     // The trains in key order: empty until sortTrains.
-    auto trainIndex() const { return trainIndex_ | std::views::transform(dereference); }
+    TrainRange<TrainRecord*> trainIndex() const { return TrainRange(trainIndex_); }
     std::int32_t trainCount() const { return static_cast<std::int32_t>(trainIndex_.size()); }
 
     void clearPassengerCategories() { passengerCategories.clear(); }
@@ -57,9 +57,6 @@ class Timetable {
     int isPassengerCategory(std::string_view text) const;
 
   private:
-    static constexpr auto dereference = [](const auto& train) -> const TrainRecord& {
-        return *train;
-    };
     // The transits' station texts; before the trains, so that it outlives them.
     std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
     // Held by pointer, so that the index stays valid while the list grows.
