@@ -41,19 +41,46 @@ namespace fast_check {
     return std::int64_t{era} * 146097 + doe - 719468;
 }
 
+// The last day looked up, for the records that name the same day twice and
+// the checks that read it again.
+class DayMemo {
+  public:
+    [[gnu::always_inline]] std::optional<std::int64_t> day(std::string_view text) {
+        if (text.size() != 8) return std::nullopt;
+        std::uint64_t key;
+        std::memcpy(&key, text.data(), 8);
+        if (key != key_) {
+            key_ = key;
+            day_ = dayOf(text);
+        }
+        return day_;
+    }
+
+  private:
+    std::uint64_t key_ = 0;  // no text of eight bytes is eight NULs that name a day
+    std::optional<std::int64_t> day_;
+};
+
 namespace fast_check {
 
 // Whether the n bytes at p are all digits, eight at a time.
 [[gnu::always_inline]] inline bool digits(const char* p, std::size_t n) {
     constexpr std::uint64_t HIGH = 0xF0F0F0F0F0F0F0F0ULL, THREES = 0x3030303030303030ULL,
                             SIXES = 0x0606060606060606ULL;
-    while (n >= 8) {
+    // A digit's high nibble is 3 and its low one no more than 9.
+    const auto allDigits = [&](std::uint64_t x) {
+        return (x & HIGH) == THREES && ((x + SIXES) & HIGH) == THREES;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
-        // A digit's high nibble is 3 and its low one no more than 9.
-        if ((x & HIGH) != THREES || ((x + SIXES) & HIGH) != THREES) return false;
-        p += 8;
-        n -= 8;
+        if (!allDigits(x)) return false;
+    }
+    if (n >= 4) {  // two words of four, overlapping when n is below 8
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return allDigits(head | std::uint64_t{tail} << 32);
     }
     for (; n > 0; --n, ++p)
         if (*p < '0' || *p > '9') return false;
@@ -62,7 +89,22 @@ namespace fast_check {
 
 // Whether the bytes at p are those of text; short texts, compared in place.
 [[gnu::always_inline]] inline bool same(const char* p, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
+    const std::size_t n = text.size();
+    const auto word = [](const char* at, auto size) {
+        decltype(size) x;
+        std::memcpy(&x, at, sizeof x);
+        return x;
+    };
+    if (n >= 8) {  // whole words, the last one overlapping the one before
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            if (word(p + i, std::uint64_t{}) != word(text.data() + i, std::uint64_t{}))
+                return false;
+        return word(p + n - 8, std::uint64_t{}) == word(text.data() + n - 8, std::uint64_t{});
+    }
+    if (n >= 4)
+        return word(p, std::uint32_t{}) == word(text.data(), std::uint32_t{}) &&
+               word(p + n - 4, std::uint32_t{}) == word(text.data() + n - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i)
         if (p[i] != text[i]) return false;
     return true;
 }
@@ -79,7 +121,7 @@ inline bool highBitIn(const char* p, std::size_t n) {
 }
 
 template <const RecordLayout& L, std::size_t I>
-bool fieldFits(const char* record) {
+bool fieldFits(const char* record, DayMemo& days) {
     constexpr const RecordField& f = L.fields()[I];
     const char* p = record + f.offset;
     using Kind = RecordField::Kind;
@@ -93,19 +135,19 @@ bool fieldFits(const char* record) {
         return std::memcmp(p, "9999", 4) == 0 ||
                ((p[0] < '2' || (p[0] == '2' && p[1] < '4')) && p[2] < '6');
     } else if constexpr (f.kind == Kind::Date) {
-        return dayOf(std::string_view(p, 8)).has_value();
+        return days.day(std::string_view(p, 8)).has_value();
     } else if constexpr (f.kind == Kind::Flag) {
         return *p == '0' || *p == '1';
     } else if constexpr (f.kind == Kind::Fixed) {
-        return same(p, f.fixedText);
+        return std::memcmp(p, f.fixedText.data(), f.width) == 0;
     } else {
         return true;  // a text's bytes are looked at once for the whole record
     }
 }
 
 template <const RecordLayout& L, std::size_t... I>
-bool fieldsFit(const char* record, std::index_sequence<I...>) {
-    return (fieldFits<L, I>(record) && ...);
+bool fieldsFit(const char* record, DayMemo& days, std::index_sequence<I...>) {
+    return (fieldFits<L, I>(record, days) && ...);
 }
 
 }  // namespace fast_check
@@ -113,11 +155,11 @@ bool fieldsFit(const char* record, std::index_sequence<I...>) {
 // Whether the record is of L's width with every field allowed and no byte
 // that Windows-1252 leaves undefined (the other fields allow none above 0x7F).
 template <const RecordLayout& L>
-bool recordIsPlain(std::string_view record) {
+bool recordIsPlain(std::string_view record, bool knownAscii, DayMemo& days) {
     constexpr std::size_t COUNT = [] { return L.fields().size(); }();
     return record.size() == L.width() &&
-           fast_check::fieldsFit<L>(record.data(), std::make_index_sequence<COUNT>{}) &&
-           (!fast_check::highBitIn(record.data(), record.size()) ||
+           fast_check::fieldsFit<L>(record.data(), days, std::make_index_sequence<COUNT>{}) &&
+           (knownAscii || !fast_check::highBitIn(record.data(), record.size()) ||
             findUndefined1252(record) == std::string_view::npos);
 }
 

@@ -119,7 +119,8 @@ class FolderChecker {
     // Reads the file's lines, reporting their ends; the number of lines, or
     // nothing when the file cannot be read (reported too).
     template <typename OnLine>
-    std::optional<std::int64_t> readLines(std::string_view name, OnLine&& onLine) {
+    std::optional<std::int64_t> readLines(std::string_view name, OnLine&& onLine,
+                                          std::size_t expectedWidth = 0) {
         LineReader reader(folder_ / name);
         switch (reader.status()) {
             case LineReader::Status::Missing:
@@ -136,7 +137,7 @@ class FolderChecker {
         }
         Line line;
         std::int64_t lines = 0;
-        while (reader.next(line)) {
+        while (reader.next(line, expectedWidth)) {
             lines = line.number;
             const auto end = static_cast<std::int64_t>(line.text.size()) + 1;
             if (!line.endsWithLf)
@@ -163,29 +164,32 @@ class FolderChecker {
         RecordReader reader(L);
         RecordView plain = RecordView::declared(L);
         RecordView view;
-        return readLines(name, [&](const Line& line) {
-            RecordView* read = &plain;
-            if (recordIsPlain<L>(line.text)) {
-                plain.setRecord(line.text);
-            } else {
-                read = &view;
-                const auto report = [&](std::size_t column, const std::string& message) {
-                    finding(name, line.number, static_cast<std::int64_t>(column), message);
-                };
-                if (!reader.read(line.text, view, report)) return;
-            }
-            checkCode(name, line.number, read->field(CODE));
-            onRecord(line, *read);
-        });
+        return readLines(
+            name,
+            [&](const Line& line) {
+                RecordView* read = &plain;
+                if (recordIsPlain<L>(line.text, line.ascii, days_)) {
+                    plain.setRecord(line.text);
+                } else {
+                    read = &view;
+                    const auto report = [&](std::size_t column, const std::string& message) {
+                        finding(name, line.number, static_cast<std::int64_t>(column), message);
+                    };
+                    if (!reader.read(line.text, view, report)) return;
+                }
+                checkCode(name, line.number, read->field(CODE));
+                onRecord(line, *read);
+            },
+            L.width());
     }
 
     void checkCode(std::string_view file, std::int64_t line, std::string_view code) {
+        if (code.size() == code_.size() && fast_check::same(code.data(), code_)) return;
         if (code_.empty()) {
             if (!numberIn(code)) return;
             code_ = code;
             codeWhere_ = std::string(file) + ":" + number(line);
-        } else if ((code.size() != code_.size() || !fast_check::same(code.data(), code_)) &&
-                   numberIn(code)) {
+        } else if (numberIn(code)) {
             finding(file, line, 1,
                     "codice comunicazione " + inQuotes(code) + " diverso da " + inQuotes(code_) +
                         " di " + codeWhere_);
@@ -235,7 +239,7 @@ class FolderChecker {
             readRecords<CALENDAR_RECORD>(file.name, [&](const Line& line, const RecordView& view) {
                 checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
                 const std::string_view text = view.field(CALENDAR_DAY);
-                const auto day = dayOf(text);
+                const auto day = days_.day(text);
                 if (!day) return;
                 if (previous && *day != *previous + 1)
                     finding(file.name, line.number,
@@ -358,12 +362,12 @@ class FolderChecker {
             if (!sequence) return;
             enterTrain(block, file.name, line.number,
                        static_cast<std::int64_t>(view.column(PERIOD_SEQUENCE)), *sequence);
-            const auto first = dayOf(view.field(PERIOD_FIRST));
+            const auto first = days_.day(view.field(PERIOD_FIRST));
             // One day from that day to the same day, as the writer makes them.
             const auto last =
                 fast_check::same(view.field(PERIOD_LAST).data(), view.field(PERIOD_FIRST))
                     ? first
-                    : dayOf(view.field(PERIOD_LAST));
+                    : days_.day(view.field(PERIOD_LAST));
             // A record names its days: from its first to its last, and at
             // least one however its dates are damaged.
             if (block.train)
@@ -491,6 +495,7 @@ class FolderChecker {
     const std::function<void(const Finding&)>& report_;
     std::int64_t count_ = 0;
 
+    DayMemo days_;
     std::string code_;
     std::string codeWhere_;
     std::optional<std::pair<std::string, std::string>> period_;

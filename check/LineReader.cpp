@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace sarvello {
@@ -55,8 +56,56 @@ bool LineReader::fill() {
     }
 }
 
-bool LineReader::next(Line& line) {
+// Eight bytes at a time: whether any of the n bytes at p is a CR or an LF, and
+// whether any is above 0x7F.
+static void scan(const char* p, std::size_t n, bool& lineEnd, bool& high) {
+    const char* const start = p;
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGH; };
+    std::uint64_t ends = 0, any = 0;
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        any |= x;
+        ends |= zeroByte(x ^ (ONES * '\r')) | zeroByte(x ^ (ONES * '\n'));
+    }
+    if (n > 0 && p - start >= 8) {  // the last bytes as a word over the ones before
+        std::uint64_t x;
+        std::memcpy(&x, p + n - 8, 8);
+        any |= x;
+        ends |= zeroByte(x ^ (ONES * '\r')) | zeroByte(x ^ (ONES * '\n'));
+        n = 0;
+    }
+    for (; n > 0; --n, ++p) {
+        any |= static_cast<unsigned char>(*p);
+        ends |= *p == '\r' || *p == '\n';
+    }
+    lineEnd = ends != 0;
+    high = (any & HIGH) != 0;
+}
+
+bool LineReader::nextOfWidth(Line& line, std::size_t width) {
+    if (end_ - begin_ < width + 2 && !fill()) return false;
+    if (end_ - begin_ < width + 2) return false;
+    const char* start = buffer_.data() + begin_;
+    if (start[width] != '\r' || start[width + 1] != '\n') return false;
+    bool lineEnd = false, high = false;
+    scan(start, width, lineEnd, high);
+    if (lineEnd) return false;
+    line.text = std::string_view(start, width);
+    line.endsWithCrLf = line.endsWithLf = true;
+    line.strayCr = std::string_view::npos;
+    line.ascii = !high;
+    line.number = ++number_;
+    begin_ += width + 2;
+    return true;
+}
+
+bool LineReader::next(Line& line, std::size_t expectedWidth) {
     if (status_ != Status::Open) return false;
+    if (expectedWidth > 0 && nextOfWidth(line, expectedWidth)) return true;
+    if (status_ != Status::Open) return false;
+    line.ascii = false;
     std::size_t searched = 0;  // bytes after begin_ known to hold no LF
     for (;;) {
         const char* start = buffer_.data() + begin_;

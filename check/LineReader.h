@@ -16,6 +16,7 @@ struct Line {
     bool endsWithCrLf;
     bool endsWithLf;      // false only for a last line without any line end
     std::size_t strayCr;  // the 0-based column of a CR inside the text, or npos
+    bool ascii;           // known to hold no byte above 0x7F
 };
 
 class LineReader {
@@ -29,11 +30,13 @@ class LineReader {
 
     Status status() const { return status_; }
     // The next line, or false at the end of the file or when reading fails
-    // (status() then says Unreadable).
-    bool next(Line& line);
+    // (status() then says Unreadable). A line of the expected width (0: any)
+    // ended by CR LF is found without searching for its end.
+    bool next(Line& line, std::size_t expectedWidth = 0);
 
   private:
     bool fill();
+    bool nextOfWidth(Line& line, std::size_t width);
 
     int fd_ = -1;
     Status status_ = Status::Open;

@@ -21,7 +21,7 @@ namespace sarvello {
 class RecordView {
   public:
     std::string_view field(std::size_t index) const {
-        return record_.substr(start_[index], size_[index]);
+        return {record_.data() + start_[index], size_[index]};  // in the record by making
     }
     std::size_t column(std::size_t index) const { return start_[index] + 1; }
 
