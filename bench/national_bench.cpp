@@ -9,13 +9,12 @@
 // Scale 1 is about 12,000 trains with 25 transits each over a 364-day period.
 // For each scale: sarvello-cli as a whole process (wall time, peak resident
 // memory); its two halves, load and write, timed inside one process of this
-// program (--halves, run as a child); the scan floor (every field of every
-// row of the eight source tables read through libmdb, see ScanFloor.h); the
-// write floor (the same byte counts written plainly into the same folder and
-// flushed to the disk).
-// The load is timed as sarvello-cli runs it, listing the rows it leaves out,
-// and once more without that list, for the list's cost.
-// Every figure is the median of the runs, the runs interleaved.
+// program (--halves, run as a child), and in the same process the check of
+// the folder just written (sarvello-cli --check), which must find nothing; the scan floor (every
+// field of every row of the eight source tables read through libmdb, see ScanFloor.h); the write
+// floor (the same byte counts written plainly into the same folder and flushed to the disk). The
+// load is timed as sarvello-cli runs it, listing the rows it leaves out, and once more without that
+// list, for the list's cost. Every figure is the median of the runs, the runs interleaved.
 
 #include <CLI/CLI.hpp>
 
@@ -36,6 +35,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/PlainWrite.h"
 #include "bench/ScanFloor.h"
+#include "check/FolderCheck.h"
 #include "writers/CommunicationWriters.h"
 
 namespace {
@@ -101,7 +101,14 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
         noteNonPassengerTrains(timetable, 1, leftOut);
         load += secondsSince(start);
     }
-    std::printf("halves load %.6f write %.6f\n", load, write);
+    start = Clock::now();
+    const std::int64_t findings = checkCommunicationFolder(folder, [](const Finding& f) {
+        std::fprintf(stderr, "%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
+                     static_cast<long long>(f.column), f.message.c_str());
+    });
+    const double check = secondsSince(start);
+    if (findings != 0) return 1;
+    std::printf("halves load %.6f write %.6f check %.6f\n", load, write, check);
     return 0;
 }
 
@@ -125,6 +132,7 @@ struct ScaleFigures {
     double loadWithoutReport = 0;
     double writeFloor = 0;
     double write = 0;
+    double check = 0;  // the check of the written folder
     double endToEnd = 0;
     double peakKiB = 0;
     double halvesPeakKiB = 0;
@@ -194,7 +202,7 @@ ScaleFigures measureScale(const Options& options, double scale) {
         std::fprintf(stderr, "  note: %lld deleted or moved rows skipped by the scan floor\n",
                      static_cast<long long>(scan.skippedRows));
 
-    std::vector<double> e2e, peak, load, loadWithoutReport, write, halvesPeak, scanFloor,
+    std::vector<double> e2e, peak, load, loadWithoutReport, write, check, halvesPeak, scanFloor,
         writeFloor;
     for (int r = 0; r < f.runs; ++r) {
         std::fprintf(stderr, "  run %d of %d\n", r + 1, f.runs);
@@ -203,13 +211,14 @@ ScaleFigures measureScale(const Options& options, double scale) {
         e2e.push_back(whole.wallSeconds);
         peak.push_back(static_cast<double>(whole.maxRssKiB));
 
-        double l = 0, w = 0;
+        double l = 0, w = 0, c = 0;
         auto runHalves = [&](const std::vector<std::string>& argv) {
             removeOutputs(out);
             const ChildRun split = mustRun(argv);
             const auto at = split.output.find("halves ");
             if (at == std::string::npos ||
-                std::sscanf(split.output.c_str() + at, "halves load %lf write %lf", &l, &w) != 2)
+                std::sscanf(split.output.c_str() + at, "halves load %lf write %lf check %lf", &l,
+                            &w, &c) != 3)
                 throw std::runtime_error("unexpected --halves output: " + split.output);
             return split;
         };
@@ -223,6 +232,7 @@ ScaleFigures measureScale(const Options& options, double scale) {
         const ChildRun split = runHalves(halves);
         load.push_back(l);
         write.push_back(w);
+        check.push_back(c);
         halvesPeak.push_back(static_cast<double>(split.maxRssKiB));
         if (r % 2 == 0) {
             runHalves(plainHalves);
@@ -252,13 +262,15 @@ ScaleFigures measureScale(const Options& options, double scale) {
     f.load = median(load);
     f.loadWithoutReport = median(loadWithoutReport);
     f.write = median(write);
+    f.check = median(check);
     f.halvesPeakKiB = median(halvesPeak);
     f.scanFloor = median(scanFloor);
     f.writeFloor = median(writeFloor);
-    std::fprintf(
-        stderr, "  %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f s, write %.3f s\n",
-        static_cast<long>(scan.rows), static_cast<long long>(scan.fields), f.endToEnd,
-        f.peakKiB / 1024, f.load, f.write);
+    std::fprintf(stderr,
+                 "  %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f s, write %.3f s, "
+                 "check %.3f s\n",
+                 static_cast<long>(scan.rows), static_cast<long long>(scan.fields), f.endToEnd,
+                 f.peakKiB / 1024, f.load, f.write, f.check);
     return f;
 }
 
@@ -266,15 +278,16 @@ void printFigures(const std::vector<ScaleFigures>& all) {
     constexpr double MB = 1e6;
     std::printf(
         "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
-    std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s | %7s %6s\n", "scale",
+    std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s %6s | %7s %6s\n", "scale",
                 "trains", "transits", "db", "output", "runs", "scan", "load", "load0", "wfloor",
-                "write", "e2e", "peak", "halves");
+                "write", "check", "e2e", "peak", "halves");
     for (const auto& f : all)
         std::printf(
-            "%6g %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f | %7.1f %6.1f\n",
+            "%6g %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f | %7.1f "
+            "%6.1f\n",
             f.scale, f.trains, f.transits, static_cast<double>(f.databaseBytes) / MB,
             static_cast<double>(f.outputBytes) / MB, f.runs, f.scanFloor, f.load,
-            f.loadWithoutReport, f.writeFloor, f.write, f.endToEnd, f.peakKiB * 1024 / MB,
+            f.loadWithoutReport, f.writeFloor, f.write, f.check, f.endToEnd, f.peakKiB * 1024 / MB,
             f.halvesPeakKiB * 1024 / MB);
     std::printf("(load0: the load without the list of left-out rows)\n");
 }
@@ -293,6 +306,8 @@ const Guard GUARDS[] = {
      [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.scanFloor; }},
     {"write/wfloor", "write / write floor", 3.5, false,
      [](const ScaleFigures& f, const ScaleFigures&) { return f.write / f.writeFloor; }},
+    {"check/write", "check of the folder / write", 1, false,
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.check / f.write; }},
     {"e2e/floors", "end to end / both floors", 5.5, false,
      [](const ScaleFigures& f, const ScaleFigures&) {
          return f.endToEnd / (f.scanFloor + f.writeFloor);
