@@ -39,6 +39,7 @@ const std::vector<SoundFile>& soundFiles() {
                           {{"Transiti", jettest::countingTable(100000)},
                            {"Stazioni", jettest::countingTable(5)}}}};
          }},
+        {"EmptyTable", [] { return oneTable("Vuota", jettest::countingTable(0)); }},
         {"WideDefinition", [] { return oneTable("Larga", jettest::wideTable()); }},
         {"DeletedAndMovedRows", [] { return oneTable("Modificata", jettest::editedTable()); }},
         {"SampleTimetable", [] { return generator::sampleTimetable(); }},

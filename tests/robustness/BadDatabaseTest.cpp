@@ -104,6 +104,19 @@ const std::vector<BadFile>& badFiles() {
              writeBytes(p, bytes);
          },
          OPEN_FAILED + "il catalogo delle tabelle non è leggibile: il file è danneggiato."},
+        {"CatalogUsageMapOfUnknownKind",
+         [](const fs::path& f, const fs::path& p) {
+             // libmdb would walk every page of the file looking for the catalog's rows.
+             std::string bytes = goodDatabaseBytes(f);
+             std::uint32_t pointer;
+             std::memcpy(&pointer, bytes.data() + 2 * PAGE + 55, 4);
+             const char* mapPage = bytes.data() + (pointer >> 8) * PAGE;
+             std::uint16_t start;
+             std::memcpy(&start, mapPage + 14 + 2 * (pointer & 0xFF), 2);
+             bytes[(pointer >> 8) * PAGE + (start & 0x1FFF)] = 7;
+             writeBytes(p, bytes);
+         },
+         OPEN_FAILED + "il catalogo delle tabelle non è leggibile: il file è danneggiato."},
         {"PasswordProtected",
          [](const fs::path&, const fs::path& p) {
              json d = sampleCut(2);
