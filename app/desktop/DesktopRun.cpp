@@ -1,6 +1,7 @@
 #include "app/desktop/DesktopRun.h"
 
 #include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
 #include "app/Messages.h"
 #include "app/desktop/FileDialogs.h"
 #include "app/desktop/MainWindow.h"
@@ -23,13 +24,14 @@ int generateCommunication(MainWindow& window, const Timetable& timetable,
 
 void runConversion(MainWindow& window) {
     Timetable timetable;
+    LeftOutReport leftOut;
     const auto database = chooseDatabaseFile(&window);
     if (!database) {
         window.showMessage(messages::NO_DATABASE_CHOSEN, MessageCaption::Application,
                            MessageIcon::Error);
     } else {
         window.redrawNow();
-        if (loadTimetable(*database, timetable, window) == 1) {
+        if (loadTimetable(*database, timetable, window, &leftOut) == 1) {
             int numberChangeMode = 0, nonPassengerMode = 1;
             bool confirmed = false;
             {
@@ -39,9 +41,15 @@ void runConversion(MainWindow& window) {
                 nonPassengerMode = dialog.nonPassengerMode();
             }
             if (confirmed && generateCommunication(window, timetable, *database, numberChangeMode,
-                                                   nonPassengerMode) == 1)
-                window.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
-                                   MessageIcon::Information);
+                                                   nonPassengerMode) == 1) {
+                // What was left out, if anything, behind the box's details.
+                noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
+                std::string details;
+                for (const std::string& line : leftOutSummary(leftOut))
+                    details += (details.empty() ? "" : "\n") + line;
+                window.showDetailedMessage(messages::GENERATION_SUCCEEDED, details,
+                                           MessageCaption::Application, MessageIcon::Information);
+            }
         }
     }
     window.close();

@@ -192,6 +192,10 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
     EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
     EXPECT_EQ(success.icon, QMessageBox::Information);
     EXPECT_TRUE(success.linesKept);
+    // The trains of the categories not chosen, one click away.
+    EXPECT_EQ(success.detailsButton, QStringLiteral("Mostra dettagli..."));
+    EXPECT_EQ(success.details, QStringLiteral("Treni esclusi perché la loro categoria non è tra "
+                                              "quelle con servizio Passeggeri: 1 (\"Merci\" 1)"));
 
     EXPECT_EQ(namesIn(folder / "out"), COMMUNICATION);
     for (const auto& name : COMMUNICATION)
@@ -354,6 +358,9 @@ TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
     }
     EXPECT_FALSE(offered.isEmpty()) << "the trains loaded before the empty query";
     EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
+    // Nothing left out: the box as it always was.
+    EXPECT_TRUE(success.details.isEmpty()) << success.details.toStdString();
+    EXPECT_TRUE(success.detailsButton.isEmpty());
     EXPECT_EQ(namesIn(folder / "out"), COMMUNICATION);
     // The queries after the empty one ran: the transits are written.
     EXPECT_GT(fs::file_size(folder / "out" / "LV_DTORA.TXT"), 0u);
