@@ -92,7 +92,7 @@ std::string perCategory(const std::vector<const LeftOutRow*>& rows) {
     std::string text;
     for (const auto& [category, count] : counts) {
         if (!text.empty()) text += "; ";
-        text += "\"" + toUtf8(category) + "\" " + std::to_string(count);
+        text += shown(ReportValue::of(category)) + " " + std::to_string(count);
     }
     return text;
 }

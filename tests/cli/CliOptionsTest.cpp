@@ -18,7 +18,8 @@ ParsedCommandLine parse(std::vector<const char*> args) {
 TEST(CliOptions, ConversionWithEveryOption) {
     auto parsed = parse({"db.mdb", "out", "--passenger-category", "Regionale",
                          "--passenger-category=Forlì", "--include-non-passenger",
-                         "--handle-number-changes", "--creation-date", "20111231", "--quiet"});
+                         "--handle-number-changes", "--creation-date", "20111231", "--quiet",
+                         "--report", "resoconto.json"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const CliOptions& o = *parsed.options;
     EXPECT_EQ(o.mode, Mode::Convert);
@@ -26,6 +27,7 @@ TEST(CliOptions, ConversionWithEveryOption) {
     EXPECT_EQ(o.outputDir, "out");
     EXPECT_EQ(o.passengerCategories, (std::vector<std::string>{"Regionale", "Forlì"}));
     EXPECT_TRUE(o.includeNonPassenger && o.handleNumberChanges && o.quiet);
+    EXPECT_EQ(o.reportFile, "resoconto.json");
     ASSERT_TRUE(o.creationDate);
     EXPECT_EQ(static_cast<int>(o.creationDate->year()), 2011);
 }
@@ -93,6 +95,9 @@ TEST(CliOptions, UsageErrorsAreToldInItalian) {
         {{"--list-categories", "db.mdb", "--passenger-category", "R"},
          "--list-categories vuole soltanto il percorso del DATABASE"},
         {{"--list-categories", "db.mdb", "--creation-date", ""},
+         "--list-categories vuole soltanto il percorso del DATABASE"},
+        {{"db.mdb", "out", "--report", ""}, "--report vuole il percorso del file del resoconto"},
+        {{"--list-categories", "db.mdb", "--report", "r.json"},
          "--list-categories vuole soltanto il percorso del DATABASE"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,192 @@
+// What the conversion leaves out, on real databases: one row for each
+// reason and the report it gives, the communication the same with the report
+// and without it, and the report file's path held to what it may replace.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
+#include "cli/ReportFile.h"
+#include "db/TimetableDatabase.h"
+#include "support/CommunicationFileNames.h"
+#include "support/RecordingFeedback.h"
+
+namespace sarvello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* FROM = "2011-01-01T00:00:00";
+const char* TO = "2011-01-31T00:00:00";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Train 100 with everything attached, and nothing left out.
+TimetableDatabase cleanTimetable() {
+    TimetableDatabase db;
+    db.withBasics();
+    db.train(100, "MI", "BG").train(110, "BG", "BS", 2);
+    db.row("AssociazioniDr", {"BV", 100, FROM, TO, "MI", "BG", 40000, 25200, 30900, "MI", "BG"});
+    db.row("CambiNumero", {100, FROM, TO, "MI", "BG", 2, "BG", 1100});
+    db.row("Transiti", {100, FROM, TO, "MI", "BG", 1, "MI", 0, 25200, 0, "T"});
+    db.row("Transiti", {100, FROM, TO, "MI", "BG", 2, "BG", 30900, 30900, 50000, "T"});
+    return db;
+}
+
+// A train row with all its values: number, origin, destination, Classifica, Circola.
+void trainRow(TimetableDatabase& db, int number, const char* origin, const char* destination,
+              int classifica, int circola) {
+    db.row("Treni",
+           {number, FROM, TO, origin, destination, 50000, 25200, 30900, classifica, circola});
+}
+
+// The clean timetable with one row, or two, for each reason.
+TimetableDatabase timetableWithEveryFault() {
+    TimetableDatabase db = cleanTimetable();
+    trainRow(db, 201, "MI", "BG", 9, 7);   // no Classifica 9
+    trainRow(db, 202, "MI", "BG", 1, 8);   // no Circola 8
+    trainRow(db, 203, "MI", "XX", 1, 7);   // no station XX
+    db.row("Classifica", {3, "Regionale Veloce"}).row("Classifica", {3, "RV"});
+    trainRow(db, 204, "MI", "BG", 3, 7);   // Classifica 3 twice
+    db.row("Stazioni", {"CO", "Como"}).row("Stazioni", {"co", "Como (vecchio)"});
+    trainRow(db, 205, "MI", "CO", 1, 7);   // CO and co match each other
+    db.row("AssociazioniDr", {"BV", 110, FROM, TO, "BG", "BS", 1, 0, 60, "BG", "YY"});
+    db.row("AssociazioniDr", {"BV", 999, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "BG"});
+    db.row("AssociazioniDr", {"LO", 998, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "QQ"});  // not 'BV'
+    db.row("CambiNumero", {999, FROM, TO, "MI", "BG", 2, "BG", 1999});
+    db.row("Transiti", {100, FROM, TO, "MI", "BG", 3, "ZZ", 40000, 40000, 60000, "T"});
+    db.row("Transiti", {999, FROM, TO, "MI", "BG", 1, "MI", 0, 25200, 0, "T"});
+    db.row("VettoriCircola", {6, std::string(300, '1')});
+    trainRow(db, 206, "MI", "BG", 1, 6);   // a vector of 300 days in a period of 364
+    db.row("VettoriCircola", {5, std::string(10, '1')});  // as short, but in no train's use
+    db.row("Stazioni", {"LG", std::string("Stazione dal nome lungo ") + std::string(46, 'x')});
+    trainRow(db, 207, "MI", "LG", 1, 7);   // a name of 70 characters
+    db.row("Classifica", {4, std::string(130, 'C')});
+    trainRow(db, 208, "MI", "BG", 4, 7);   // a category of 130 characters
+    return db;
+}
+
+class LeftOutReportTest : public ::testing::Test {
+  protected:
+    // Loads the database with its report, and the trains of the categories
+    // other than "Regionale" left out.
+    void load(const TimetableDatabase& db) {
+        ASSERT_EQ(loadTimetable(db.write(folder.path()), timetable, feedback, &report), 1);
+        timetable.addPassengerCategory("Regionale");
+        noteNonPassengerTrains(timetable, 1, report);
+    }
+
+    TempFolder folder;
+    RecordingFeedback feedback;
+    Timetable timetable;
+    LeftOutReport report;
+};
+
+TEST_F(LeftOutReportTest, EachReasonIsListedWithItsRows) {
+    load(timetableWithEveryFault());
+    EXPECT_TRUE(feedback.messages.empty());
+    const fs::path expected = fs::path(SARVELLO_SOURCE_DIR) / "tests/cli/left-out";
+    EXPECT_EQ(cli::reportJson(report).dump(2) + "\n", readFile(expected / "report.json"));
+    std::string summary;
+    for (const std::string& line : leftOutSummary(report)) summary += line + "\n";
+    EXPECT_EQ(summary, readFile(expected / "summary.txt"));
+    std::vector<bool> seen(LEFT_OUT_REASONS, false);
+    for (const LeftOutRow& row : report.rows()) seen[static_cast<std::size_t>(row.reason)] = true;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), LEFT_OUT_REASONS)
+        << "the database has a row for each reason";
+}
+
+TEST_F(LeftOutReportTest, ACleanDatabaseLeavesNothingOut) {
+    TimetableDatabase db = cleanTimetable();
+    ASSERT_EQ(loadTimetable(db.write(folder.path()), timetable, feedback, &report), 1);
+    noteNonPassengerTrains(timetable, 0, report);
+    EXPECT_TRUE(report.empty());
+    EXPECT_TRUE(report.checksNotRun.empty());
+    EXPECT_TRUE(leftOutSummary(report).empty());
+    EXPECT_EQ(cli::reportJson(report).dump(),
+              R"({"completo":true,"controlliNonEseguiti":[],"motivi":[],"elenco":[]})");
+}
+
+TEST_F(LeftOutReportTest, TheCommunicationIsTheSameWithTheReportAndWithout) {
+    const fs::path database = timetableWithEveryFault().write(folder.path());
+    Timetable without;
+    ASSERT_EQ(loadTimetable(database, timetable, feedback, &report), 1);
+    ASSERT_EQ(loadTimetable(database, without, feedback), 1);
+    const std::chrono::year_month_day day{std::chrono::year{2011}, std::chrono::month{1},
+                                          std::chrono::day{5}};
+    for (Timetable* t : {&timetable, &without}) {
+        t->addPassengerCategory("Regionale");
+        const fs::path out = folder / (t == &without ? "without" : "with");
+        fs::create_directory(out);
+        ASSERT_EQ(generateCommunication(*t, out, database, 0, 1, day, feedback), 1);
+    }
+    for (const std::string& name : communicationFileSet())
+        EXPECT_EQ(readFile(folder / "with" / name), readFile(folder / "without" / name)) << name;
+}
+
+// Where --report may not write, and why.
+TEST_F(LeftOutReportTest, TheReportPathReplacesNothingOfTheRun) {
+    const fs::path database = cleanTimetable().write(folder.path());
+    const fs::path out = folder / "out";
+    fs::create_directory(out);
+    std::ofstream(out / "LV_PROTO.TXT") << "old";
+    fs::create_symlink(folder / "elsewhere.json", folder / "link.json");
+    struct Case {
+        fs::path path;
+        bool refused;
+        bool usage;
+    };
+    const Case cases[] = {
+        {folder / "report.json", false, false},
+        {out / "report.json", false, false},
+        {database, true, true},
+        {out / "LV_PROTO.TXT", true, true},
+        {out / "lv_hdora.txt", true, true},  // on a folder that ignores case, the same file
+        {out, true, true},
+        {folder / "link.json", true, true},
+        {folder / "missing" / "report.json", true, false},
+    };
+    for (const Case& c : cases) {
+        const auto problem = cli::reportPathProblem(c.path, database, out);
+        EXPECT_EQ(problem.has_value(), c.refused) << c.path;
+        if (problem) {
+            EXPECT_EQ(problem->usage, c.usage) << c.path << ": " << problem->text;
+        }
+    }
+}
+
+TEST_F(LeftOutReportTest, TheReportFileIsWrittenWholeOrNotAtAll) {
+    load(timetableWithEveryFault());
+    const fs::path path = folder / "report.json";
+    std::ofstream(path) << "an earlier report";
+    std::string error;
+    ASSERT_TRUE(cli::writeReportFile(path, report, error)) << error;
+    EXPECT_EQ(readFile(path), cli::reportJson(report).dump(2) + "\n");
+
+    // A folder in the way, which the whole file cannot replace: it stays as
+    // it was, and no temporary is left beside it.
+    fs::create_directories(folder / "in-the-way" / "inside");
+    EXPECT_FALSE(cli::writeReportFile(folder / "in-the-way", report, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(folder / "in-the-way" / "inside"));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"in-the-way", "orario.mdb", "report.json"}));
+
+    // A folder that cannot be written.
+    EXPECT_FALSE(cli::writeReportFile(folder / "missing" / "report.json", report, error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace sarvello::testing
