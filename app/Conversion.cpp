@@ -24,6 +24,20 @@ std::size_t communicationFileCount() {
     return COMMUNICATION_FILES.size();
 }
 
+bool isFileOfTheRun(std::string_view name) {
+    const auto upper = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    };
+    std::string key = upper(name);
+    if (key == upper(LOCK_FILE_NAME)) return true;
+    if (key.ends_with(upper(TEMPORARY_SUFFIX))) key.resize(key.size() - TEMPORARY_SUFFIX.size());
+    return std::any_of(COMMUNICATION_FILES.begin(), COMMUNICATION_FILES.end(),
+                       [&](const CommunicationFile& file) { return upper(file.name) == key; });
+}
+
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback, LeftOutReport* leftOut) {
     feedback.beginProgress();
@@ -71,17 +85,6 @@ int generateCommunication(const Timetable& timetable, const std::filesystem::pat
                                                                                                 : 0;
     feedback.endProgress();
     return result;
-}
-
-bool isCommunicationFileName(std::string_view name) {
-    const auto upper = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return out;
-    };
-    return std::any_of(COMMUNICATION_FILES.begin(), COMMUNICATION_FILES.end(),
-                       [&](const CommunicationFile& file) { return upper(file.name) == upper(name); });
 }
 
 }  // namespace sarvello

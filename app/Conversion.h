@@ -34,7 +34,8 @@ int generateCommunication(const Timetable& timetable, const std::filesystem::pat
 // The number of files in a communication.
 std::size_t communicationFileCount();
 
-// Whether name is that of one of the eight files, ignoring letter case.
-bool isCommunicationFileName(std::string_view name);
+// Whether a file of that name in the output folder is one a run writes (a
+// communication file, its temporary, the folder's lock), ignoring letter case.
+bool isFileOfTheRun(std::string_view name);
 
 }  // namespace sarvello

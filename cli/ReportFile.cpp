@@ -100,10 +100,9 @@ std::optional<ReportPathProblem> reportPathProblem(const fs::path& path, const f
             return ReportPathProblem{"il resoconto " + quoted(path) + " è il database stesso",
                                      true};
     }
-    // The communication's files, whatever the letter case (the folder may be
-    // on a file system that ignores it).
-    if (fs::equivalent(folder, outputDir, error) &&
-        isCommunicationFileName(path.filename().string()))
+    // The run's own files, whatever the letter case (the folder may be on a
+    // file system that ignores it).
+    if (fs::equivalent(folder, outputDir, error) && isFileOfTheRun(path.filename().string()))
         return ReportPathProblem{"il resoconto " + quoted(path) +
                                      " sostituirebbe un file della comunicazione",
                                  true};

@@ -16,7 +16,7 @@ namespace sarvello::cli {
 nlohmann::ordered_json reportJson(const LeftOutReport& report);
 
 // Why the report may not go to path (Italian), or nothing: it must not be
-// the database, one of the communication's files in the output folder, a
+// the database, a file the run writes in the output folder, a
 // folder, a link or a special file, and its folder must exist.
 struct ReportPathProblem {
     std::string text;

@@ -151,6 +151,8 @@ TEST_F(LeftOutReportTest, TheReportPathReplacesNothingOfTheRun) {
         {database, true, true},
         {out / "LV_PROTO.TXT", true, true},
         {out / "lv_hdora.txt", true, true},  // on a folder that ignores case, the same file
+        {out / "LV_CALEN.TXT.sarvello-tmp", true, true},
+        {out / ".sarvello.lock", true, true},
         {out, true, true},
         {folder / "link.json", true, true},
         {folder / "missing" / "report.json", true, false},
