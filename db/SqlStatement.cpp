@@ -147,13 +147,6 @@ std::string_view qualifierOf(std::string_view columnSql) {
     return columnSql.substr(0, dot);
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 void SqlStatement::findSources(const std::vector<std::string>& columnSql) {
@@ -196,7 +189,7 @@ void SqlStatement::findSources(const std::vector<std::string>& columnSql) {
             const std::string_view qualifier = qualifierOf(columnSql[static_cast<std::size_t>(i)]);
             found = 0;
             for (std::size_t k = 0; !qualifier.empty() && k < references_.size(); ++k)
-                if (references_[k].mirror == mirror && sameName(references_[k].name, qualifier))
+                if (references_[k].mirror == mirror && jetNameKey(references_[k].name) == jetNameKey(qualifier))
                     reference = static_cast<int>(k), ++found;
         }
         std::size_t column = SIZE_MAX;
