@@ -8,25 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Conversion.h"
 #include "check/FolderCheck.h"
 #include "model/Timetable.h"
-#include "support/RecordingFeedback.h"
-#include "support/TempFolder.h"
-#include "writers/CommunicationWriters.h"
+#include "writers/WriterTestSupport.h"
 
 namespace sarvello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::chrono::year_month_day CREATION{std::chrono::year{2010}, std::chrono::month{12},
-                                               std::chrono::day{29}};
 
 std::vector<std::string> findingsIn(const fs::path& folder) {
     std::vector<std::string> findings;
@@ -52,15 +45,6 @@ CliRun runCli(const std::string& arguments) {
         out.append(chunk, got);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -92,8 +76,8 @@ TEST(FolderCheck, TheSampleTimetableWrittenBothWaysIsClean) {
     timetable.addPassengerCategory(timetable.presentCategories[0].categoryText);
     for (int nonPassengerMode : {0, 1}) {
         TempFolder folder;
-        ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, nonPassengerMode, CREATION,
-                                        feedback),
+        ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, nonPassengerMode,
+                                        CREATION_DATE, feedback),
                   1);
         EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{}) << nonPassengerMode;
         const CliRun run = runCli("--check " + folder.path().string());
@@ -102,53 +86,26 @@ TEST(FolderCheck, TheSampleTimetableWrittenBothWaysIsClean) {
     }
 }
 
-TrainHeaderValues header(std::int32_t number, std::string_view category, int fromDay, int toDay) {
-    TrainHeaderValues v;
-    v.trainNumber = number;
-    v.category = category;
-    v.validFromDay = fromDay;
-    v.validFromMonth = 1;
-    v.validFromYear = 2011;
-    v.validToDay = toDay;
-    v.validToMonth = 1;
-    v.validToYear = 2011;
-    v.runningVector = std::string(364, '1');
-    v.originCode = "17001";
-    v.destinationCode = "17010";
-    v.metres = 78500;
-    v.departureSeconds = 6 * 3600;
-    v.arrivalSeconds = 7 * 3600;
-    v.originName = "PORTO DI LEVANTE";
-    v.destinationName = "SAN LORENZO";
-    return v;
-}
-
-constexpr std::int32_t at(int hours, int minutes) {
-    return hours * 3600 + minutes * 60;
+// A train of PORTO DI LEVANTE to SAN LORENZO valid from and to those days of
+// January 2011.
+TrainSpec train(std::int32_t number, std::string category, int fromDay, int toDay) {
+    TrainSpec spec;
+    spec.number = number;
+    spec.category = std::move(category);
+    spec.fromDay = fromDay;
+    spec.toDay = toDay;
+    return spec;
 }
 
 // The small timetable the damages start from: three trains of 3, 2 and 1
 // transits, running on 10 to 12, 15 and 20 January 2011.
 void soundTimetable(Timetable& t) {
-    t.setPeriod("20101212", "20111210");
-    TrainRecord& first = t.addTrain(header(2345, "Regionale", 10, 12));
-    ContractValues contract;
-    contract.metres = 78500;
-    contract.departureSeconds = at(6, 42);
-    contract.arrivalSeconds = at(7, 57);
-    contract.fromName = "PORTO DI LEVANTE";
-    contract.toName = "SAN LORENZO";
-    contract.fromCode = "17001";
-    contract.toCode = "17010";
-    first.setContract(contract);
-    first.addNumberChange(2, "17003", 2346);
-    first.addTransit(1, "17001", "PORTO DI LEVANTE", at(6, 40), at(6, 42), 0, 'F');
-    first.addTransit(2, "17003", "Borgo Nuovo", at(6, 48), at(6, 49), 4500, 'T');
-    first.addTransit(3, "17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500, 'F');
-    TrainRecord& second = t.addTrain(header(3001, "Regionale", 15, 15));
+    setExamplePeriod(t);
+    addExampleTrain(t);
+    TrainRecord& second = addTrain(t, train(3001, "Regionale", 15, 15));
     second.addTransit(1, "17010", "SAN LORENZO", at(8, 0), at(8, 1), 0, 'F');
     second.addTransit(2, "17001", "PORTO DI LEVANTE", at(9, 0), at(9, 1), 78500, 'F');
-    TrainRecord& third = t.addTrain(header(3003, "Merci", 20, 20));
+    TrainRecord& third = addTrain(t, train(3003, "Merci", 20, 20));
     third.addTransit(1, "17001", "PORTO DI LEVANTE", at(10, 0), at(10, 0), 0, 'F');
     t.addPassengerCategory("Regionale");
 }
@@ -169,7 +126,7 @@ TEST_P(WrittenFolder, IsClean) {
     TempFolder folder;
     RecordingFeedback feedback;
     ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, GetParam().nonPassengerMode,
-                                    CREATION, feedback),
+                                    CREATION_DATE, feedback),
               1);
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{});
 }
@@ -179,14 +136,14 @@ const Written WRITTEN[] = {
     {"non_passenger_trains_left_out", soundTimetable, 1},
     {"texts_and_numbers_longer_than_their_fields",
      [](Timetable& t) {
-         t.setPeriod("20101212", "20111210");
+         setExamplePeriod(t);
          const std::string longName(70, 'N');
-         TrainHeaderValues v = header(9876543, "Regionale\tVeloce e lunga", 10, 11);
-         v.originName = longName;
-         v.destinationName = "ST\xC9PHANE";  // accented, in the code page
-         v.metres = 123456789;
-         v.arrivalSeconds = v.departureSeconds + 20000 * 60;  // 20,000 minutes
-         TrainRecord& train = t.addTrain(v);
+         TrainSpec spec = train(9876543, "Regionale\tVeloce e lunga", 10, 11);
+         spec.originName = longName;
+         spec.destinationName = "ST\xC9PHANE";  // accented, in the code page
+         spec.metres = 123456789;
+         spec.arrivalSeconds = spec.departureSeconds + 20000 * 60;  // 20,000 minutes
+         TrainRecord& train = addTrain(t, spec);
          train.addNumberChange(1, "17001", 1234567);
          train.addNumberChange(2, "17003", 7654321);
          train.addTransit(1, "170010000001", longName, at(6, 0), at(6, 1), 0, 'F');
@@ -197,11 +154,11 @@ const Written WRITTEN[] = {
      0},
     {"times_before_the_day_began",
      [](Timetable& t) {
-         t.setPeriod("20101212", "20111210");
-         TrainHeaderValues v = header(2345, "Regionale", 10, 10);
-         v.departureSeconds = -300;
-         v.arrivalSeconds = -86000;  // a running time below zero, too
-         TrainRecord& train = t.addTrain(v);
+         setExamplePeriod(t);
+         TrainSpec spec = train(2345, "Regionale", 10, 10);
+         spec.departureSeconds = -300;
+         spec.arrivalSeconds = -86000;  // a running time below zero, too
+         TrainRecord& train = addTrain(t, spec);
          train.addTransit(1, "17001", "A", -300, -300, 0, 'F');
          train.addTransit(2, "17003", "B", -3600 * 5, -3600 * 5, 10, 'F');
          train.addTransit(3, "17010", "C", -86000, -86000, 20, 'F');
@@ -209,11 +166,11 @@ const Written WRITTEN[] = {
      0},
     {"trains_without_transits_or_running_days",
      [](Timetable& t) {
-         t.setPeriod("20101212", "20111210");
-         t.addTrain(header(1, "Regionale", 10, 10));
-         TrainHeaderValues idle = header(2, "Regionale", 10, 10);
-         idle.runningVector = std::string(364, '0');
-         t.addTrain(idle).addTransit(1, "17001", "A", at(6, 0), at(6, 0), 0, 'F');
+         setExamplePeriod(t);
+         addTrain(t, train(1, "Regionale", 10, 10));
+         TrainSpec idle = train(2, "Regionale", 10, 10);
+         idle.vector = std::string(364, '0');
+         addTrain(t, idle).addTransit(1, "17001", "A", at(6, 0), at(6, 0), 0, 'F');
      },
      0},
     {"no_period", [](Timetable&) {}, 0},
@@ -285,7 +242,8 @@ TEST_P(DamagedFolder, GivesExactlyItsFinding) {
     soundTimetable(timetable);
     TempFolder folder;
     RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, 0, CREATION, feedback), 1);
+    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, 0, CREATION_DATE, feedback),
+              1);
     GetParam().damage(folder.path());
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{GetParam().finding});
     const CliRun run = runCli("--check " + folder.path().string());
@@ -387,7 +345,7 @@ const DamageCase DAMAGES[] = {
      "Giu11\tLug11\tAgo11\tSet11\tOtt11\tNov11\tDic11\""},
     {"sheet_row_short_of_a_column",
      editLines("FoglioRiepilogo.TXT", [](Lines& l) { l[2].erase(l[2].rfind('\t')); }),
-     "FoglioRiepilogo.TXT:2:209: 33 colonne invece delle 34 dell'intestazione"},
+     "FoglioRiepilogo.TXT:2:212: 33 colonne invece delle 34 dell'intestazione"},
     {"sheet_missing_a_row", editLines("FoglioRiepilogo.TXT", [](Lines& l) { l.lines.pop_back(); }),
      "FoglioRiepilogo.TXT:4:0: 2 righe di treni invece di 3, una per record di LV_HDORA.TXT"},
     {"sheet_with_a_row_too_many",
@@ -403,7 +361,7 @@ const DamageCase DAMAGES[] = {
                    for (int i = 0; i < 17; ++i) tab = row.find('\t', tab) + 1;
                    row[tab] = '4';
                }),
-     "FoglioRiepilogo.TXT:2:145: GIORNI \"4\", ma LV_PERIOD.TXT ha 3 giorni del treno 0"},
+     "FoglioRiepilogo.TXT:2:148: GIORNI \"4\", ma LV_PERIOD.TXT ha 3 giorni del treno 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFolder, ::testing::ValuesIn(DAMAGES),
