@@ -140,7 +140,11 @@ class FolderChecker {
         while (reader.next(line, expectedWidth)) {
             lines = line.number;
             const auto end = static_cast<std::int64_t>(line.text.size()) + 1;
-            if (!line.endsWithLf)
+            if (line.cut)
+                finding(name, line.number, end,
+                        "riga di oltre " + number(static_cast<std::int64_t>(LineReader::MAX_LINE)) +
+                            " caratteri: il resto fino al fine riga non è letto");
+            else if (!line.endsWithLf)
                 finding(name, line.number, end, "ultima riga senza CR LF");
             else if (!line.endsWithCrLf)
                 finding(name, line.number, end, "LF senza CR a fine riga");

@@ -94,6 +94,7 @@ bool LineReader::nextOfWidth(Line& line, std::size_t width) {
     if (lineEnd) return false;
     line.text = std::string_view(start, width);
     line.endsWithCrLf = line.endsWithLf = true;
+    line.cut = false;
     line.strayCr = std::string_view::npos;
     line.ascii = !high;
     line.number = ++number_;
@@ -103,9 +104,20 @@ bool LineReader::nextOfWidth(Line& line, std::size_t width) {
 
 bool LineReader::next(Line& line, std::size_t expectedWidth) {
     if (status_ != Status::Open) return false;
+    while (skipping_) {  // the rest of a line cut at MAX_LINE
+        const char* start = buffer_.data() + begin_;
+        if (const void* lf = std::memchr(start, '\n', end_ - begin_)) {
+            begin_ += static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
+            skipping_ = false;
+        } else {
+            begin_ = end_;
+            if (!fill()) return false;
+        }
+    }
     if (expectedWidth > 0 && nextOfWidth(line, expectedWidth)) return true;
     if (status_ != Status::Open) return false;
     line.ascii = false;
+    line.cut = false;
     std::size_t searched = 0;  // bytes after begin_ known to hold no LF
     for (;;) {
         const char* start = buffer_.data() + begin_;
@@ -115,6 +127,12 @@ bool LineReader::next(Line& line, std::size_t expectedWidth) {
             size = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
             line.endsWithLf = true;
             begin_ += size + 1;
+        } else if (end_ - begin_ >= MAX_LINE) {
+            size = MAX_LINE;
+            line.endsWithLf = false;
+            line.cut = true;
+            skipping_ = true;
+            begin_ += size;
         } else {
             searched = end_ - begin_;
             if (fill()) continue;
@@ -126,6 +144,10 @@ bool LineReader::next(Line& line, std::size_t expectedWidth) {
         }
         line.endsWithCrLf = line.endsWithLf && size > 0 && start[size - 1] == '\r';
         if (line.endsWithCrLf) --size;
+        if (size > MAX_LINE) {  // its end found in the buffer: the rest is skipped already
+            size = MAX_LINE;
+            line.cut = true;
+        }
         line.text = std::string_view(start, size);
         const void* cr = std::memchr(start, '\r', size);
         line.strayCr = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start)

@@ -17,10 +17,15 @@ struct Line {
     bool endsWithLf;      // false only for a last line without any line end
     std::size_t strayCr;  // the 0-based column of a CR inside the text, or npos
     bool ascii;           // known to hold no byte above 0x7F
+    bool cut;             // longer than MAX_LINE: the rest, to its line end, is not read
 };
 
 class LineReader {
   public:
+    // No record of a communication comes near it; a longer line, a damaged
+    // file's, is not held whole.
+    static constexpr std::size_t MAX_LINE = std::size_t{1} << 16;
+
     enum class Status { Open, Missing, NotAFile, Unreadable };
 
     explicit LineReader(const std::filesystem::path& path);
@@ -44,6 +49,7 @@ class LineReader {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+    bool skipping_ = false;
     std::int64_t number_ = 0;
 };
 

@@ -160,6 +160,10 @@ bool RecordReader::read(std::string_view record, RecordView& view, const FieldFi
 
 bool RecordReader::align(std::string_view record, RecordView& view) {
     extra_ = record.size() - layout_.width();
+    // The database's texts are at most 255 characters: what the writers make
+    // of them grows a record by far less. Beyond that there is no reading to
+    // look for, and the search would take time of the growth squared.
+    if (extra_ > MAX_GROWTH) return false;
     failed_.assign(layout_.fields().size() * (extra_ + 1), '\0');
     return alignFrom(0, 0, record, view);
 }

@@ -55,6 +55,8 @@ class RecordReader {
     // to read.
     bool read(std::string_view record, RecordView& view, const FieldFinding& report);
 
+    static constexpr std::size_t MAX_GROWTH = 2048;
+
   private:
     bool align(std::string_view record, RecordView& view);
     bool alignFrom(std::size_t index, std::size_t grown, std::string_view record, RecordView& view);

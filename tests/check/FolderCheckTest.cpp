@@ -367,6 +367,25 @@ const DamageCase DAMAGES[] = {
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFolder, ::testing::ValuesIn(DAMAGES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A line far longer than any record is read in part, its record not at all,
+// and the next line is read as usual.
+TEST(FolderCheck, ALineOfAnyLengthIsReadInPart) {
+    Timetable timetable;
+    soundTimetable(timetable);
+    TempFolder folder;
+    RecordingFeedback feedback;
+    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, 0, CREATION_DATE, feedback),
+              1);
+    editLines("LV_CALEN.TXT", [](Lines& l) { l[1] += std::string(3000000, ' '); })(folder.path());
+    EXPECT_EQ(findingsIn(folder.path()),
+              (std::vector<std::string>{
+                  "LV_CALEN.TXT:1:65537: riga di oltre 65536 caratteri: il resto fino al fine "
+                  "riga non è letto",
+                  "LV_CALEN.TXT:1:43: record di 65536 caratteri invece di 42",
+                  "LV_PROTO.TXT:1:19: inizio del periodo \"20101212\" diverso dal primo giorno di "
+                  "LV_CALEN.TXT, \"20101213\""}));
+}
+
 // ---------------------------------------------------------------------------
 // The command line.
 
