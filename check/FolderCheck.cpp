@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,10 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view PROTOCOL = COMMUNICATION_FILES[0].name;
-constexpr std::string_view CALENDAR = COMMUNICATION_FILES[2].name;
-constexpr std::string_view HEADERS = COMMUNICATION_FILES[3].name;
-constexpr std::string_view PERIODS = COMMUNICATION_FILES[6].name;
+// The name of the file of records of that layout.
+constexpr std::string_view fileOf(const RecordLayout& layout) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        if (file.record == &layout) return file.name;
+    throw std::invalid_argument("a layout of no communication file");
+}
+
+constexpr std::string_view PROTOCOL = fileOf(PROTOCOL_RECORD);
+constexpr std::string_view CADENCES = fileOf(CADENCE_RECORD);
+constexpr std::string_view CALENDAR = fileOf(CALENDAR_RECORD);
+constexpr std::string_view HEADERS = fileOf(TRAIN_HEADER_RECORD);
+constexpr std::string_view PERIODS = fileOf(PERIOD_RECORD);
 
 // The fields the checks read, by their declared names.
 constexpr std::size_t CODE = 0;  // the communication code opens every record
@@ -230,8 +239,7 @@ class FolderChecker {
         const std::string_view code = trimmed(view.field(index));
         if (cadencesRead_ && std::find(cadences_.begin(), cadences_.end(), code) == cadences_.end())
             finding(file, line, static_cast<std::int64_t>(view.column(index)),
-                    "cadenza " + inQuotes(code) + " non dichiarata in " +
-                        std::string(COMMUNICATION_FILES[1].name));
+                    "cadenza " + inQuotes(code) + " non dichiarata in " + std::string(CADENCES));
         else
             lastCadence_ = view.field(index);
     }
@@ -265,7 +273,8 @@ class FolderChecker {
                                                 static_cast<std::int64_t>(calendar_.size());
         if (!period_) return;
         const auto& [start, end] = *period_;
-        if (!first.empty()) {
+        if (*lines > 0) {
+            if (first.empty()) return;  // no day could be read: each is reported
             if (start != first)
                 finding(
                     PROTOCOL, 1,
