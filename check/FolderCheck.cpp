@@ -521,7 +521,6 @@ class FolderChecker {
     std::vector<TrainSummary> trains_;
     std::vector<std::pair<std::int64_t, std::size_t>> index_;
     bool headersRead_ = false;
-    bool detailsRead_ = false;
     bool periodsRead_ = false;
     std::vector<std::string_view> cells_;
 };
