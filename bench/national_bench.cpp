@@ -364,18 +364,21 @@ int checkGuards(const std::vector<ScaleFigures>& all) {
         std::printf("\n");
     }
 
+    int nameWidth = 0;
+    for (const Guard& g : GUARDS)
+        nameWidth = std::max(nameWidth, static_cast<int>(std::strlen(g.name)));
     int failed = 0;
     std::printf("\n");
     for (std::size_t i = 0; i < std::size(GUARDS); ++i) {
         const Guard& g = GUARDS[i];
         if (!measured[i]) {
-            std::printf("  %-28s <= %-4g not measured (needs scales 1 and %g)\n", g.name, g.limit,
-                        GROWTH_SCALE);
+            std::printf("  %-*s <= %-4g not measured (needs scales 1 and %g)\n", nameWidth, g.name,
+                        g.limit, GROWTH_SCALE);
             continue;
         }
         const bool holds = worst[i] <= g.limit;
         failed += holds ? 0 : 1;
-        std::printf("  %-28s <= %-4g worst %5.2f  %s\n", g.name, g.limit, worst[i],
+        std::printf("  %-*s <= %-4g worst %5.2f  %s\n", nameWidth, g.name, g.limit, worst[i],
                     holds ? "ok" : "FAILED");
     }
     if (failed)
