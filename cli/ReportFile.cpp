@@ -10,6 +10,7 @@
 
 #include "app/Conversion.h"
 #include "app/LeftOutSummary.h"
+#include "platform/SystemReason.h"
 #include "platform/Text1252.h"
 
 namespace sarvello::cli {
@@ -114,22 +115,27 @@ bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::str
     std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        error = "non posso creare un file nella cartella " + quoted(folder);
+        error = "non è possibile creare un file nella cartella " + quoted(folder) + ": " +
+                systemReason(errno);
         return false;
     }
     // Readable as any file the user makes; mkstemp makes it private.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool written = ::fchmod(fd, 0666 & ~mask) == 0;
-    written = written && writeAll(fd, reportJson(report).dump(2) + "\n") && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        error = written ? "non posso metterlo al posto di " + quoted(path)
-                        : "la scrittura non è riuscita (disco pieno o non scrivibile?)";
-        return false;
+    bool written = ::fchmod(fd, 0666 & ~mask) == 0 &&
+                   writeAll(fd, reportJson(report).dump(2) + "\n") && ::fsync(fd) == 0;
+    int cause = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        cause = errno;
     }
-    return true;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written) cause = errno;
+    ::unlink(temporary.c_str());
+    error = (written ? "non può prendere il posto di " + quoted(path)
+                     : "la scrittura non è riuscita") +
+            ": " + systemReason(cause);
+    return false;
 }
 
 }  // namespace sarvello::cli

@@ -30,7 +30,8 @@ enum class LeftOutReason {
     TextCut,                   // a text longer than its field
     NonPassengerCategory,      // left out by the option: its category carries no passengers
 };
-inline constexpr std::size_t LEFT_OUT_REASONS = 12;
+inline constexpr std::size_t LEFT_OUT_REASONS =
+    static_cast<std::size_t>(LeftOutReason::NonPassengerCategory) + 1;
 
 // A value as the database holds it: a number, a text, or empty (NULL).
 struct ReportValue {

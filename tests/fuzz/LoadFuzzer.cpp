@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
 #include "tests/support/RecordingFeedback.h"
 
 namespace {
@@ -53,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     sarvello::Timetable timetable;
     sarvello::testing::RecordingFeedback feedback;
-    const int loaded = sarvello::loadTimetable(path, timetable, feedback);
+    // The load as the programs run it, listing what it leaves out.
+    sarvello::LeftOutReport leftOut;
+    const int loaded = sarvello::loadTimetable(path, timetable, feedback, &leftOut);
+    if (loaded == 1) sarvello::leftOutSummary(leftOut);
     // A load that fails must say so.
     if (loaded != 1 && feedback.messages.empty()) std::abort();
     if (loaded == 1 && std::getenv("SARVELLO_FUZZ_NO_WRITE") == nullptr) {

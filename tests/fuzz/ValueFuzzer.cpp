@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
 #include "tests/support/RecordingFeedback.h"
 #include "tools/generator/TimetableGenerator.h"
 #include "tools/jet/JetWriter.h"
@@ -115,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     sarvello::Timetable timetable;
     sarvello::testing::RecordingFeedback feedback;
-    if (sarvello::loadTimetable(database, timetable, feedback) == 1) {
+    sarvello::LeftOutReport leftOut;  // as the programs load, listing what is left out
+    if (sarvello::loadTimetable(database, timetable, feedback, &leftOut) == 1) {
+        sarvello::leftOutSummary(leftOut);
         const std::filesystem::path folder =
             "/dev/shm/sarvello-value-fuzz-" + std::to_string(getpid());
         std::filesystem::create_directories(folder);
