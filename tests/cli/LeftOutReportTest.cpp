@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "app/Conversion.h"
+#include "app/Messages.h"
+#include "cli/BatchRun.h"
 #include "app/LeftOutSummary.h"
 #include "cli/ReportFile.h"
 #include "db/TimetableDatabase.h"
@@ -131,6 +133,52 @@ TEST_F(LeftOutReportTest, TheCommunicationIsTheSameWithTheReportAndWithout) {
     }
     for (const std::string& name : communicationFileSet())
         EXPECT_EQ(readFile(folder / "with" / name), readFile(folder / "without" / name)) << name;
+}
+
+// The batch program as the user runs it: the summary after the success
+// message unless quiet, the report file when asked, nothing more when
+// nothing was left out.
+TEST_F(LeftOutReportTest, TheBatchProgramSaysWhatWasLeftOut) {
+    const fs::path faulty = timetableWithEveryFault().write(folder.path(), "faulty.mdb");
+    const fs::path clean = cleanTimetable().write(folder.path(), "clean.mdb");
+    fs::create_directory(folder / "out");
+    const std::string success = std::string(messages::GENERATION_SUCCEEDED) + "\n";
+    const fs::path expected = fs::path(SARVELLO_SOURCE_DIR) / "tests/cli/left-out";
+    struct Case {
+        fs::path database;
+        bool quiet;
+        bool includeNonPassenger;
+        std::string stderrText;
+    };
+    const Case cases[] = {
+        {faulty, false, false, success + readFile(expected / "summary.txt")},
+        {faulty, true, false, success},
+        {clean, false, true, success},
+    };
+    for (const Case& c : cases) {
+        cli::CliOptions options;
+        options.database = c.database;
+        options.outputDir = folder / "out";
+        options.passengerCategories = {"Regionale"};
+        options.quiet = c.quiet;
+        options.includeNonPassenger = c.includeNonPassenger;
+        options.reportFile = folder / "report.json";
+        std::FILE* err = std::tmpfile();
+        {
+            cli::TerminalFeedback terminal(err, false);
+            EXPECT_EQ(cli::runBatch(options, terminal, stdout), cli::EXIT_CONVERTED);
+        }
+        std::rewind(err);
+        std::string text;
+        for (int ch; (ch = std::fgetc(err)) != EOF;) text += static_cast<char>(ch);
+        std::fclose(err);
+        EXPECT_EQ(text, c.stderrText) << c.database << (c.quiet ? " quiet" : "");
+        const std::string report = readFile(folder / "report.json");
+        if (c.database == faulty)
+            EXPECT_EQ(report, readFile(expected / "report.json"));
+        else
+            EXPECT_NE(report.find("\"elenco\": []"), std::string::npos) << report;
+    }
 }
 
 // Where --report may not write, and why.
