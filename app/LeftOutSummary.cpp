@@ -18,6 +18,9 @@ constexpr std::array<ReasonText, LEFT_OUT_REASONS> REASONS = {{
     {"treno-moltiplicato",
      "Treni divisi in più record perché una tabella collegata ha più righe per il loro codice "
      "(contratto, cambi numero e transiti vanno a uno solo)"},
+    {"treno-ripetuto",
+     "Treni con la stessa chiave in più righe di Treni "
+     "(contratto, cambi numero e transiti vanno a una sola)"},
     {"contratto-stazione-assente",
      "Parametri contrattuali esclusi perché StazioneDa o StazioneA manca dalla tabella Stazioni"},
     {"contratto-senza-treno", "Parametri contrattuali esclusi perché nessun treno ha la loro chiave"},
@@ -69,12 +72,14 @@ std::string example(const LeftOutRow& row) {
         text += std::string(key[next].first) + " " + shown(key[next].second);
     }
     if (!row.column.empty()) text += ": " + std::string(row.column) + " " + shown(row.value);
-    const char* separator = " (";
+    // The figures explain the value, or stand for it.
+    const bool apart = !row.column.empty();
+    const char* separator = apart ? " (" : ": ";
     for (const auto& [name, figure] : row.figures) {
         text += separator + std::string(name) + " " + std::to_string(figure);
         separator = ", ";
     }
-    if (!row.figures.empty()) text += ")";
+    if (apart && !row.figures.empty()) text += ")";
     return text;
 }
 

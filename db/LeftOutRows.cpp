@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 
@@ -47,6 +48,17 @@ std::vector<std::pair<std::string_view, ReportValue>> trainKeyAt(SqlStatement& r
             {"ValidoA", valueOf(row.field(2))},
             {"Origine", valueOf(row.field(3))},
             {"Destinazione", valueOf(row.field(4))}};
+}
+
+// The train key of a row as one text, equal for rows whose records have
+// equal keys.
+std::string keyBytes(SqlStatement& row) {
+    std::string bytes;
+    for (const auto& [column, value] : trainKeyAt(row)) {
+        bytes += value.kind == ReportValue::Kind::Number ? std::to_string(value.number) : value.text;
+        bytes += '\0';
+    }
+    return bytes;
 }
 
 using RowVisit = std::function<void(SqlStatement&)>;
@@ -98,9 +110,16 @@ bool everyTrainTakenOnce(Checks& checks, const Timetable& timetable) {
 }
 
 // Every train header row with the number of rows each joined table has for
-// it: none drops the train, more than one makes it several records.
+// it: none drops the train, more than one makes it several records; and the
+// rows taken that share their key with another.
 void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport& report) {
     if (everyTrainTakenOnce(checks, timetable)) return;
+    struct Repeats {
+        std::int64_t rows = 0;
+        std::vector<std::pair<std::string_view, ReportValue>> key;
+    };
+    std::map<std::string, Repeats> taken;  // by the key's bytes, as records compare them
+    std::vector<Repeats*> inOrder;
     struct Join {
         LeftOutReason missing;
         std::string_view column;
@@ -129,6 +148,13 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
                 counts[j] = row.integer(7 + j);
                 dropped = dropped || counts[j] == 0;
             }
+            if (!dropped) {
+                Repeats& repeats = taken[keyBytes(row)];
+                if (repeats.rows++ == 0) {
+                    repeats.key = trainKeyAt(row);
+                    inOrder.push_back(&repeats);
+                }
+            }
             for (int j = 0; j < 4; ++j) {
                 const bool fault = dropped ? counts[j] == 0 : counts[j] > 1;
                 if (!fault) continue;
@@ -142,6 +168,14 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
                 report.add(std::move(left));
             }
         });
+    for (Repeats* repeats : inOrder)
+        if (repeats->rows > 1)
+            report.add({LeftOutReason::TrainRepeated,
+                        "Treni",
+                        std::move(repeats->key),
+                        {},
+                        {},
+                        {{"righe", repeats->rows}}});
 }
 
 void checkContracts(Checks& checks, LeftOutReport& report) {

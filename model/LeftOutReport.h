@@ -21,6 +21,7 @@ enum class LeftOutReason {
     TrainRunningMissing,       // Treni.Circola has no row in VettoriCircola
     TrainStationMissing,       // Treni.Origine or Destinazione has no row in Stazioni
     TrainMultiplied,           // a joined table has several rows for the train's value
+    TrainRepeated,             // several rows of Treni have the train's key
     ContractStationMissing,    // a 'BV' contract's StazioneDa or StazioneA is not in Stazioni
     ContractWithoutTrain,      // a contract's train key names no train
     NumberChangeWithoutTrain,  // a number change's train key names no train

@@ -61,6 +61,8 @@ TimetableDatabase timetableWithEveryFault() {
     trainRow(db, 204, "MI", "BG", 3, 7);   // Classifica 3 twice
     db.row("Stazioni", {"CO", "Como"}).row("Stazioni", {"co", "Como (vecchio)"});
     trainRow(db, 205, "MI", "CO", 1, 7);   // CO and co match each other
+    trainRow(db, 209, "MI", "BG", 1, 7);
+    trainRow(db, 209, "MI", "BG", 1, 7);   // the same train twice
     db.row("AssociazioniDr", {"BV", 110, FROM, TO, "BG", "BS", 1, 0, 60, "BG", "YY"});
     db.row("AssociazioniDr", {"BV", 999, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "BG"});
     db.row("AssociazioniDr", {"LO", 998, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "QQ"});  // not 'BV'
