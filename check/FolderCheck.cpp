@@ -28,18 +28,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name of the file of records of that layout.
-constexpr std::string_view fileOf(const RecordLayout& layout) {
+// The name of the file of records of that layout. Not constexpr: a build
+// with address sanitizing cannot compare the layouts' addresses while compiling.
+std::string_view fileOf(const RecordLayout& layout) {
     for (const CommunicationFile& file : COMMUNICATION_FILES)
         if (file.record == &layout) return file.name;
     throw std::invalid_argument("a layout of no communication file");
 }
 
-constexpr std::string_view PROTOCOL = fileOf(PROTOCOL_RECORD);
-constexpr std::string_view CADENCES = fileOf(CADENCE_RECORD);
-constexpr std::string_view CALENDAR = fileOf(CALENDAR_RECORD);
-constexpr std::string_view HEADERS = fileOf(TRAIN_HEADER_RECORD);
-constexpr std::string_view PERIODS = fileOf(PERIOD_RECORD);
+const std::string_view PROTOCOL = fileOf(PROTOCOL_RECORD);
+const std::string_view CADENCES = fileOf(CADENCE_RECORD);
+const std::string_view CALENDAR = fileOf(CALENDAR_RECORD);
+const std::string_view HEADERS = fileOf(TRAIN_HEADER_RECORD);
+const std::string_view PERIODS = fileOf(PERIOD_RECORD);
 
 // The fields the checks read, by their declared names.
 constexpr std::size_t CODE = 0;  // the communication code opens every record
