@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build g++ pkg-config
   libsqlite3-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
-  qt6-base-dev qt6-translations-l10n libicu-dev
+  qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 

@@ -1,11 +1,6 @@
 #include "app/CategoryOrder.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
-#include <memory>
-
-#include "platform/Text1252.h"
 
 namespace sarvello {
 namespace {
@@ -27,21 +22,140 @@ unsigned char foldByte(unsigned char c) {
     }
 }
 
-struct CollatorClose {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
+// The Italian alphabetical order of a Windows-1252 text, compared in two
+// levels as a dictionary does: first the letters without their accents
+// (spaces and signs before digits, digits before letters, case ignored),
+// then, between texts with the same letters, the accents (plain first).
+// Ligatures count as their two letters.
+struct Collation {
+    std::u16string letters;  // class << 8 | letter
+    std::string accents;     // one weight per letter, 0 for none
 };
 
-// Italian collation at secondary strength: letters first, then accents;
-// letter case does not count.
-const UCollator* italianCollator() {
-    static const std::unique_ptr<UCollator, CollatorClose> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UCollator, CollatorClose> opened(ucol_open("it", &status));
-        if (U_FAILURE(status)) opened.reset();
-        if (opened) ucol_setStrength(opened.get(), UCOL_SECONDARY);
-        return opened;
-    }();
-    return collator.get();
+enum Accent : char {
+    PLAIN,
+    ACUTE,
+    GRAVE,
+    CIRCUMFLEX,
+    CARON,
+    RING,
+    DIAERESIS,
+    TILDE,
+    CEDILLA,
+    STROKE
+};
+
+struct Letter {
+    const char* base;  // one or two letters
+    Accent accent;
+};
+
+// The accented letters and ligatures of the code page, lower case (the text
+// is folded first).
+Letter letterOf(unsigned char c) {
+    switch (c) {
+        case 0x83:
+            return {"f", PLAIN};  // ƒ
+        case 0x9A:
+            return {"s", CARON};  // š
+        case 0x9C:
+            return {"oe", PLAIN};  // œ
+        case 0x9E:
+            return {"z", CARON};  // ž
+        case 0xAA:
+            return {"a", PLAIN};  // ª
+        case 0xBA:
+            return {"o", PLAIN};  // º
+        case 0xDF:
+            return {"ss", PLAIN};  // ß
+        case 0xE0:
+            return {"a", GRAVE};
+        case 0xE1:
+            return {"a", ACUTE};
+        case 0xE2:
+            return {"a", CIRCUMFLEX};
+        case 0xE3:
+            return {"a", TILDE};
+        case 0xE4:
+            return {"a", DIAERESIS};
+        case 0xE5:
+            return {"a", RING};
+        case 0xE6:
+            return {"ae", PLAIN};  // æ
+        case 0xE7:
+            return {"c", CEDILLA};
+        case 0xE8:
+            return {"e", GRAVE};
+        case 0xE9:
+            return {"e", ACUTE};
+        case 0xEA:
+            return {"e", CIRCUMFLEX};
+        case 0xEB:
+            return {"e", DIAERESIS};
+        case 0xEC:
+            return {"i", GRAVE};
+        case 0xED:
+            return {"i", ACUTE};
+        case 0xEE:
+            return {"i", CIRCUMFLEX};
+        case 0xEF:
+            return {"i", DIAERESIS};
+        case 0xF0:
+            return {"d", STROKE};  // ð
+        case 0xF1:
+            return {"n", TILDE};
+        case 0xF2:
+            return {"o", GRAVE};
+        case 0xF3:
+            return {"o", ACUTE};
+        case 0xF4:
+            return {"o", CIRCUMFLEX};
+        case 0xF5:
+            return {"o", TILDE};
+        case 0xF6:
+            return {"o", DIAERESIS};
+        case 0xF8:
+            return {"o", STROKE};  // ø
+        case 0xF9:
+            return {"u", GRAVE};
+        case 0xFA:
+            return {"u", ACUTE};
+        case 0xFB:
+            return {"u", CIRCUMFLEX};
+        case 0xFC:
+            return {"u", DIAERESIS};
+        case 0xFD:
+            return {"y", ACUTE};
+        case 0xFF:
+            return {"y", DIAERESIS};
+        default:
+            return {nullptr, PLAIN};
+    }
+}
+
+Collation collationOf(std::string_view text) {
+    enum Class : char16_t { SIGN = 1, DIGIT = 2, LETTER = 3, OTHER_LETTER = 4 };
+    Collation key;
+    key.letters.reserve(text.size());
+    key.accents.reserve(text.size());
+    for (char raw : text) {
+        const unsigned char c = foldByte(static_cast<unsigned char>(raw));
+        const Letter letter = letterOf(c);
+        if (letter.base) {
+            for (const char* b = letter.base; *b; ++b) {
+                key.letters.push_back(static_cast<char16_t>(LETTER << 8 | *b));
+                key.accents.push_back(letter.accent);
+            }
+            continue;
+        }
+        const char16_t kind = c >= 'a' && c <= 'z'   ? LETTER
+                              : c >= '0' && c <= '9' ? DIGIT
+                              : c == 0xFE            ? OTHER_LETTER  // þ, after z
+                                                     : SIGN;
+        key.letters.push_back(static_cast<char16_t>(kind << 8 | c));
+        key.accents.push_back(PLAIN);
+    }
+    return key;
 }
 
 }  // namespace
@@ -53,16 +167,9 @@ std::string foldCase1252(std::string_view text) {
 }
 
 bool sortsBefore(std::string_view a, std::string_view b) {
-    const UCollator* collator = italianCollator();
-    // Without the collation data, the folded bytes still give a case-blind order.
-    if (!collator) return foldCase1252(a) < foldCase1252(b);
-    const std::string utf8a = toUtf8(a), utf8b = toUtf8(b);
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult order =
-        ucol_strcollUTF8(collator, utf8a.data(), static_cast<int32_t>(utf8a.size()), utf8b.data(),
-                         static_cast<int32_t>(utf8b.size()), &status);
-    if (U_FAILURE(status)) return foldCase1252(a) < foldCase1252(b);
-    return order == UCOL_LESS;
+    const Collation ka = collationOf(a), kb = collationOf(b);
+    if (ka.letters != kb.letters) return ka.letters < kb.letters;
+    return ka.accents < kb.accents;
 }
 
 void sortCategories(std::vector<std::string>& categories) {
