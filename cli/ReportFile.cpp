@@ -104,9 +104,8 @@ std::optional<ReportPathProblem> reportPathProblem(const fs::path& path, const f
     // The run's own files, whatever the letter case (the folder may be on a
     // file system that ignores it).
     if (fs::equivalent(folder, outputDir, error) && isFileOfTheRun(path.filename().string()))
-        return ReportPathProblem{"il resoconto " + quoted(path) +
-                                     " sostituirebbe un file della comunicazione",
-                                 true};
+        return ReportPathProblem{
+            "il resoconto " + quoted(path) + " sostituirebbe un file della comunicazione", true};
     return std::nullopt;
 }
 
@@ -132,9 +131,9 @@ bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::str
     if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     if (written) cause = errno;
     ::unlink(temporary.c_str());
-    error = (written ? "non può prendere il posto di " + quoted(path)
-                     : "la scrittura non è riuscita") +
-            ": " + systemReason(cause);
+    error =
+        (written ? "non può prendere il posto di " + quoted(path) : "la scrittura non è riuscita") +
+        ": " + systemReason(cause);
     return false;
 }
 

@@ -32,8 +32,9 @@ QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable, LeftOutR
                 const TrainKey& key = rowKey.of(row);
                 TrainRecord* train = timetable.findTrain(key);
                 if (train == nullptr) {
-                    if (leftOut) leftOut->add(trainlessRow(LeftOutReason::ContractWithoutTrain,
-                                                           "AssociazioniDr", key));
+                    if (leftOut)
+                        leftOut->add(trainlessRow(LeftOutReason::ContractWithoutTrain,
+                                                  "AssociazioniDr", key));
                     return;
                 }
                 train->setContract({

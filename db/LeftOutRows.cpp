@@ -1,7 +1,7 @@
 #include "db/LeftOutRows.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <new>
@@ -55,7 +55,8 @@ std::vector<std::pair<std::string_view, ReportValue>> trainKeyAt(SqlStatement& r
 std::string keyBytes(SqlStatement& row) {
     std::string bytes;
     for (const auto& [column, value] : trainKeyAt(row)) {
-        bytes += value.kind == ReportValue::Kind::Number ? std::to_string(value.number) : value.text;
+        bytes +=
+            value.kind == ReportValue::Kind::Number ? std::to_string(value.number) : value.text;
         bytes += '\0';
     }
     return bytes;
@@ -72,7 +73,7 @@ class Checks {
     std::int64_t rowsOf(std::string_view table) {
         std::int64_t rows = engine_.mirroredRows(table);
         if (rows >= 0) return rows;
-        run("righe di " + std::string(table), "SELECT COUNT(*) FROM " + std::string(table),
+        run("le righe di " + std::string(table), "SELECT COUNT(*) FROM " + std::string(table),
             [&](SqlStatement& row) { rows = row.integer(0); });
         return rows;
     }
@@ -131,7 +132,7 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
         {LeftOutReason::TrainStationMissing, "Destinazione"},
     };
     checks.run(
-        "righe di Treni",
+        "le righe di Treni",
         "SELECT Treni.Treno, Treni.ValidoDa, Treni.ValidoA, Treni.Origine, Treni.Destinazione"
         ", Treni.Classifica, Treni.Circola"
         ", (SELECT COUNT(*) FROM Classifica WHERE Classifica.Classifica = Treni.Classifica)"
@@ -180,7 +181,7 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
 
 void checkContracts(Checks& checks, LeftOutReport& report) {
     checks.run(
-        "righe di AssociazioniDr",
+        "le righe di AssociazioniDr",
         "SELECT AssociazioniDr.Treno, AssociazioniDr.ValidoDa, AssociazioniDr.ValidoA"
         ", AssociazioniDr.Origine, AssociazioniDr.Destinazione"
         ", AssociazioniDr.StazioneDa, AssociazioniDr.StazioneA"
@@ -218,7 +219,8 @@ bool everyTransitTakenOnce(Checks& checks, const Timetable& timetable,
         if (previous && previous->key.size() == row.key.size() &&
             std::equal(row.key.begin(), row.key.end(), previous->key.begin(),
                        [](const auto& a, const auto& b) {
-                           return a.second.number == b.second.number && a.second.text == b.second.text;
+                           return a.second.number == b.second.number &&
+                                  a.second.text == b.second.text;
                        }))
             return false;
         previous = &row;
@@ -229,7 +231,7 @@ bool everyTransitTakenOnce(Checks& checks, const Timetable& timetable,
 
 void checkTransits(Checks& checks, const Timetable& timetable, LeftOutReport& report) {
     if (everyTransitTakenOnce(checks, timetable, report)) return;
-    checks.run("righe di Transiti",
+    checks.run("le righe di Transiti",
                "SELECT Transiti.Treno, Transiti.ValidoDa, Transiti.ValidoA, Transiti.Origine"
                ", Transiti.Destinazione, Transiti.Progr, Transiti.Stazione FROM Transiti"
                " WHERE NOT EXISTS"
@@ -252,7 +254,7 @@ void checkRunningVectors(Checks& checks, const Timetable& timetable, LeftOutRepo
     const Date end = timetable.periodEndDate();
     if (!start.isValid() || !end.isValid() || end.before(start)) return;
     const std::int64_t days = (end.dayNumber() - start.dayNumber()).count() + 1;
-    checks.run("vettori di circolazione",
+    checks.run("i vettori di circolazione",
                "SELECT VettoriCircola.Circola, VettoriCircola.Vettore"
                ", LENGTH(CAST(VettoriCircola.Vettore AS BLOB))"
                " FROM VettoriCircola"
@@ -283,25 +285,24 @@ void checkTextWidths(Checks& checks, LeftOutReport& report) {
                         {{"lunghezza", row.integer(2)}, {"larghezza", width}}});
         };
     };
-    checks.run("descrizioni di Classifica",
+    checks.run("le descrizioni di Classifica",
                "SELECT Classifica.Classifica, Classifica.Descrizione"
                ", LENGTH(CAST(Classifica.Descrizione AS BLOB)) FROM Classifica"
                " WHERE LENGTH(CAST(Classifica.Descrizione AS BLOB)) > 127"
                " AND EXISTS (SELECT 1 FROM Treni WHERE Treni.Classifica = Classifica.Classifica)",
                cut("Classifica", "Classifica", "Descrizione", 127));
     // Whether a long name is in use is asked only of the long ones.
-    checks.run(
-        "nomi di Stazioni",
-        "SELECT Stazioni.Stazione, Stazioni.Nome, LENGTH(CAST(Stazioni.Nome AS BLOB))"
-        " FROM Stazioni WHERE CASE WHEN LENGTH(CAST(Stazioni.Nome AS BLOB)) > 63 THEN"
-        " EXISTS (SELECT 1 FROM Treni WHERE Treni.Origine = Stazioni.Stazione)"
-        " OR EXISTS (SELECT 1 FROM Treni WHERE Treni.Destinazione = Stazioni.Stazione)"
-        " OR EXISTS (SELECT 1 FROM Transiti WHERE Transiti.Stazione = Stazioni.Stazione)"
-        " OR EXISTS (SELECT 1 FROM AssociazioniDr WHERE AssociazioniDr.dr = 'BV'"
-        " AND (AssociazioniDr.StazioneDa = Stazioni.Stazione"
-        " OR AssociazioniDr.StazioneA = Stazioni.Stazione))"
-        " ELSE 0 END",
-        cut("Stazioni", "Stazione", "Nome", 63));
+    checks.run("i nomi di Stazioni",
+               "SELECT Stazioni.Stazione, Stazioni.Nome, LENGTH(CAST(Stazioni.Nome AS BLOB))"
+               " FROM Stazioni WHERE CASE WHEN LENGTH(CAST(Stazioni.Nome AS BLOB)) > 63 THEN"
+               " EXISTS (SELECT 1 FROM Treni WHERE Treni.Origine = Stazioni.Stazione)"
+               " OR EXISTS (SELECT 1 FROM Treni WHERE Treni.Destinazione = Stazioni.Stazione)"
+               " OR EXISTS (SELECT 1 FROM Transiti WHERE Transiti.Stazione = Stazioni.Stazione)"
+               " OR EXISTS (SELECT 1 FROM AssociazioniDr WHERE AssociazioniDr.dr = 'BV'"
+               " AND (AssociazioniDr.StazioneDa = Stazioni.Stazione"
+               " OR AssociazioniDr.StazioneA = Stazioni.Stazione))"
+               " ELSE 0 END",
+               cut("Stazioni", "Stazione", "Nome", 63));
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 namespace sarvello {
 
 void LeftOutReport::sortByReason() {
-    std::stable_sort(rows_.begin(), rows_.end(), [](const LeftOutRow& a, const LeftOutRow& b) {
-        return a.reason < b.reason;
-    });
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const LeftOutRow& a, const LeftOutRow& b) { return a.reason < b.reason; });
 }
 
 std::vector<std::pair<std::string_view, ReportValue>> trainKeyOf(const TrainKey& key) {

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "app/Conversion.h"
+#include "app/LeftOutSummary.h"
 #include "app/Messages.h"
 #include "cli/BatchRun.h"
-#include "app/LeftOutSummary.h"
 #include "cli/ReportFile.h"
 #include "db/TimetableDatabase.h"
 #include "support/CommunicationFileNames.h"
@@ -54,15 +54,15 @@ void trainRow(TimetableDatabase& db, int number, const char* origin, const char*
 // The clean timetable with one row, or two, for each reason.
 TimetableDatabase timetableWithEveryFault() {
     TimetableDatabase db = cleanTimetable();
-    trainRow(db, 201, "MI", "BG", 9, 7);   // no Classifica 9
-    trainRow(db, 202, "MI", "BG", 1, 8);   // no Circola 8
-    trainRow(db, 203, "MI", "XX", 1, 7);   // no station XX
+    trainRow(db, 201, "MI", "BG", 9, 7);  // no Classifica 9
+    trainRow(db, 202, "MI", "BG", 1, 8);  // no Circola 8
+    trainRow(db, 203, "MI", "XX", 1, 7);  // no station XX
     db.row("Classifica", {3, "Regionale Veloce"}).row("Classifica", {3, "RV"});
-    trainRow(db, 204, "MI", "BG", 3, 7);   // Classifica 3 twice
+    trainRow(db, 204, "MI", "BG", 3, 7);  // Classifica 3 twice
     db.row("Stazioni", {"CO", "Como"}).row("Stazioni", {"co", "Como (vecchio)"});
-    trainRow(db, 205, "MI", "CO", 1, 7);   // CO and co match each other
+    trainRow(db, 205, "MI", "CO", 1, 7);  // CO and co match each other
     trainRow(db, 209, "MI", "BG", 1, 7);
-    trainRow(db, 209, "MI", "BG", 1, 7);   // the same train twice
+    trainRow(db, 209, "MI", "BG", 1, 7);  // the same train twice
     db.row("AssociazioniDr", {"BV", 110, FROM, TO, "BG", "BS", 1, 0, 60, "BG", "YY"});
     db.row("AssociazioniDr", {"BV", 999, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "BG"});
     db.row("AssociazioniDr", {"LO", 998, FROM, TO, "MI", "BG", 1, 0, 60, "MI", "QQ"});  // not 'BV'
@@ -70,12 +70,12 @@ TimetableDatabase timetableWithEveryFault() {
     db.row("Transiti", {100, FROM, TO, "MI", "BG", 3, "ZZ", 40000, 40000, 60000, "T"});
     db.row("Transiti", {999, FROM, TO, "MI", "BG", 1, "MI", 0, 25200, 0, "T"});
     db.row("VettoriCircola", {6, std::string(300, '1')});
-    trainRow(db, 206, "MI", "BG", 1, 6);   // a vector of 300 days in a period of 364
+    trainRow(db, 206, "MI", "BG", 1, 6);                  // a vector of 300 days in a period of 364
     db.row("VettoriCircola", {5, std::string(10, '1')});  // as short, but in no train's use
     db.row("Stazioni", {"LG", std::string("Stazione dal nome lungo ") + std::string(46, 'x')});
-    trainRow(db, 207, "MI", "LG", 1, 7);   // a name of 70 characters
+    trainRow(db, 207, "MI", "LG", 1, 7);  // a name of 70 characters
     db.row("Classifica", {4, std::string(130, 'C')});
-    trainRow(db, 208, "MI", "BG", 4, 7);   // a category of 130 characters
+    trainRow(db, 208, "MI", "BG", 4, 7);  // a category of 130 characters
     return db;
 }
 
