@@ -1,6 +1,6 @@
 #pragma once
 // The two drivers of a run: load the database into the Timetable, then write
-// the eight communication files. Both return 1 or 0 and report their failures
+// the communication files. Both return 1 or 0 and report their failures
 // through the feedback, as every query and writer does.
 
 #include <chrono>
@@ -22,9 +22,9 @@ namespace sarvello {
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback, LeftOutReport* leftOut = nullptr);
 
-// Writes the eight files into folder, stopping at the first writer that fails;
-// they replace the old ones together, once all are whole, or the folder stays
-// as it was. database, the file converted, is never overwritten. With
+// Writes every communication file into folder; they replace the old ones
+// together, once all are whole, or the folder stays as it was (the first
+// writer that fails ends the run). database, the file converted, is never overwritten. With
 // numberChangeMode 1 it first shows the warning that the option is ignored.
 int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
                           const std::filesystem::path& database, int numberChangeMode,

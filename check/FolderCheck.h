@@ -1,5 +1,5 @@
 #pragma once
-// The check of a communication folder before it is sent: the eight files read
+// The check of a communication folder before it is sent: the communication files read
 // back, each record against its declared layout, and the files against one
 // another. Every finding names the file, the line and the column (both from
 // 1; 0 and 0 for the file as a whole) and says in Italian what is wrong.

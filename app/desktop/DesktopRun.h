@@ -11,7 +11,7 @@ namespace sarvello::desktop {
 class MainWindow;
 
 // Asks for the output folder, then writes the communication there: 1 when
-// all eight files were written, 0 when the user cancelled (no message) or a
+// every communication file was written, 0 when the user cancelled (no message) or a
 // writer failed (it has said why).
 int generateCommunication(MainWindow& window, const Timetable& timetable,
                           const std::filesystem::path& database, int numberChangeMode,

@@ -1,5 +1,5 @@
 // libFuzzer entry: the bytes become a database file (a memfd, so no disk is
-// touched), the whole load runs on it, and when it succeeds the eight files
+// touched), the whole load runs on it, and when it succeeds the communication files
 // are written into a scratch folder; the file must come out unchanged. Any outcome but a crash, a
 // hang or a memory blow-up is fine: a damaged file must end in a failure message.
 

@@ -2,7 +2,7 @@
 // cells of a small generated timetable and what to put in them (nulls,
 // extreme numbers, dates at the calendar's ends, texts of odd bytes, running
 // vectors of any length), the JET writer stores it, and the whole load and
-// the eight files run on it. A sound file of hostile values must end in a
+// the communication files run on it. A sound file of hostile values must end in a
 // run that writes its files or in a failure message; never a crash.
 
 #include <fuzzer/FuzzedDataProvider.h>
