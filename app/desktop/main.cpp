@@ -40,11 +40,8 @@ int main(int argc, char** argv) {
         sarvello::desktop::runConversion(window);
     } catch (const std::bad_alloc&) {
         // Out of memory where nothing caught it: what ran out is released by now.
-        const auto& text = sarvello::OUT_OF_MEMORY_IN_CONVERSION;
-        sarvello::desktop::showMessageBox(
-            &window, sarvello::desktop::applicationCaption(),
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-            sarvello::MessageIcon::Error);
+        window.showMessage(sarvello::OUT_OF_MEMORY_IN_CONVERSION,
+                           sarvello::MessageCaption::Application, sarvello::MessageIcon::Error);
         return 1;
     }
     return 0;
