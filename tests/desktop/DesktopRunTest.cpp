@@ -120,15 +120,18 @@ class DesktopRunTest : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "out");
-        database = makeDatabase("timetable.json", "vimo.mdb");
+        database = makeDatabase(fixture("timetable.json"), "vimo.mdb");
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    fs::path makeDatabase(const char* description, const char* name) {
+    static nlohmann::json fixture(const char* description) {
         std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/fixtures" / description);
-        jet::writeDatabase(nlohmann::json::parse(in), folder / name);
+        return nlohmann::json::parse(in);
+    }
+    fs::path makeDatabase(const nlohmann::json& description, const char* name) {
+        jet::writeDatabase(description, folder / name);
         return folder / name;
     }
 
@@ -338,7 +341,8 @@ TEST_F(DesktopRunTest, ADatabaseThatCannotBeOpenedEndsTheRunAfterItsMessage) {
 }
 
 TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
-    const fs::path partial = makeDatabase("timetable-without-contracts.json", "partial.mdb");
+    const fs::path partial =
+        makeDatabase(fixture("timetable-without-contracts.json"), "partial.mdb");
     QStringList offered;
     SeenMessage success;
     {
@@ -367,11 +371,9 @@ TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
 }
 
 TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
-    std::ifstream in(fs::path(SARVELLO_SOURCE_DIR) / "tests/fixtures/timetable.json");
-    nlohmann::json description = nlohmann::json::parse(in);
+    nlohmann::json description = fixture("timetable.json");
     description["tables"]["Treni"]["rows"][1][7] = nullptr;  // a train without OraArrivo
-    const fs::path broken = folder / "broken.mdb";
-    jet::writeDatabase(description, broken);
+    const fs::path broken = makeDatabase(description, "broken.mdb");
     std::ofstream(folder / "out" / "LV_PROTO.TXT") << "an earlier run";
     SeenMessage seen;
     {
