@@ -34,12 +34,13 @@ class MainWindowTest : public ::testing::Test {
     QImage grab() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // What the window last put on the screen: the band is there only until
     // the next paint.
-    QImage onScreen() const {
-        return window->screen()
-            ->grabWindow(window->winId())
+    static QImage onScreen(const QWidget& shown) {
+        return shown.screen()
+            ->grabWindow(shown.winId())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
+    QImage onScreen() const { return onScreen(*window); }
     int textHeight() const { return QFontMetrics(window->font()).height(); }
 
     std::unique_ptr<MainWindow> window;
@@ -174,9 +175,7 @@ TEST_F(MainWindowTest, ANewCaptionOrARedrawLeavesNoTraceOfTheOldOne) {
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
     fresh.showStatus("x");
-    EXPECT_EQ(
-        second,
-        fresh.screen()->grabWindow(fresh.winId()).toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(second, onScreen(fresh));
 
     window->redrawNow();
     EXPECT_EQ(onScreen(), plain);
