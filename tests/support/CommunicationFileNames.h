@@ -19,14 +19,11 @@ namespace sarvello::testing {
 
 // In the order they are written.
 inline std::vector<std::string> communicationFileNames() {
-    std::vector<std::string> names;
-    for (const CommunicationFile& file : COMMUNICATION_FILES) names.emplace_back(file.name);
-    return names;
+    return {COMMUNICATION_FILE_NAMES.begin(), COMMUNICATION_FILE_NAMES.end()};
 }
 
 inline std::set<std::string> communicationFileSet() {
-    const std::vector<std::string> names = communicationFileNames();
-    return {names.begin(), names.end()};
+    return {COMMUNICATION_FILE_NAMES.begin(), COMMUNICATION_FILE_NAMES.end()};
 }
 
 }  // namespace sarvello::testing
