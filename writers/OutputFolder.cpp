@@ -26,6 +26,13 @@ std::string folderInUse(const std::filesystem::path& folder) {
            "Attendere che sia terminata, poi ripetere la generazione.";
 }
 
+// Why an entry that is not a regular file cannot stand in a file's place.
+std::string notARegularFile(mode_t mode) {
+    if (S_ISLNK(mode)) return systemReason(ELOOP);
+    if (S_ISDIR(mode)) return systemReason(EISDIR);
+    return std::string(SPECIAL_FILE);
+}
+
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -73,10 +80,8 @@ bool OutputFolder::lock() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         struct stat named {};
         if (::fstatat(dirfd_, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(named.st_mode)) {
-            cannotCreate(firstName_, std::string(LOCK_FILE_NAME) + ": " +
-                                         (S_ISLNK(named.st_mode)   ? systemReason(ELOOP)
-                                          : S_ISDIR(named.st_mode) ? systemReason(EISDIR)
-                                                                   : std::string(SPECIAL_FILE)));
+            cannotCreate(firstName_,
+                         std::string(LOCK_FILE_NAME) + ": " + notARegularFile(named.st_mode));
             return false;
         }
         const int fd =
@@ -143,9 +148,7 @@ std::string OutputFolder::checkFinal(std::string_view finalName, Final& final) c
     struct stat st {};
     if (::fstatat(dirfd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? std::string() : systemReason(errno);
-    if (S_ISLNK(st.st_mode)) return systemReason(ELOOP);
-    if (S_ISDIR(st.st_mode)) return systemReason(EISDIR);
-    if (!S_ISREG(st.st_mode)) return std::string(SPECIAL_FILE);
+    if (!S_ISREG(st.st_mode)) return notARegularFile(st.st_mode);
     if (databaseKnown_ && st.st_dev == databaseDevice_ && st.st_ino == databaseInode_)
         return std::string(IS_THE_DATABASE);
     // A file the user may not write is not replaced either.
