@@ -15,9 +15,8 @@ namespace sarvello {
 struct WalkedTrain {
     std::int64_t sequence;
     const TrainRecord& train;
-    bool passenger;   // of one of the passenger categories
-    bool included;    // passenger, or non-passenger trains are not ignored
-    bool contracted;  // passenger and under a regional contract
+    bool included;    // of a passenger category, or non-passenger trains are not ignored
+    bool contracted;  // of a passenger category and under a regional contract
 };
 
 class TrainWalk {
@@ -30,7 +29,7 @@ class TrainWalk {
         WalkedTrain operator*() const {
             const TrainRecord& train = walk_->timetable_.trains()[index_];
             const bool passenger = walk_->timetable_.isPassengerCategory(train.category) == 1;
-            return {static_cast<std::int64_t>(index_), train, passenger,
+            return {static_cast<std::int64_t>(index_), train,
                     passenger || !walk_->ignoresNonPassenger_, passenger && train.hasContract == 1};
         }
         Iterator& operator++() {
