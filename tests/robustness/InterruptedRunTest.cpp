@@ -24,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// Every entry of a folder, of any kind, by name.
-std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Watches a folder for a name to appear in it.
 class FolderWatch {
   public:
@@ -153,7 +145,7 @@ class InterruptedRun : public ::testing::Test {
 };
 
 TEST_F(InterruptedRun, TheCommunicationIsLargeEnough) {
-    ASSERT_EQ(fresh_->size(), 8u);
+    ASSERT_EQ(namesOf(*fresh_), communicationFileSet());
     EXPECT_GT(fresh_->at("LV_PERIOD.TXT").size(), 10'000'000u);
 }
 
@@ -171,7 +163,7 @@ TEST_P(Interrupt, LeavesTheFolderAsItWas) {
     EXPECT_TRUE(errors.ends_with("sarvello-cli: interrotto; la cartella di uscita è come prima.\n"))
         << errors;
     EXPECT_TRUE(filesUnder(out) == *old_);
-    EXPECT_EQ(entriesOf(out).size(), 8u);
+    EXPECT_EQ(entriesOf(out), communicationFileSet());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -192,7 +184,7 @@ TEST_F(InterruptedRun, AKilledRunsLeftoversGoWithTheNextRun) {
 
     EXPECT_EQ(start(out).wait(), 0);
     EXPECT_TRUE(filesUnder(out) == *fresh_);
-    EXPECT_EQ(entriesOf(out).size(), 8u);
+    EXPECT_EQ(entriesOf(out), communicationFileSet());
 }
 
 // The first run is held still while it writes, so that the second surely
@@ -211,7 +203,7 @@ TEST_F(InterruptedRun, TwoRunsAtOnceTheSecondIsRefused) {
                           "Attendere che sia terminata, poi ripetere la generazione.\n");
     EXPECT_EQ(first.wait(), 0);
     EXPECT_TRUE(filesUnder(out) == *fresh_);
-    EXPECT_EQ(entriesOf(out).size(), 8u);
+    EXPECT_EQ(entriesOf(out), communicationFileSet());
 }
 
 }  // namespace

@@ -33,14 +33,6 @@ std::string nameOf(std::size_t index) {
     return std::string(COMMUNICATION_FILE_NAMES[index]);
 }
 
-// Every entry of a folder, of any kind, by name.
-std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The whole sample loaded once; the communication a run writes from it, and
 // an older one (another date, non-passenger trains left out) that the folders
 // hold before each case.
@@ -125,7 +117,7 @@ class OutputFailure : public ::testing::Test {
 };
 
 TEST_F(OutputFailure, AHealthyRunReplacesTheWholeSetAndKeepsPermissions) {
-    ASSERT_EQ(old_->size(), 8u);
+    ASSERT_EQ(namesOf(*old_), communicationFileSet());
     for (const auto& [name, bytes] : *old_) EXPECT_TRUE(bytes != fresh_->at(name)) << name;
     // Big enough that the larger files take several writes of the buffer.
     EXPECT_GT(fresh_->at("LV_DTORA.TXT").size(), 2 * TextFile::BUFFER_SIZE / 10);
@@ -140,7 +132,7 @@ TEST_F(OutputFailure, AHealthyRunReplacesTheWholeSetAndKeepsPermissions) {
     Files expected = *fresh_;
     expected["appunti.txt"] = "non della comunicazione";
     EXPECT_TRUE(filesUnder(out) == expected);
-    EXPECT_EQ(entriesOf(out).size(), 9u);  // no temporary, no lock file
+    EXPECT_EQ(entriesOf(out), namesOf(expected));  // no temporary, no lock file
     EXPECT_EQ(fs::status(out / "LV_HDORA.TXT").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -306,7 +298,7 @@ TEST_P(FailingAt, DiskFullHalfWayThroughTheFile) {
     expectOneFailure(messages, "Errore scrittura\n\n" + (out / nameOf(failing)).string(),
                      "il disco è pieno");
     EXPECT_TRUE(kept == *old_);
-    EXPECT_EQ(left.size(), 8u);
+    EXPECT_EQ(left, communicationFileSet());
 }
 
 // The same with a file-size limit (no mount needed): the run stops at the

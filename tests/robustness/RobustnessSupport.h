@@ -105,6 +105,14 @@ inline std::map<std::string, std::string> filesUnder(const std::filesystem::path
     return files;
 }
 
+// Every entry of a folder, of any kind (temporaries, the lock, links), by name.
+inline std::set<std::string> entriesOf(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 // The names of files as filesUnder gives them.
 inline std::set<std::string> namesOf(const std::map<std::string, std::string>& files) {
     std::set<std::string> names;
