@@ -1,7 +1,6 @@
 #include "db/LeftOutRows.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <new>
@@ -12,42 +11,13 @@
 namespace sarvello {
 namespace {
 
-ReportValue valueOf(const SqlStatement::Field& field) {
-    switch (field.type) {
-        case VariantType::Null:
-            return {};
-        case VariantType::UI1:
-        case VariantType::I2:
-        case VariantType::I4:
-        case VariantType::Bool:
-            return ReportValue::of(field.integer);
-        case VariantType::Date: {
-            DateFields date{-1, -1, -1};
-            if (!splitOleDate(field.real, date)) return ReportValue::of("data non valida");
-            return ReportValue::of(validityText(date.year, date.month, date.day));
-        }
-        case VariantType::Bstr:
-            return ReportValue::of(field.bytes);
-        case VariantType::R4:
-        case VariantType::R8:
-        case VariantType::Cy: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.15g", field.real);
-            return ReportValue::of(std::string_view(text));
-        }
-        case VariantType::Binary:
-            break;
-    }
-    return ReportValue::of("dati binari");
-}
-
 // The first five fields of a row of a table that names a train.
 std::vector<std::pair<std::string_view, ReportValue>> trainKeyAt(SqlStatement& row) {
-    return {{"Treno", valueOf(row.field(0))},
-            {"ValidoDa", valueOf(row.field(1))},
-            {"ValidoA", valueOf(row.field(2))},
-            {"Origine", valueOf(row.field(3))},
-            {"Destinazione", valueOf(row.field(4))}};
+    return {{"Treno", fieldValue(row.field(0))},
+            {"ValidoDa", fieldValue(row.field(1))},
+            {"ValidoA", fieldValue(row.field(2))},
+            {"Origine", fieldValue(row.field(3))},
+            {"Destinazione", fieldValue(row.field(4))}};
 }
 
 // The train key of a row as one text, equal for rows whose records have
@@ -163,7 +133,7 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
                                 "Treni",
                                 trainKeyAt(row),
                                 JOINS[j].column,
-                                valueOf(row.field(VALUE[j])),
+                                fieldValue(row.field(VALUE[j])),
                                 {}};
                 if (!dropped) left.figures.push_back({"righe", counts[j]});
                 report.add(std::move(left));
@@ -196,7 +166,7 @@ void checkContracts(Checks& checks, LeftOutReport& report) {
                                 "AssociazioniDr",
                                 trainKeyAt(row),
                                 COLUMNS[s],
-                                valueOf(row.field(5 + s)),
+                                fieldValue(row.field(5 + s)),
                                 {}});
         });
 }
@@ -241,9 +211,9 @@ void checkTransits(Checks& checks, const Timetable& timetable, LeftOutReport& re
                                    "Transiti",
                                    trainKeyAt(row),
                                    "Stazione",
-                                   valueOf(row.field(6)),
+                                   fieldValue(row.field(6)),
                                    {}};
-                   left.key.push_back({"Progr", valueOf(row.field(5))});
+                   left.key.push_back({"Progr", fieldValue(row.field(5))});
                    report.add(std::move(left));
                });
 }
@@ -264,9 +234,9 @@ void checkRunningVectors(Checks& checks, const Timetable& timetable, LeftOutRepo
                [&](SqlStatement& row) {
                    report.add({LeftOutReason::RunningVectorLength,
                                "VettoriCircola",
-                               {{"Circola", valueOf(row.field(0))}},
+                               {{"Circola", fieldValue(row.field(0))}},
                                "Vettore",
-                               valueOf(row.field(1)),
+                               fieldValue(row.field(1)),
                                {{"lunghezza", row.integer(2)}, {"giorni", days}}});
                });
 }
@@ -279,9 +249,9 @@ void checkTextWidths(Checks& checks, LeftOutReport& report) {
         return [&report, table, keyColumn, column, width](SqlStatement& row) {
             report.add({LeftOutReason::TextCut,
                         table,
-                        {{keyColumn, valueOf(row.field(0))}},
+                        {{keyColumn, fieldValue(row.field(0))}},
                         column,
-                        valueOf(row.field(1)),
+                        fieldValue(row.field(1)),
                         {{"lunghezza", row.integer(2)}, {"larghezza", width}}});
         };
     };

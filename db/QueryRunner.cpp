@@ -29,36 +29,22 @@ std::string kindMessage(std::size_t index, std::string_view word, std::string_vi
 // A field's value as the user would look for it in the database, whatever
 // its kind: a failing row is named even by the field that failed.
 std::string shownValue(const SqlStatement::Field& field) {
-    switch (field.type) {
-        case VariantType::Null:
-            return "vuoto";
-        case VariantType::UI1:
-        case VariantType::I2:
-        case VariantType::I4:
-        case VariantType::Bool:
-            return std::to_string(field.integer);
-        case VariantType::R4:
-        case VariantType::R8:
-        case VariantType::Cy: {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.15g", field.real);
-            return buffer;
-        }
-        case VariantType::Date: {
-            DateFields date{-1, -1, -1};
-            if (!splitOleDate(field.real, date)) return "data non valida";
-            return validityText(date.year, date.month, date.day);
-        }
-        case VariantType::Bstr: {
-            // A key is short; a long text is cut where it is shown whole enough.
-            constexpr std::size_t SHOWN = 80;
-            if (field.bytes.size() <= SHOWN) return "\"" + toUtf8(field.bytes) + "\"";
-            return "\"" + toUtf8(field.bytes.substr(0, SHOWN)) + "...\"";
-        }
-        case VariantType::Binary:
-            return "dati binari";
+    if (field.type == VariantType::Bstr) {
+        // A key is short; a long text is cut where it is shown whole enough.
+        constexpr std::size_t SHOWN = 80;
+        if (field.bytes.size() <= SHOWN) return "\"" + toUtf8(field.bytes) + "\"";
+        return "\"" + toUtf8(field.bytes.substr(0, SHOWN)) + "...\"";
     }
-    return {};
+    const ReportValue value = fieldValue(field);
+    switch (value.kind) {
+        case ReportValue::Kind::Empty:
+            return "vuoto";
+        case ReportValue::Kind::Number:
+            return std::to_string(value.number);
+        case ReportValue::Kind::Text:
+            break;
+    }
+    return value.text;
 }
 
 std::string rowDescription(const RowNaming& naming, SqlStatement& statement) {
@@ -87,6 +73,35 @@ bool splitOleDate(double value, DateFields& out) {
     out = {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
            static_cast<int>(static_cast<unsigned>(ymd.day()))};
     return true;
+}
+
+ReportValue fieldValue(const SqlStatement::Field& field) {
+    switch (field.type) {
+        case VariantType::Null:
+            return {};
+        case VariantType::UI1:
+        case VariantType::I2:
+        case VariantType::I4:
+        case VariantType::Bool:
+            return ReportValue::of(field.integer);
+        case VariantType::Date: {
+            DateFields date{-1, -1, -1};
+            if (!splitOleDate(field.real, date)) return ReportValue::of("data non valida");
+            return ReportValue::of(validityText(date.year, date.month, date.day));
+        }
+        case VariantType::Bstr:
+            return ReportValue::of(field.bytes);
+        case VariantType::R4:
+        case VariantType::R8:
+        case VariantType::Cy: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.15g", field.real);
+            return ReportValue::of(std::string_view(text));
+        }
+        case VariantType::Binary:
+            break;
+    }
+    return ReportValue::of("dati binari");
 }
 
 QueryResult QueryRunner::run(const QueryDefinition& query) {

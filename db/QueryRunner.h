@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/SqlStatement.h"
+#include "model/LeftOutReport.h"
 #include "platform/Feedback.h"
 
 namespace sarvello {
@@ -36,6 +38,10 @@ struct DateFields {
 // Splits an OLE date (days from 30 December 1899, the time as fraction) as
 // the platform does; false outside the years 100 to 9999.
 bool splitOleDate(double value, DateFields& out);
+
+// A field's value as the database holds it, whatever its kind: a date as
+// its validity text, a real in its shortest exact form, a blob only named.
+ReportValue fieldValue(const SqlStatement::Field& field);
 
 // The checked fields of the current row, in column order.
 class RowFields {
