@@ -54,6 +54,8 @@ class Checks {
         try {
             std::unique_ptr<SqlStatement> statement = engine_.define(sql);
             if (!statement->open()) return;
+            // Rows that failed to read after the first are reported here, not by open.
+            statement->countRows();
             do visit(*statement);
             while (statement->next());
         } catch (const EngineError&) {
