@@ -189,7 +189,8 @@ void SqlStatement::findSources(const std::vector<std::string>& columnSql) {
             const std::string_view qualifier = qualifierOf(columnSql[static_cast<std::size_t>(i)]);
             found = 0;
             for (std::size_t k = 0; !qualifier.empty() && k < references_.size(); ++k)
-                if (references_[k].mirror == mirror && jetNameKey(references_[k].name) == jetNameKey(qualifier))
+                if (references_[k].mirror == mirror &&
+                    jetNameKey(references_[k].name) == jetNameKey(qualifier))
                     reference = static_cast<int>(k), ++found;
         }
         std::size_t column = SIZE_MAX;
