@@ -154,6 +154,15 @@ bool catalogMapUsable(MdbHandle* mdb, std::uint64_t pageCount) {
     mdb_free_tabledef(catalog);
     return usable;
 }
+
+// The pages of the file libmdb has open, as its stream sees it; 0 when unknown.
+std::uint64_t pagesInFile(MdbHandle* mdb) {
+    struct stat st {};
+    if (mdb->f == nullptr || mdb->f->stream == nullptr || fstat(fileno(mdb->f->stream), &st) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size) / mdb->fmt->pg_size;
+}
+
 MdbTableDef* tableDef(void* p) {
     return static_cast<MdbTableDef*>(p);
 }
@@ -181,8 +190,7 @@ bool JetFile::open(const std::filesystem::path& path, std::string& error) {
     }
     // libmdb reads the catalog without checking where its pages lie (and
     // follows a missing page map into a crash): check them first.
-    const std::uint64_t pageCount = std::filesystem::file_size(path) / handle(mdb_)->fmt->pg_size;
-    if (!catalogMapUsable(handle(mdb_), pageCount) ||
+    if (!catalogMapUsable(handle(mdb_), pagesInFile(handle(mdb_))) ||
         mdb_read_catalog(handle(mdb_), MDB_TABLE) == nullptr) {
         close();
         error = "il catalogo delle tabelle non è leggibile: il file è danneggiato.";
@@ -241,11 +249,7 @@ bool JetTable::readPage(unsigned long page) {
 }
 
 void JetTable::beginScan() {
-    pageCount_ = 0;
-    struct stat st {};
-    if (handle(mdb_)->f != nullptr && handle(mdb_)->f->stream != nullptr &&
-        fstat(fileno(handle(mdb_)->f->stream), &st) == 0)
-        pageCount_ = static_cast<std::uint64_t>(st.st_size) / handle(mdb_)->fmt->pg_size;
+    pageCount_ = pagesInFile(handle(mdb_));
     std::string problem;
     if (!readUsageMap(mdb_, tableDef(def_)->usage_map, tableDef(def_)->map_sz, pageCount_, pages_,
                       problem))
