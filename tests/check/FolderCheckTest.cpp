@@ -89,12 +89,12 @@ TEST(FolderCheck, TheSampleTimetableWrittenBothWaysIsClean) {
 // A train of PORTO DI LEVANTE to SAN LORENZO valid from and to those days of
 // January 2011.
 TrainSpec train(std::int32_t number, std::string category, int fromDay, int toDay) {
-    TrainSpec spec;
-    spec.number = number;
-    spec.category = std::move(category);
-    spec.fromDay = fromDay;
-    spec.toDay = toDay;
-    return spec;
+    TrainSpec wanted;
+    wanted.number = number;
+    wanted.category = std::move(category);
+    wanted.fromDay = fromDay;
+    wanted.toDay = toDay;
+    return wanted;
 }
 
 // The small timetable the damages start from: three trains of 3, 2 and 1
@@ -138,12 +138,12 @@ const Written WRITTEN[] = {
      [](Timetable& t) {
          setExamplePeriod(t);
          const std::string longName(70, 'N');
-         TrainSpec spec = train(9876543, "Regionale\tVeloce e lunga", 10, 11);
-         spec.originName = longName;
-         spec.destinationName = "ST\xC9PHANE";  // accented, in the code page
-         spec.metres = 123456789;
-         spec.arrivalSeconds = spec.departureSeconds + 20000 * 60;  // 20,000 minutes
-         TrainRecord& train = addTrain(t, spec);
+         TrainSpec wanted = train(9876543, "Regionale\tVeloce e lunga", 10, 11);
+         wanted.originName = longName;
+         wanted.destinationName = "ST\xC9PHANE";  // accented, in the code page
+         wanted.metres = 123456789;
+         wanted.arrivalSeconds = wanted.departureSeconds + 20000 * 60;  // 20,000 minutes
+         TrainRecord& train = addTrain(t, wanted);
          train.addNumberChange(1, "17001", 1234567);
          train.addNumberChange(2, "17003", 7654321);
          train.addTransit(1, "170010000001", longName, at(6, 0), at(6, 1), 0, 'F');
@@ -155,10 +155,10 @@ const Written WRITTEN[] = {
     {"times_before_the_day_began",
      [](Timetable& t) {
          setExamplePeriod(t);
-         TrainSpec spec = train(2345, "Regionale", 10, 10);
-         spec.departureSeconds = -300;
-         spec.arrivalSeconds = -86000;  // a running time below zero, too
-         TrainRecord& train = addTrain(t, spec);
+         TrainSpec wanted = train(2345, "Regionale", 10, 10);
+         wanted.departureSeconds = -300;
+         wanted.arrivalSeconds = -86000;  // a running time below zero, too
+         TrainRecord& train = addTrain(t, wanted);
          train.addTransit(1, "17001", "A", -300, -300, 0, 'F');
          train.addTransit(2, "17003", "B", -3600 * 5, -3600 * 5, 10, 'F');
          train.addTransit(3, "17010", "C", -86000, -86000, 20, 'F');
