@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,19 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name of the file of records of that layout. Not constexpr: a build
-// with address sanitizing cannot compare the layouts' addresses while compiling.
-std::string_view fileOf(const RecordLayout& layout) {
-    for (const CommunicationFile& file : COMMUNICATION_FILES)
-        if (file.record == &layout) return file.name;
-    throw std::invalid_argument("a layout of no communication file");
-}
-
-const std::string_view PROTOCOL = fileOf(PROTOCOL_RECORD);
-const std::string_view CADENCES = fileOf(CADENCE_RECORD);
-const std::string_view CALENDAR = fileOf(CALENDAR_RECORD);
-const std::string_view HEADERS = fileOf(TRAIN_HEADER_RECORD);
-const std::string_view PERIODS = fileOf(PERIOD_RECORD);
+// The files the findings name, found when the program starts: a build with
+// address sanitizing cannot compare the writers' addresses while compiling.
+const std::string_view PROTOCOL = communicationFile(writeProtocolFile).name;
+const std::string_view CADENCES = communicationFile(writeCadenceFile).name;
+const std::string_view CALENDAR = communicationFile(writeCalendarFile).name;
+const std::string_view HEADERS = communicationFile(writeTrainHeaderFile).name;
+const std::string_view PERIODS = communicationFile(writePeriodFile).name;
 
 // The fields the checks read, by their declared names.
 constexpr std::size_t CODE = 0;  // the communication code opens every record
