@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "check/RecordCheck.h"
+#include "model/Date.h"
 #include "writers/RecordLayout.h"
 
 namespace sarvello {
@@ -20,25 +21,17 @@ namespace fast_check {
 [[gnu::always_inline]] inline bool digits(const char* p, std::size_t n);
 }
 
-// The day number (days since 1970-01-01) of a YYYYMMDD text naming a day of
-// the years 100 to 9999, as Date has them; nothing for any other text.
+// The day number (days since 1970-01-01) of a YYYYMMDD text naming a valid
+// Date; nothing for any other text.
 [[gnu::always_inline]] inline std::optional<std::int64_t> dayOf(std::string_view text) {
     if (text.size() != 8 || !fast_check::digits(text.data(), 8)) return std::nullopt;
     const auto at = [&](std::size_t i) { return text[i] - '0'; };
     const int y = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
     const int m = at(4) * 10 + at(5);
     const int d = at(6) * 10 + at(7);
-    if (y < 100 || m < 1 || m > 12 || d < 1) return std::nullopt;
-    static constexpr int LENGTHS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > LENGTHS[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
-    // Days from the civil date, counting years from March.
-    const int ya = m <= 2 ? y - 1 : y;
-    const int era = ya / 400;
-    const int yoe = ya - era * 400;
-    const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return std::int64_t{era} * 146097 + doe - 719468;
+    const Date date = Date::fromFields(y, m, d);
+    if (!date.isValid()) return std::nullopt;
+    return date.dayNumber().time_since_epoch().count();
 }
 
 // The last day looked up, for the records that name the same day twice and

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/Date.h"
+#include "check/FastRecordCheck.h"
 #include "platform/Text1252.h"
 
 namespace sarvello {
@@ -52,10 +52,7 @@ bool fits(const RecordField& f, std::string_view c) {
         case Kind::Time:
             return isTime(c, f.width);
         case Kind::Date:
-            return !grown && allDigits(c) &&
-                   Date::fromFields(number(c.substr(0, 4)), number(c.substr(4, 2)),
-                                    number(c.substr(6, 2)))
-                       .isValid();
+            return !grown && dayOf(c).has_value();
         case Kind::Flag:
             return c == "0" || c == "1";
         case Kind::Fixed:
