@@ -94,6 +94,12 @@ bool isText(Kind kind) {
     return kind == Kind::Text || kind == Kind::RightText;
 }
 
+// The code page leaves a byte undefined where its character is the C1
+// control of the same value.
+bool undefinedIn1252(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F && codePointOf1252(byte) == byte;
+}
+
 }  // namespace
 
 std::string undefinedByte(char byte) {

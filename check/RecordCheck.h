@@ -71,11 +71,6 @@ constexpr std::size_t fieldIndex(const RecordLayout& layout, std::string_view na
     return static_cast<std::size_t>(&field(layout, name) - layout.fields().data());
 }
 
-// Whether a byte is one of the five that Windows-1252 leaves undefined.
-constexpr bool undefinedIn1252(unsigned char byte) {
-    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
-}
-
 // The 0-based place of the first byte of text that Windows-1252 leaves
 // undefined, or npos.
 std::size_t findUndefined1252(std::string_view text);
