@@ -13,10 +13,7 @@ namespace {
 using Kind = RecordField::Kind;
 
 bool allDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
+    return !s.empty() && fast_check::digits(s.data(), s.size());
 }
 
 int number(std::string_view digits) {
