@@ -40,21 +40,14 @@ constexpr std::size_t EXAMPLES = 3;
 constexpr std::size_t SHOWN_TEXT = 40;  // bytes of a text shown in an example
 
 std::string shown(const ReportValue& value) {
-    switch (value.kind) {
-        case ReportValue::Kind::Empty:
-            return "vuoto";
-        case ReportValue::Kind::Number:
-            return std::to_string(value.number);
-        case ReportValue::Kind::Text:
-            break;
-    }
+    if (value.kind != ReportValue::Kind::Text) return value.plain();
     if (value.text.size() <= SHOWN_TEXT) return "\"" + toUtf8(value.text) + "\"";
     return "\"" + toUtf8(value.text.substr(0, SHOWN_TEXT)) + "...\"";
 }
 
 // A validity date as it stands, without quotes.
 std::string plain(const ReportValue& value) {
-    return value.kind == ReportValue::Kind::Text ? toUtf8(value.text) : shown(value);
+    return toUtf8(value.plain());
 }
 
 // A row as a line names it: a train by number and validity, any other row

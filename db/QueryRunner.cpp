@@ -35,16 +35,7 @@ std::string shownValue(const SqlStatement::Field& field) {
         if (field.bytes.size() <= SHOWN) return "\"" + toUtf8(field.bytes) + "\"";
         return "\"" + toUtf8(field.bytes.substr(0, SHOWN)) + "...\"";
     }
-    const ReportValue value = fieldValue(field);
-    switch (value.kind) {
-        case ReportValue::Kind::Empty:
-            return "vuoto";
-        case ReportValue::Kind::Number:
-            return std::to_string(value.number);
-        case ReportValue::Kind::Text:
-            break;
-    }
-    return value.text;
+    return fieldValue(field).plain();
 }
 
 std::string rowDescription(const RowNaming& naming, SqlStatement& statement) {

@@ -9,6 +9,18 @@ void LeftOutReport::sortByReason() {
                      [](const LeftOutRow& a, const LeftOutRow& b) { return a.reason < b.reason; });
 }
 
+std::string ReportValue::plain() const {
+    switch (kind) {
+        case Kind::Empty:
+            return "vuoto";
+        case Kind::Number:
+            return std::to_string(number);
+        case Kind::Text:
+            break;
+    }
+    return text;
+}
+
 std::vector<std::pair<std::string_view, ReportValue>> trainKeyOf(const TrainKey& key) {
     return {{"Treno", ReportValue::of(key.trainNumber)},
             {"ValidoDa", ReportValue::of(key.validFrom)},

@@ -42,6 +42,9 @@ struct ReportValue {
 
     static ReportValue of(std::int64_t n) { return {Kind::Number, n, {}}; }
     static ReportValue of(std::string_view t) { return {Kind::Text, 0, std::string(t)}; }
+
+    // As a person reads it: "vuoto", the number's digits, or the text itself.
+    std::string plain() const;
 };
 
 struct LeftOutRow {
