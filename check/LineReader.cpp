@@ -21,9 +21,12 @@ LineReader::LineReader(const std::filesystem::path& path) {
         return;
     }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        status_ =
-            S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode) ? Status::NotAFile : Status::Unreadable;
+    if (::fstat(fd_, &info) != 0) {
+        status_ = Status::Unreadable;
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        status_ = Status::NotAFile;
         return;
     }
     buffer_.resize(CHUNK);
