@@ -15,7 +15,9 @@ constexpr std::size_t CHUNK = std::size_t{1} << 20;
 }
 
 LineReader::LineReader(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe under a file's name is reported instead of
+    // waited on; reading a regular file is the same either way.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         status_ = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
         return;

@@ -2,6 +2,7 @@
 // kind of damage to a sound folder gives exactly its finding.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -261,6 +262,12 @@ const DamageCase DAMAGES[] = {
          fs::create_directory(f / "LV_PROTO.TXT");
      },
      "LV_PROTO.TXT:0:0: non è un file"},
+    {"pipe_in_place_of_a_file",  // nobody writes to it: the check must not wait
+     [](const fs::path& f) {
+         fs::remove(f / "LV_PERIOD.TXT");
+         ASSERT_EQ(::mkfifo((f / "LV_PERIOD.TXT").c_str(), 0600), 0);
+     },
+     "LV_PERIOD.TXT:0:0: non è un file"},
     {"line_ended_by_lf_alone",
      editBytes("LV_HDORA.TXT", [](std::string& b) { b.erase(b.find("\r\n"), 1); }),
      "LV_HDORA.TXT:1:230: LF senza CR a fine riga"},
