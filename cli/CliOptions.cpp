@@ -152,6 +152,27 @@ std::string italianParseError(const CLI::App& app, const CLI::ParseError& error)
     return option.empty() ? "argomenti non validi" : "argomenti non validi: " + option;
 }
 
+// A flag given a value ("--quiet=no", "--include-non-passenger=false"):
+// flags take none, so the value is refused rather than read as a yes or a no.
+std::string flagGivenAValue(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        const std::size_t equals = argument.find('=');
+        if (!argument.starts_with("--") || equals == std::string_view::npos) continue;
+        const std::string_view name = argument.substr(0, equals);
+        for (const CliOption& option : OPTIONS) {
+            if (!option.value.empty()) continue;
+            for (std::string_view names = option.names; !names.empty();) {
+                const std::size_t comma = std::min(names.find(','), names.size());
+                if (names.substr(0, comma) == name) return std::string(name) + " non vuole un valore";
+                names.remove_prefix(std::min(comma + 1, names.size()));
+            }
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string helpText() {
@@ -216,6 +237,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("arguments", positionals);
 
     ParsedCommandLine result;
+    result.error = flagGivenAValue(argc, argv);
+    if (!result.error.empty()) return result;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

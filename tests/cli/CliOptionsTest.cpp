@@ -88,7 +88,17 @@ TEST(CliOptions, UsageErrorsAreToldInItalian) {
         {{"db.mdb", "out", "--no-such-option"}, "argomento non previsto: --no-such-option"},
         {{"db.mdb", "out", "-x", "--bogus"}, "argomenti non previsti: -x --bogus"},
         {{"db.mdb", "out", "--passenger-category"}, "--passenger-category vuole un valore"},
+        // A flag takes no value, not even one that reads as yes or no.
         {{"db.mdb", "out", "--quiet=forse"}, "--quiet non vuole un valore"},
+        {{"db.mdb", "out", "--quiet=no"}, "--quiet non vuole un valore"},
+        {{"db.mdb", "out", "--quiet=true"}, "--quiet non vuole un valore"},
+        {{"db.mdb", "out", "--quiet="}, "--quiet non vuole un valore"},
+        {{"db.mdb", "out", "--include-non-passenger=false"},
+         "--include-non-passenger non vuole un valore"},
+        {{"db.mdb", "out", "--handle-number-changes=0"},
+         "--handle-number-changes non vuole un valore"},
+        {{"--list-categories=db.mdb"}, "--list-categories non vuole un valore"},
+        {{"--help=1"}, "--help non vuole un valore"},
         {{"--list-categories"}, "--list-categories vuole soltanto il percorso del DATABASE"},
         {{"--list-categories", "db.mdb", "out"},
          "--list-categories vuole soltanto il percorso del DATABASE"},
@@ -105,4 +115,11 @@ TEST(CliOptions, UsageErrorsAreToldInItalian) {
         EXPECT_FALSE(parsed.options) << c.error;
         EXPECT_EQ(parsed.error, c.error);
     }
+}
+
+TEST(CliOptions, AfterTheEndOfOptionsAnEqualsSignIsAPath) {
+    auto parsed = parse({"db.mdb", "--", "--quiet=no"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->outputDir, "--quiet=no");
+    EXPECT_FALSE(parsed.options->quiet);
 }
