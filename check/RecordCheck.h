@@ -20,8 +20,9 @@ namespace sarvello {
 // Where each field of a record lies, once the record has been read.
 class RecordView {
   public:
+    // The field's characters in the record given to setRecord.
     std::string_view field(std::size_t index) const {
-        return {record_.data() + start_[index], size_[index]};  // in the record by making
+        return {record_.data() + start_[index], size_[index]};
     }
     std::size_t column(std::size_t index) const { return start_[index] + 1; }
 

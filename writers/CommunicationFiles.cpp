@@ -1,3 +1,6 @@
+// What the file table's progress units count in a Timetable: the days of
+// the period, the trains, their transits or their running days.
+
 #include "model/Date.h"
 #include "writers/CommunicationWriters.h"
 #include "writers/WritingFrame.h"

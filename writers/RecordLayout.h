@@ -175,7 +175,8 @@ constexpr Conversion conversionOf(const RecordField& f) {
     return c;
 }
 
-// Hands put the characters of a literal text within a format.
+// Hands put a literal text's characters as a format holds them: each '%'
+// doubled, so that the text comes out as it is.
 template <typename Put>
 constexpr void putLiteral(std::string_view text, Put put) {
     for (char c : text) {
