@@ -9,16 +9,12 @@ namespace sarvello {
 
 int writePeriodFile(const WriterContext& context) {
     return writeDeclaredFile<writePeriodFile>(context, [&](RecordOutput& out) {
-        for (const WalkedTrain& t : TrainWalk(context)) {
-            for (const RunningDay& day : t.train.runningDays) {
-                out.advance();
-                if (!t.included) continue;
-                if (!out.record<RECORD_FORMAT<PERIOD_RECORD>>(
-                        COMMUNICATION_CODE, t.sequence, CADENCE_CODE, day.year, day.month, day.day,
-                        day.year, day.month, day.day))
-                    return;
-            }
-        }
+        walkTrains<writePeriodFile>(
+            context, out, [&](const WalkedTrain& t, const RunningDay& day) {
+                return out.record<RECORD_FORMAT<PERIOD_RECORD>>(
+                    COMMUNICATION_CODE, t.sequence, CADENCE_CODE, day.year, day.month, day.day,
+                    day.year, day.month, day.day);
+            });
     });
 }
 

@@ -214,9 +214,7 @@ int writeSummarySheet(const WriterContext& context) {
         RunningDaySummary summary(months);
         LineTexts t;
         const std::string_view none;
-        for (const WalkedTrain& walked : TrainWalk(context)) {
-            out.advance();
-            if (!walked.included) continue;
+        walkTrains<writeSummarySheet>(context, out, [&](const WalkedTrain& walked) {
             const TrainRecord& train = walked.train;
             const bool contracted = walked.contracted;
 
@@ -256,7 +254,7 @@ int writeSummarySheet(const WriterContext& context) {
             summary.appendCounts(t.monthCounts);
 
             // The columns in the order of SUMMARY_COLUMNS, then the month counts.
-            if (!out.record<SHEET_LINE_FORMAT<SUMMARY_COLUMNS>>(
+            return out.record<SHEET_LINE_FORMAT<SUMMARY_COLUMNS>>(
                     walked.sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
                     contracted ? "Regione Belvana" : "N.C.",
                     relations.relation(train.originName, train.destinationName), t.departure,
@@ -264,9 +262,8 @@ int writeSummarySheet(const WriterContext& context) {
                     contracted ? std::string_view(train.contractToName) : none, t.contractDeparture,
                     t.contractArrival, t.kilometres, t.duration, t.contractKilometres,
                     t.contractDuration, days, t.totalKilometres, t.totalDuration, t.span,
-                    t.monthCounts))
-                return;
-        }
+                    t.monthCounts);
+        });
     });
 }
 

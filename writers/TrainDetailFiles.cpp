@@ -23,20 +23,13 @@ bool hasNoLowerCaseLetter(std::string_view name) {
     return !record_format::hasAsciiLowerCase(name);
 }
 
-// The transit's place in its train's list.
-struct TransitPlace {
-    std::int64_t sequence;  // of the train
-    std::size_t index;      // of the transit
-    bool first;
-    bool last;
-};
-
 // A detail record of layout L: the fields both files share, then the
 // values of L's further fields.
 template <const RecordLayout& L, typename... More>
-bool writeDetail(RecordOutput& out, const TransitRecord& transit, const TransitPlace& place,
+bool writeDetail(RecordOutput& out, const WalkedTrain& train, const WalkedTransit& place,
                  const More&... more) {
-    return out.record<RECORD_FORMAT<L>>(COMMUNICATION_CODE, place.sequence, place.index,
+    const TransitRecord& transit = place.transit;
+    return out.record<RECORD_FORMAT<L>>(COMMUNICATION_CODE, train.sequence, place.index,
                                         transit.stationCode, transit.stationName, transit.metres,
                                         place.first ? NO_TIME : hhmm(transit.arrivalMinute),
                                         place.last ? NO_TIME : hhmm(transit.departureMinute),
@@ -90,11 +83,11 @@ class TrainCourse {
 
 // An extended record: the marker, then the arriving and the departing
 // number, or "--" at the first and at the last transit.
-bool writeExtendedDetail(RecordOutput& out, const TransitRecord& transit, const TransitPlace& place,
+bool writeExtendedDetail(RecordOutput& out, const WalkedTrain& train, const WalkedTransit& place,
                          const TrainCourse::Passage& passage) {
     const std::string_view marker = passage.onStretch ? "Belvana" : "--xxx--";
     auto write = [&](const auto& arriving, const auto& departing) {
-        return writeDetail<EXTENDED_DETAIL_RECORD>(out, transit, place, marker, arriving,
+        return writeDetail<EXTENDED_DETAIL_RECORD>(out, train, place, marker, arriving,
                                                    departing);
     };
     constexpr std::string_view NONE = "--";
@@ -104,31 +97,13 @@ bool writeExtendedDetail(RecordOutput& out, const TransitRecord& transit, const 
     return write(passage.arriving, passage.departing);
 }
 
-// Walks every transit of every train in list order, one progress unit each,
-// and calls line for those of included trains until it returns false.
-template <typename Line>
-void forEachDetail(const WriterContext& context, RecordOutput& out, Line&& line) {
-    for (const WalkedTrain& t : TrainWalk(context)) {
-        const TrainRecord& train = t.train;
-        const std::size_t count = train.transits.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            out.advance();
-            if (!t.included) continue;
-            if (!line(train, train.transits[i],
-                      TransitPlace{t.sequence, i, i == 0, i + 1 == count}))
-                return;
-        }
-    }
-}
-
 }  // namespace
 
 int writeTrainDetailFile(const WriterContext& context) {
     return writeDeclaredFile<writeTrainDetailFile>(context, [&](RecordOutput& out) {
-        forEachDetail(
-            context, out,
-            [&](const TrainRecord&, const TransitRecord& transit, const TransitPlace& place) {
-                return writeDetail<TRAIN_DETAIL_RECORD>(out, transit, place);
+        walkTrains<writeTrainDetailFile>(
+            context, out, [&](const WalkedTrain& train, const WalkedTransit& transit) {
+                return writeDetail<TRAIN_DETAIL_RECORD>(out, train, transit);
             });
     });
 }
@@ -136,11 +111,10 @@ int writeTrainDetailFile(const WriterContext& context) {
 int writeExtendedDetailFile(const WriterContext& context) {
     return writeDeclaredFile<writeExtendedDetailFile>(context, [&](RecordOutput& out) {
         TrainCourse course;
-        forEachDetail(
-            context, out,
-            [&](const TrainRecord& train, const TransitRecord& transit, const TransitPlace& place) {
-                if (place.first) course.start(train);
-                return writeExtendedDetail(out, transit, place, course.pass(transit));
+        walkTrains<writeExtendedDetailFile>(
+            context, out, [&](const WalkedTrain& train, const WalkedTransit& transit) {
+                if (transit.first) course.start(train.train);
+                return writeExtendedDetail(out, train, transit, course.pass(transit.transit));
             });
     });
 }

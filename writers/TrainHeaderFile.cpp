@@ -29,21 +29,18 @@ int writeTrainHeaderFile(const WriterContext& context) {
     return writeDeclaredFile<writeTrainHeaderFile>(context, [&](RecordOutput& out) {
         ShortText<96> number;
         std::string stations;
-        for (const WalkedTrain& t : TrainWalk(context)) {
-            out.advance();
-            if (!t.included) continue;
+        walkTrains<writeTrainHeaderFile>(context, out, [&](const WalkedTrain& t) {
             const TrainRecord& train = t.train;
             formatTrainNumber(number, train);
             stations.clear();
             appendText<"%s / %s">(stations, train.originName, train.destinationName);
             const std::string_view category =
                 record_format::cText(train.category).substr(0, CATEGORY_WIDTH);
-            if (!out.record<RECORD_FORMAT<TRAIN_HEADER_RECORD>>(
-                    COMMUNICATION_CODE, t.sequence, number.view(), t.contracted ? 1 : 0,
-                    train.metres, train.durationMinutes, train.contractMetres,
-                    train.contractDurationMinutes, category, stations))
-                return;
-        }
+            return out.record<RECORD_FORMAT<TRAIN_HEADER_RECORD>>(
+                COMMUNICATION_CODE, t.sequence, number.view(), t.contracted ? 1 : 0, train.metres,
+                train.durationMinutes, train.contractMetres, train.contractDurationMinutes,
+                category, stations);
+        });
     });
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "WriterTestSupport.h"
 
 using namespace sarvello;
@@ -170,21 +172,27 @@ TEST(LeftOutTrains, NonPassengerTrainsAreWrittenUncontractedWhenIncluded) {
     EXPECT_EQ(freight["KM TOT."], "0");
 }
 
+// Each per-train file moves the bar once per unit its table entry counts, a
+// left-out train's units too: the positions are those of all the units.
 TEST(LeftOutTrains, StillMoveTheProgressBar) {
-    const Timetable timetable = mixedTimetable();
-    for (CommunicationWriter writer :
-         {writeTrainHeaderFile, writeTrainDetailFile, writeExtendedDetailFile, writePeriodFile,
-          writeSummarySheet}) {
+    const Timetable timetable = mixedTimetable();  // three trains, the second left out
+    const std::map<ProgressUnit, int> unitsOfThreeTrains = {
+        {ProgressUnit::Trains, 3}, {ProgressUnit::Transits, 6}, {ProgressUnit::RunningDays, 9}};
+    int perTrainFiles = 0;
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        const auto units = unitsOfThreeTrains.find(file.progress);
+        if (units == unitsOfThreeTrains.end()) continue;
+        ++perTrainFiles;
+        ASSERT_EQ(countProgressUnits(file.progress, timetable), units->second) << file.name;
+        std::vector<int> positions = {0};
+        for (int k = 1; k <= units->second; ++k)
+            positions.push_back(k * 100 / units->second);
         TempFolder folder;
         RecordingFeedback feedback;
-        ASSERT_EQ(runWriter(writer, folder.path(), timetable, feedback, 1), 1);
-        ASSERT_FALSE(feedback.positions.empty());
-        EXPECT_EQ(feedback.positions.front(), 0);
-        EXPECT_EQ(feedback.positions.back(), 100);
-        // Two of three trains (or units) come first: the bar has passed 66 before the last.
-        EXPECT_NE(std::find(feedback.positions.begin(), feedback.positions.end(), 66),
-                  feedback.positions.end());
+        ASSERT_EQ(runWriter(file.writer, folder.path(), timetable, feedback, 1), 1);
+        EXPECT_EQ(feedback.positions, positions) << file.name;
     }
+    EXPECT_GT(perTrainFiles, 0);
 }
 
 TEST(ProgressBar, FollowsTheUnitsTruncatedToWholePercents) {
