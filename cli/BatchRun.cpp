@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,10 +14,23 @@
 #include "cli/LibraryOutput.h"
 #include "cli/ReportFile.h"
 #include "platform/Clock.h"
+#include "platform/PendingFiles.h"
+#include "platform/StopPoint.h"
+#include "platform/SystemReason.h"
 #include "platform/Text1252.h"
 
 namespace sarvello::cli {
 namespace {
+
+// What an interrupted conversion says: what it has put in place so far.
+constexpr const char* FOLDER_UNCHANGED =
+    "sarvello-cli: interrotto; la cartella di uscita è come prima.\n";
+constexpr const char* COMMUNICATION_WRITTEN =
+    "sarvello-cli: interrotto; la comunicazione è stata scritta.\n";
+constexpr const char* REPORT_NOT_WRITTEN =
+    "sarvello-cli: interrotto; la comunicazione è stata scritta, il resoconto no.\n";
+constexpr const char* BOTH_WRITTEN =
+    "sarvello-cli: interrotto; la comunicazione e il resoconto sono stati scritti.\n";
 
 bool isPresent(const Timetable& timetable, const std::string& category) {
     return std::any_of(timetable.presentCategories.begin(), timetable.presentCategories.end(),
@@ -60,6 +74,7 @@ void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
 int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feedback,
          LeftOutReport* leftOut = nullptr) {
     const LibraryOutputDropped dropped;
+    stopPoint("reading-database");
     return loadTimetable(options.database, timetable, feedback, leftOut);
 }
 
@@ -68,10 +83,12 @@ int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::F
     if (load(options, timetable, feedback) != 1) return EXIT_FAILED;
     for (const auto& entry : timetable.presentCategories)
         std::fprintf(out, "%s\n", toUtf8(entry.categoryText).c_str());
-    return std::fflush(out) == 0 ? EXIT_CONVERTED : EXIT_FAILED;
+    return EXIT_CONVERTED;
 }
 
 int convert(const CliOptions& options, TerminalFeedback& feedback) {
+    const bool reported = !options.reportFile.empty();
+    setInterruptNotices(FOLDER_UNCHANGED, reported ? REPORT_NOT_WRITTEN : COMMUNICATION_WRITTEN);
     const int nonPassengerMode = options.includeNonPassenger ? 0 : 1;
     if (nonPassengerMode == 1 && options.passengerCategories.empty()) {
         feedback.note(messages::EMPTY_COMMUNICATION_REFUSED);
@@ -112,6 +129,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     if (generateCommunication(timetable, options.outputDir, options.database, numberChangeMode,
                               nonPassengerMode, creationDate, feedback) != 1)
         return EXIT_FAILED;
+    stopPoint("communication-placed");
     feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                          MessageIcon::Information);
     noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
@@ -124,6 +142,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
                           std::string("\"") + options.reportFile + "\" no: " + error);
             return EXIT_FAILED;
         }
+        setInterruptNotices(FOLDER_UNCHANGED, BOTH_WRITTEN);
     }
     return EXIT_CONVERTED;
 }
@@ -147,13 +166,10 @@ int checkFolder(const CliOptions& options, TerminalFeedback& feedback, std::FILE
     else
         std::fprintf(out, count == 1 ? "%lld problema trovato.\n" : "%lld problemi trovati.\n",
                      static_cast<long long>(count));
-    if (std::fflush(out) != 0) return EXIT_FAILED;
     return count == 0 ? EXIT_CONVERTED : EXIT_FINDINGS;
 }
 
-}  // namespace
-
-int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
     switch (options.mode) {
         case Mode::Help:
             std::fputs(helpText().c_str(), out);
@@ -169,6 +185,22 @@ int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* o
             break;
     }
     return convert(options, feedback);
+}
+
+}  // namespace
+
+int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+    int status = runMode(options, feedback, out);
+    // What was printed must have reached its reader: a full disk or a
+    // reader that went away fails the run, as any other write does.
+    const bool flushed = std::fflush(out) == 0;
+    const int cause = errno;
+    if (!flushed || std::ferror(out)) {
+        feedback.note("sarvello-cli: impossibile scrivere l'uscita" +
+                      (flushed ? std::string() : ": " + systemReason(cause)));
+        status = EXIT_FAILED;
+    }
+    return feedback.writeFailed() ? EXIT_FAILED : status;
 }
 
 }  // namespace sarvello::cli

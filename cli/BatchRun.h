@@ -14,7 +14,12 @@ inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_FINDINGS = 1;  // --check: the folder has findings
 
-// Converts, lists the categories or checks a folder on out; returns the exit status.
+// What an interrupted run says, before it knows more (the conversion's own
+// notices say what became of the output folder).
+inline constexpr const char* INTERRUPTED = "sarvello-cli: interrotto.\n";
+
+// Converts, lists the categories or checks a folder on out; returns the exit
+// status, a failure when what it printed could not all be written.
 int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out);
 
 }  // namespace sarvello::cli

@@ -33,22 +33,27 @@ void TerminalFeedback::showDetailedMessage(std::string_view text, std::string_vi
 
 void TerminalFeedback::note(std::string_view text) {
     clearLine();
-    std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(err_);
+    put(std::string(text) + "\n");
 }
 
 void TerminalFeedback::drawLine() {
     if (!progressLine_ || caption_.empty()) return;
-    std::fprintf(err_, "\r\033[K%s %3d%%", caption_.c_str(), position_);
-    std::fflush(err_);
+    char percent[8];
+    std::snprintf(percent, sizeof percent, " %3d%%", position_);
+    put("\r\033[K" + caption_ + percent);
     lineShown_ = true;
 }
 
 void TerminalFeedback::clearLine() {
     if (!lineShown_) return;
-    std::fputs("\r\033[K", err_);
-    std::fflush(err_);
+    put("\r\033[K");
     lineShown_ = false;
+}
+
+void TerminalFeedback::put(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), err_) != bytes.size() ||
+        std::fflush(err_) != 0)
+        writeFailed_ = true;
 }
 
 }  // namespace sarvello::cli

@@ -27,12 +27,18 @@ class TerminalFeedback : public Feedback {
     // A note of the batch program's own (a warning or a usage error).
     void note(std::string_view text);
 
+    // Whether a write to the terminal failed (a full disk, a reader that went
+    // away): the run has then failed too, whatever else it did.
+    bool writeFailed() const { return writeFailed_; }
+
   private:
     void drawLine();
     void clearLine();
+    void put(std::string_view bytes);
 
     std::FILE* err_;
     bool progressLine_;
+    bool writeFailed_ = false;
     bool lineShown_ = false;
     std::string caption_;
     int position_ = 0;

@@ -1,3 +1,9 @@
+// sarvello-cli, the batch program: one conversion, a list of the database's
+// categories or a check of a written folder, chosen by the command line
+// (cli/CliOptions.h), with messages and the progress line on the terminal.
+// Everything but what only a process does (the signal handler, the last
+// catch of memory running out) lives in the library that its tests link.
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,12 +16,12 @@
 
 int main(int argc, char** argv) {
     using namespace sarvello::cli;
-    sarvello::installInterruptCleanup(
-        isatty(STDERR_FILENO) ? "\nsarvello-cli: interrotto; la cartella di uscita è come prima.\n"
-                              : "sarvello-cli: interrotto; la cartella di uscita è come prima.\n");
+    // The notice of an interrupt reaches the terminal even while the
+    // libraries' own output is dropped; the run's steps make it say more.
+    std::FILE* const err = ownStandardError();
+    sarvello::installInterruptCleanup(INTERRUPTED, fileno(err));
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
     const bool quiet = parsed.options && parsed.options->quiet;
-    std::FILE* const err = ownStandardError();
     TerminalFeedback feedback(err, !quiet && isatty(fileno(err)));
     if (!parsed.options) {
         feedback.note("sarvello-cli: " + parsed.error +

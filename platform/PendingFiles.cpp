@@ -23,7 +23,13 @@ Slot slots[SLOTS];
 enum State : int { NORMAL, PLACING, ENDING };
 std::atomic<int> state{NORMAL};
 std::atomic<int> deferredSignal{0};
-const char* interruptNotice = nullptr;
+// What a signal writes before the program ends, and where: one text while
+// the run has put nothing in place, another once its files are.
+std::atomic<const char*> notice{nullptr};
+std::atomic<const char*> placedNotice{nullptr};
+std::atomic<bool> placed{false};
+int noticeDescriptor = -1;
+bool noticeOnLineOfItsOwn = false;  // a terminal, where "^C" ends the line
 
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -44,12 +50,17 @@ void removePending() {
     ::_exit(128 + signal);
 }
 
-void removePendingAndEnd(int signal, bool notice) {
-    removePending();
-    if (notice && interruptNotice) {
-        [[maybe_unused]] const ssize_t n =
-            ::write(STDERR_FILENO, interruptNotice, std::strlen(interruptNotice));
+void writeNotice(const char* text) {
+    if (text == nullptr || noticeDescriptor < 0) return;
+    if (noticeOnLineOfItsOwn) {
+        [[maybe_unused]] const ssize_t n = ::write(noticeDescriptor, "\n", 1);
     }
+    [[maybe_unused]] const ssize_t n = ::write(noticeDescriptor, text, std::strlen(text));
+}
+
+void removePendingAndEnd(int signal) {
+    removePending();
+    writeNotice(placed.load() ? placedNotice.load() : notice.load());
     endBy(signal);
 }
 
@@ -57,14 +68,16 @@ void removePendingAndEnd(int signal, bool notice) {
 // left to that: the signal is taken up when they are.
 void onInterrupt(int signal) {
     int expected = NORMAL;
-    if (state.compare_exchange_strong(expected, ENDING)) removePendingAndEnd(signal, true);
+    if (state.compare_exchange_strong(expected, ENDING)) removePendingAndEnd(signal);
     if (expected == PLACING) deferredSignal.store(signal);
 }
 
 }  // namespace
 
-void installInterruptCleanup(const char* notice) {
-    interruptNotice = notice;
+void installInterruptCleanup(const char* interruptNotice, int descriptor) {
+    notice.store(interruptNotice);
+    noticeDescriptor = descriptor;
+    noticeOnLineOfItsOwn = descriptor >= 0 && ::isatty(descriptor) == 1;
     for (int signal : INTERRUPTS) {
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
@@ -78,6 +91,12 @@ void installInterruptCleanup(const char* notice) {
         ::sigaction(signal, &action, nullptr);
     }
     ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+void setInterruptNotices(const char* interruptNotice, const char* noticeOncePlaced) {
+    notice.store(interruptNotice);
+    placedNotice.store(noticeOncePlaced);
 }
 
 namespace pending {
@@ -104,12 +123,12 @@ bool beginPlacing() {
     return state.compare_exchange_strong(expected, PLACING);
 }
 
-void endPlacing() {
+void endPlacing(bool filesPlaced) {
+    if (filesPlaced) placed.store(true);
     state.store(NORMAL);
-    // The communication is then in place, whole: no notice that the folder is unchanged.
     if (const int signal = deferredSignal.exchange(0)) {
         int expected = NORMAL;
-        if (state.compare_exchange_strong(expected, ENDING)) removePendingAndEnd(signal, false);
+        if (state.compare_exchange_strong(expected, ENDING)) removePendingAndEnd(signal);
     }
 }
 

@@ -8,11 +8,18 @@
 namespace sarvello {
 
 // Installs the handler in a program's main, before the run: on one of the
-// three signals it removes the pending files, writes notice (may be null) to
-// stderr, and ends the program by the signal's default action. A signal that
-// was ignored when the program started stays ignored. SIGXFSZ is ignored, so
-// that a file-size limit fails the write and the run cleans up after itself.
-void installInterruptCleanup(const char* notice);
+// three signals it removes the pending files, writes its notice (may be
+// null) to descriptor (on a line of its own on a terminal), and ends the
+// program by the signal's default action. A signal that was ignored when
+// the program started stays ignored. SIGXFSZ and SIGPIPE are ignored, so
+// that a file-size limit or a reader that went away fails the write, and the
+// run cleans up after itself.
+void installInterruptCleanup(const char* notice, int descriptor = 2);
+
+// The notices from now on: notice while the run has put no file in place,
+// placedNotice (may be null) once it has (endPlacing(true)), so that neither
+// says the folder is as it was when it is not.
+void setInterruptNotices(const char* notice, const char* placedNotice);
 
 namespace pending {
 
@@ -24,9 +31,9 @@ void drop(int slot);
 // Between begin and end the pending files are being put in place: a signal
 // arriving meanwhile takes effect at end, when nothing is pending any more.
 // begin is false when a signal's cleanup has already begun (the program is
-// ending).
+// ending). placed: whether the files are now in place.
 bool beginPlacing();
-void endPlacing();
+void endPlacing(bool placed);
 
 }  // namespace pending
 }  // namespace sarvello

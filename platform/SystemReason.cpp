@@ -41,6 +41,8 @@ std::string systemReason(int error) {
             return "il file è in uso";
         case EINTR:
             return "operazione interrotta";
+        case EPIPE:
+            return "il programma che leggeva l'uscita l'ha chiusa";
         default:
             return "errore di sistema n. " + std::to_string(error);
     }

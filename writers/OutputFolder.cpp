@@ -212,7 +212,7 @@ bool OutputFolder::commit() {
         for (;;) ::pause();
     }
     const bool placed = placeAll();
-    pending::endPlacing();
+    pending::endPlacing(placed);
     if (!placed) return false;
     // The new names must reach the disk too; a file system that cannot flush
     // a folder says EINVAL.

@@ -1,0 +1,210 @@
+// The real sarvello-cli interrupted at a moment it is held at (a stop point
+// of its own), and writing to a terminal that fails: a standard error whose
+// reader went away, a standard output on a full disk. Whatever happens, the
+// folder holds one whole communication and nothing of the run's own, the
+// interrupt's notice says what is true, and a write that failed fails the run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+#include "tests/robustness/RobustnessSupport.h"
+
+namespace sarvello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// How a child is started: its standard output and error, the moment it
+// stops itself at, and a limit on the size of the files it writes.
+struct Start {
+    std::vector<std::string> args = {};
+    int out = -1;  // -1: /dev/null
+    int err = -1;
+    std::string stopAt = {};
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+pid_t spawn(const Start& start) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // As from a shell: the signals at their default actions.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+    if (!start.stopAt.empty()) ::setenv("SARVELLO_STOP_AT", start.stopAt.c_str(), 1);
+    if (start.fileSizeLimit != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(start.out >= 0 ? start.out : devNull, 1);
+    ::dup2(start.err >= 0 ? start.err : devNull, 2);
+    std::vector<std::string> all = start.args;
+    all.insert(all.begin(), SARVELLO_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(SARVELLO_CLI, argv.data());
+    ::_exit(127);
+}
+
+// The exit status, or 128 + the signal that ended the child.
+int statusOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A few hundred trains: enough for a later file to pass a limit the first
+// ones keep within.
+class RunEdges : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        database_ = new fs::path(folder_->path() / "nazionale.mdb");
+        jet::writeDatabase(generator::nationalTimetable(300), *database_);
+        const fs::path out = folder_->path() / "fresh";
+        fs::create_directory(out);
+        EXPECT_EQ(statusOf(spawn({.args = conversion(out)})), 0);
+        fresh_ = new Files(filesUnder(out));
+        old_ = new Files(*fresh_);
+        for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
+    }
+    static void TearDownTestSuite() {
+        delete old_;
+        delete fresh_;
+        delete database_;
+        delete folder_;
+    }
+
+    static std::vector<std::string> conversion(const fs::path& out) {
+        return {database_->string(), out.string(), "--include-non-passenger", "--quiet",
+                "--creation-date", "20260115"};
+    }
+
+    // An output folder holding the older communication.
+    fs::path oldFolder() const {
+        const fs::path out = work_.path() / "out";
+        fs::create_directory(out);
+        for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
+        return out;
+    }
+
+    // A file for the child's standard error.
+    int errorFile() const {
+        return ::open((work_.path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    std::string errors() const { return readBytes(work_.path() / "stderr.txt"); }
+
+    TempFolder work_;
+    static inline TempFolder* folder_ = nullptr;
+    static inline fs::path* database_ = nullptr;
+    static inline Files* fresh_ = nullptr;
+    static inline Files* old_ = nullptr;
+};
+
+// Held at a moment, sent a signal there: the notice says what the folder
+// holds, and nothing of the run's own is left in it.
+TEST_F(RunEdges, AnInterruptSaysWhatTheFolderHolds) {
+    const struct {
+        const char* stopAt;
+        bool report;
+        int signal;
+        std::string notice;
+        bool communicationWritten;
+    } cases[] = {
+        // The libraries' output is dropped meanwhile; the notice is not.
+        {"reading-database", false, SIGINT,
+         "sarvello-cli: interrotto; la cartella di uscita è come prima.\n", false},
+        {"reading-database", true, SIGTERM,
+         "sarvello-cli: interrotto; la cartella di uscita è come prima.\n", false},
+        {"communication-placed", false, SIGINT,
+         "sarvello-cli: interrotto; la comunicazione è stata scritta.\n", true},
+        {"communication-placed", true, SIGHUP,
+         "sarvello-cli: interrotto; la comunicazione è stata scritta, il resoconto no.\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stopAt) + (c.report ? " with --report" : ""));
+        const fs::path out = oldFolder();
+        const fs::path report = work_.path() / "resoconto.json";
+        Start start{.args = conversion(out), .err = errorFile(), .stopAt = c.stopAt};
+        if (c.report) start.args.insert(start.args.end(), {"--report", report.string()});
+        const pid_t pid = spawn(start);
+        ::close(start.err);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "not held at " << c.stopAt;
+        ::kill(pid, c.signal);
+        ::kill(pid, SIGCONT);
+        EXPECT_EQ(statusOf(pid), 128 + c.signal);
+        EXPECT_TRUE(errors().ends_with(c.notice)) << errors();
+        EXPECT_TRUE(filesUnder(out) == (c.communicationWritten ? *fresh_ : *old_));
+        EXPECT_EQ(entriesOf(out), communicationFileSet());
+        EXPECT_FALSE(fs::exists(report));
+        fs::remove_all(out);
+    }
+}
+
+// A standard error whose reader went away: the run does not die by SIGPIPE
+// on its first message, it ends by its own path, cleans up and fails.
+TEST_F(RunEdges, AStandardErrorWithoutReaderFailsTheRunAndLeavesNothingBehind) {
+    const struct {
+        const char* name;
+        rlim_t fileSizeLimit;  // a writer fails past it, and says so
+        bool communicationWritten;
+    } cases[] = {
+        {"a writer fails", 64 * 1024, false},
+        {"the conversion succeeds", RLIM_INFINITY, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = oldFolder();
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        Start start{.args = conversion(out), .err = ends[1], .fileSizeLimit = c.fileSizeLimit};
+        // Without --quiet the success message is written too.
+        start.args.erase(std::find(start.args.begin(), start.args.end(), "--quiet"));
+        const pid_t pid = spawn(start);
+        ::close(ends[1]);
+        EXPECT_EQ(statusOf(pid), 1);
+        EXPECT_TRUE(filesUnder(out) == (c.communicationWritten ? *fresh_ : *old_));
+        EXPECT_EQ(entriesOf(out), communicationFileSet());
+        fs::remove_all(out);
+    }
+}
+
+// What is printed on a full disk: the run fails and says so, as any other
+// failed write.
+TEST_F(RunEdges, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    const fs::path checked = folder_->path() / "fresh";
+    const std::vector<std::string> commands[] = {
+        {"--help"},
+        {"--version"},
+        {"--list-categories", database_->string()},
+        {"--check", checked.string()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        const Start start{.args = args, .out = full, .err = errorFile()};
+        const pid_t pid = spawn(start);
+        ::close(full);
+        ::close(start.err);
+        EXPECT_EQ(statusOf(pid), 1);
+        EXPECT_EQ(errors(), "sarvello-cli: impossibile scrivere l'uscita: il disco è pieno\n");
+    }
+}
+
+}  // namespace
+}  // namespace sarvello::testing
