@@ -1,6 +1,6 @@
 // The folder check: each file of the communication table read a line at a
-// time, in the table's order, so that every file can be compared with the
-// ones before it. What is kept from file to file is small: the protocol's
+// time, in the table's order and as its entry declares it read back, so that
+// every file can be compared with the ones before it. What is kept from file to file is small: the protocol's
 // period, the declared cadences, the calendar's days and one summary per
 // train of LV_HDORA.TXT.
 
@@ -12,14 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "check/DeclaredReading.h"
 #include "check/FastRecordCheck.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
 #include "model/Date.h"
 #include "model/Timetable.h"
 #include "writers/CommunicationWriters.h"
-#include "writers/RecordLayouts.h"
-#include "writers/SummarySheet.h"
 
 namespace sarvello {
 
@@ -27,31 +26,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files the findings name, found when the program starts: a build with
-// address sanitizing cannot compare the writers' addresses while compiling.
-const std::string_view PROTOCOL = communicationFile(writeProtocolFile).name;
-const std::string_view CADENCES = communicationFile(writeCadenceFile).name;
-const std::string_view CALENDAR = communicationFile(writeCalendarFile).name;
-const std::string_view HEADERS = communicationFile(writeTrainHeaderFile).name;
-const std::string_view PERIODS = communicationFile(writePeriodFile).name;
+// The files the findings name, by what their records stand for.
+constexpr std::string_view PROTOCOL = fileOfRole(RecordRole::Protocol).name;
+constexpr std::string_view CADENCES = fileOfRole(RecordRole::Cadences).name;
+constexpr std::string_view CALENDAR = fileOfRole(RecordRole::Calendar).name;
+constexpr std::string_view HEADERS = fileOfRole(RecordRole::TrainHeaders).name;
+constexpr std::string_view PERIODS = fileOfRole(RecordRole::RunningDays).name;
+constexpr const RecordLayout& PROTOCOL_LAYOUT = fileOfRole(RecordRole::Protocol).reading.layout();
 
-// The fields the checks read, by their declared names.
-constexpr std::size_t CODE = 0;  // the communication code opens every record
-constexpr std::size_t PERIOD_START = fieldIndex(PROTOCOL_RECORD, "period start");
-constexpr std::size_t PERIOD_END = fieldIndex(PROTOCOL_RECORD, "period end");
-constexpr std::size_t DECLARED_CADENCE = fieldIndex(CADENCE_RECORD, "cadence code");
-constexpr std::size_t CALENDAR_DAY = fieldIndex(CALENDAR_RECORD, "day");
-constexpr std::size_t CALENDAR_CADENCE = fieldIndex(CALENDAR_RECORD, "cadence code");
-constexpr std::size_t HEADER_SEQUENCE = fieldIndex(TRAIN_HEADER_RECORD, "sequence");
-constexpr std::size_t DETAIL_SEQUENCE = fieldIndex(TRAIN_DETAIL_RECORD, "sequence");
-constexpr std::size_t DETAIL_TRANSIT = fieldIndex(TRAIN_DETAIL_RECORD, "transit");
-constexpr std::size_t PERIOD_SEQUENCE = fieldIndex(PERIOD_RECORD, "sequence");
-constexpr std::size_t PERIOD_CADENCE = fieldIndex(PERIOD_RECORD, "cadence code");
-constexpr std::size_t PERIOD_FIRST = fieldIndex(PERIOD_RECORD, "first day");
-constexpr std::size_t PERIOD_LAST = fieldIndex(PERIOD_RECORD, "last day");
-static_assert(fieldIndex(EXTENDED_DETAIL_RECORD, "sequence") == DETAIL_SEQUENCE &&
-              fieldIndex(EXTENDED_DETAIL_RECORD, "transit") == DETAIL_TRANSIT);
-static_assert(field(PROTOCOL_RECORD, "communication code").offset == 0);
+// The communication code opens every record.
+constexpr std::size_t CODE = 0;
+static_assert([] {
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        if (file.reading.form() == FileReading::Form::Records &&
+            fieldIndex(file.reading.layout(), "communication code") != CODE)
+            return false;
+    return true;
+}());
 
 [[gnu::always_inline]] inline std::optional<std::int64_t> numberIn(std::string_view digits) {
     if (digits.empty() || digits.size() > 18 || !fast_check::digits(digits.data(), digits.size()))
@@ -91,26 +82,29 @@ class FolderChecker {
         : folder_(folder), report_(report) {}
 
     std::int64_t run() {
-        for (const CommunicationFile& file : COMMUNICATION_FILES) {
-            if (file.record == &PROTOCOL_RECORD)
-                checkProtocol(file);
-            else if (file.record == &CADENCE_RECORD)
-                checkCadences(file);
-            else if (file.record == &CALENDAR_RECORD)
-                checkCalendar(file);
-            else if (file.record == &TRAIN_HEADER_RECORD)
-                checkHeaders(file);
-            else if (file.record == &TRAIN_DETAIL_RECORD)
-                checkDetails<TRAIN_DETAIL_RECORD>(file);
-            else if (file.record == &EXTENDED_DETAIL_RECORD)
-                checkDetails<EXTENDED_DETAIL_RECORD>(file);
-            else if (file.record == &PERIOD_RECORD)
-                checkPeriods(file);
-            else
-                checkSheet(file);
-        }
+        readDeclaredFiles(*this);
         return count_;
     }
+
+    // The reader of the declared files (check/DeclaredReading.h).
+    template <const RecordLayout& L, RecordRole R>
+    void records(const CommunicationFile& file) {
+        if constexpr (R == RecordRole::Protocol)
+            checkProtocol<L>(file);
+        else if constexpr (R == RecordRole::Cadences)
+            checkCadences<L>(file);
+        else if constexpr (R == RecordRole::Calendar)
+            checkCalendar<L>(file);
+        else if constexpr (R == RecordRole::TrainHeaders)
+            checkHeaders<L>(file);
+        else if constexpr (R == RecordRole::Transits)
+            checkDetails<L>(file);
+        else if constexpr (R == RecordRole::RunningDays)
+            checkPeriods<L>(file);
+        else
+            static_assert(R == RecordRole::Protocol, "a role the check does not read");
+    }
+    void sheet(const CommunicationFile& file) { checkSheet(file); }
 
   private:
     void finding(std::string_view file, std::int64_t line, std::int64_t column,
@@ -203,9 +197,12 @@ class FolderChecker {
         }
     }
 
+    template <const RecordLayout& L>
     void checkProtocol(const CommunicationFile& file) {
+        constexpr std::size_t PERIOD_START = fieldIndex(L, "period start");
+        constexpr std::size_t PERIOD_END = fieldIndex(L, "period end");
         const auto lines =
-            readRecords<PROTOCOL_RECORD>(file.name, [&](const Line& line, const RecordView& view) {
+            readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
                 if (line.number > 1) {
                     finding(file.name, line.number, 1, "record in più: il protocollo è uno solo");
                     return;
@@ -216,9 +213,11 @@ class FolderChecker {
         if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: manca il protocollo");
     }
 
+    template <const RecordLayout& L>
     void checkCadences(const CommunicationFile& file) {
+        constexpr std::size_t DECLARED_CADENCE = fieldIndex(L, "cadence code");
         const auto lines =
-            readRecords<CADENCE_RECORD>(file.name, [&](const Line&, const RecordView& view) {
+            readRecords<L>(file.name, [&](const Line&, const RecordView& view) {
                 cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
             });
         if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: nessuna cadenza");
@@ -238,11 +237,14 @@ class FolderChecker {
             lastCadence_ = view.field(index);
     }
 
+    template <const RecordLayout& L>
     void checkCalendar(const CommunicationFile& file) {
+        constexpr std::size_t CALENDAR_DAY = fieldIndex(L, "day");
+        constexpr std::size_t CALENDAR_CADENCE = fieldIndex(L, "cadence code");
         std::optional<std::int64_t> previous;
         std::string first, last;
         const auto lines =
-            readRecords<CALENDAR_RECORD>(file.name, [&](const Line& line, const RecordView& view) {
+            readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
                 checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
                 const std::string_view text = view.field(CALENDAR_DAY);
                 const auto day = days_.day(text);
@@ -272,12 +274,12 @@ class FolderChecker {
             if (start != first)
                 finding(
                     PROTOCOL, 1,
-                    static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_START].offset) + 1,
+                    static_cast<std::int64_t>(field(PROTOCOL_LAYOUT, "period start").offset) + 1,
                     "inizio del periodo " + inQuotes(start) + " diverso dal primo giorno di " +
                         std::string(CALENDAR) + ", " + inQuotes(first));
             if (end != last)
                 finding(PROTOCOL, 1,
-                        static_cast<std::int64_t>(PROTOCOL_RECORD.fields()[PERIOD_END].offset) + 1,
+                        static_cast<std::int64_t>(field(PROTOCOL_LAYOUT, "period end").offset) + 1,
                         "fine del periodo " + inQuotes(end) + " diversa dall'ultimo giorno di " +
                             std::string(CALENDAR) + ", " + inQuotes(last));
             return;
@@ -300,8 +302,10 @@ class FolderChecker {
         return std::binary_search(calendar_.begin(), calendar_.end(), day);
     }
 
+    template <const RecordLayout& L>
     void checkHeaders(const CommunicationFile& file) {
-        const auto lines = readRecords<TRAIN_HEADER_RECORD>(
+        constexpr std::size_t HEADER_SEQUENCE = fieldIndex(L, "sequence");
+        const auto lines = readRecords<L>(
             file.name, [&](const Line& line, const RecordView& view) {
                 const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
                 if (!sequence) return;
@@ -344,6 +348,8 @@ class FolderChecker {
 
     template <const RecordLayout& L>
     void checkDetails(const CommunicationFile& file) {
+        constexpr std::size_t DETAIL_SEQUENCE = fieldIndex(L, "sequence");
+        constexpr std::size_t DETAIL_TRANSIT = fieldIndex(L, "transit");
         TrainBlock block;
         readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             const auto sequence = numberIn(view.field(DETAIL_SEQUENCE));
@@ -360,10 +366,15 @@ class FolderChecker {
         });
     }
 
+    template <const RecordLayout& L>
     void checkPeriods(const CommunicationFile& file) {
+        constexpr std::size_t PERIOD_SEQUENCE = fieldIndex(L, "sequence");
+        constexpr std::size_t PERIOD_CADENCE = fieldIndex(L, "cadence code");
+        constexpr std::size_t PERIOD_FIRST = fieldIndex(L, "first day");
+        constexpr std::size_t PERIOD_LAST = fieldIndex(L, "last day");
         TrainBlock block;
-        const auto lines = readRecords<PERIOD_RECORD>(file.name, [&](const Line& line,
-                                                                     const RecordView& view) {
+        const auto lines = readRecords<L>(file.name, [&](const Line& line,
+                                                         const RecordView& view) {
             checkCadence(file.name, line.number, view, PERIOD_CADENCE);
             const auto sequence = numberIn(view.field(PERIOD_SEQUENCE));
             if (!sequence) return;
@@ -421,12 +432,13 @@ class FolderChecker {
                 start = tab + 1;
             }
             if (line.number == 1) {
-                checkSheetHeader(file.name, text);
+                checkSheetHeader(file, text);
                 columns = cells.size();
-                months = columns > SUMMARY_COLUMNS.size() ? columns - SUMMARY_COLUMNS.size() : 0;
+                const std::size_t declared = file.reading.columns().size();
+                months = columns > declared ? columns - declared : 0;
                 return;
             }
-            checkSheetRow(file.name, line, cells, columns, months, rows++);
+            checkSheetRow(file, line, cells, columns, months, rows++);
         });
         if (!lines) return;
         if (*lines == 0) {
@@ -440,27 +452,31 @@ class FolderChecker {
                         std::string(HEADERS));
     }
 
-    void checkSheetHeader(std::string_view file, std::string_view header) {
+    void checkSheetHeader(const CommunicationFile& file, std::string_view header) {
         if (!period_) return;
         Timetable period;
         period.setPeriod(period_->first, period_->second);
-        const std::string expected = summarySheetHeader(period);
+        const std::string expected = file.reading.header()(period);
         if (header == expected) return;
         const auto differ =
             std::mismatch(header.begin(), header.end(), expected.begin(), expected.end());
-        finding(file, 1, static_cast<std::int64_t>(differ.first - header.begin()) + 1,
+        finding(file.name, 1, static_cast<std::int64_t>(differ.first - header.begin()) + 1,
                 "intestazione diversa da quella del programma per il periodo di " +
                     std::string(PROTOCOL) + ": attesa " + inQuotes(expected));
     }
 
-    void checkSheetRow(std::string_view file, const Line& line,
+    void checkSheetRow(const CommunicationFile& sheet, const Line& line,
                        const std::vector<std::string_view>& cells, std::size_t columns,
                        std::size_t months, std::size_t row) {
+        const std::string_view file = sheet.name;
+        const auto declared = sheet.reading.columns();
         // A text holding a tab (a category, a name) moves the columns after
         // it, as the writer copies texts as they are: a longer row is right
         // when its last columns, the day count and the month counts, are.
         // GIORNI and the columns after it, the month counts last.
-        const std::size_t tail = months + SUMMARY_COLUMNS.size() - summaryColumn("GIORNI");
+        const std::size_t tail =
+            months + static_cast<std::size_t>(
+                         declared.end() - std::find(declared.begin(), declared.end(), "GIORNI"));
         bool counted = cells.size() >= tail;
         for (std::size_t i = cells.size() - std::min(months, cells.size());
              counted && i < cells.size(); ++i)

@@ -1,6 +1,6 @@
 #pragma once
 // The Comvex communication: its files in the order they are written, each
-// with its writer. Each writer creates its file in the folder, reports its own
+// with its writer and how it is read back. Each writer creates its file in the folder, reports its own
 // failure with the caption "Esportazione comunicazione Comvex" and returns 1
 // or 0.
 
@@ -13,7 +13,9 @@
 
 #include "model/Timetable.h"
 #include "platform/Feedback.h"
+#include "writers/ReadBack.h"
 #include "writers/RecordLayouts.h"
+#include "writers/SummarySheet.h"
 
 namespace sarvello {
 
@@ -49,22 +51,26 @@ struct CommunicationFile {
     std::string_view name;
     CommunicationWriter writer;
     ProgressUnit progress;
-    const RecordLayout* record;  // the fixed-width record; nullptr for the tab-separated sheet
+    FileReading reading;
 };
 
 inline constexpr std::array COMMUNICATION_FILES = {
-    CommunicationFile{"LV_PROTO.TXT", writeProtocolFile, ProgressUnit::None, &PROTOCOL_RECORD},
-    CommunicationFile{"LV_CADEN.TXT", writeCadenceFile, ProgressUnit::None, &CADENCE_RECORD},
+    CommunicationFile{"LV_PROTO.TXT", writeProtocolFile, ProgressUnit::None,
+                      FileReading::records(PROTOCOL_RECORD, RecordRole::Protocol)},
+    CommunicationFile{"LV_CADEN.TXT", writeCadenceFile, ProgressUnit::None,
+                      FileReading::records(CADENCE_RECORD, RecordRole::Cadences)},
     CommunicationFile{"LV_CALEN.TXT", writeCalendarFile, ProgressUnit::PeriodDays,
-                      &CALENDAR_RECORD},
+                      FileReading::records(CALENDAR_RECORD, RecordRole::Calendar)},
     CommunicationFile{"LV_HDORA.TXT", writeTrainHeaderFile, ProgressUnit::Trains,
-                      &TRAIN_HEADER_RECORD},
+                      FileReading::records(TRAIN_HEADER_RECORD, RecordRole::TrainHeaders)},
     CommunicationFile{"LV_DTORA.TXT", writeTrainDetailFile, ProgressUnit::Transits,
-                      &TRAIN_DETAIL_RECORD},
+                      FileReading::records(TRAIN_DETAIL_RECORD, RecordRole::Transits)},
     CommunicationFile{"LV_DTORA_DERVA.TXT", writeExtendedDetailFile, ProgressUnit::Transits,
-                      &EXTENDED_DETAIL_RECORD},
-    CommunicationFile{"LV_PERIOD.TXT", writePeriodFile, ProgressUnit::RunningDays, &PERIOD_RECORD},
-    CommunicationFile{"FoglioRiepilogo.TXT", writeSummarySheet, ProgressUnit::Trains, nullptr},
+                      FileReading::records(EXTENDED_DETAIL_RECORD, RecordRole::Transits)},
+    CommunicationFile{"LV_PERIOD.TXT", writePeriodFile, ProgressUnit::RunningDays,
+                      FileReading::records(PERIOD_RECORD, RecordRole::RunningDays)},
+    CommunicationFile{"FoglioRiepilogo.TXT", writeSummarySheet, ProgressUnit::Trains,
+                      FileReading::sheet(SUMMARY_COLUMNS, summarySheetHeader)},
 };
 
 // The names alone, in the same order.
@@ -87,6 +93,15 @@ constexpr const CommunicationFile* findCommunicationFile(std::string_view name) 
     for (const CommunicationFile& file : COMMUNICATION_FILES)
         if (file.name == name) return &file;
     return nullptr;
+}
+
+// The first fixed-width file whose records stand for role; at compile time a
+// role no file has stops the build.
+constexpr const CommunicationFile& fileOfRole(RecordRole role) {
+    for (const CommunicationFile& file : COMMUNICATION_FILES)
+        if (file.reading.form() == FileReading::Form::Records && file.reading.role() == role)
+            return file;
+    throw std::invalid_argument("no file of the communication has that role");
 }
 
 // The number of units in the Timetable; -1 for ProgressUnit::None.

@@ -65,15 +65,17 @@ TEST(RecordLayout, TheExtendedDetailContinuesTheDetail) {
     }
 }
 
-TEST(RecordLayout, EveryFixedWidthFileHasItsLayoutAndTheSheetNone) {
+TEST(RecordLayout, EveryFixedWidthFileIsReadByItsLayoutAndTheSheetByItsColumns) {
     for (const CommunicationFile& file : COMMUNICATION_FILES) {
         if (file.name == "FoglioRiepilogo.TXT") {
-            EXPECT_EQ(file.record, nullptr);
+            EXPECT_EQ(file.reading.form(), FileReading::Form::Sheet);
+            EXPECT_EQ(file.reading.columns().data(), SUMMARY_COLUMNS.data());
+            EXPECT_THROW(file.reading.layout(), std::logic_error);
             continue;
         }
-        ASSERT_NE(file.record, nullptr) << file.name;
+        ASSERT_EQ(file.reading.form(), FileReading::Form::Records) << file.name;
         // Every fixed-width record starts with the communication code.
-        EXPECT_EQ(file.record->fields().front().name, "communication code") << file.name;
+        EXPECT_EQ(file.reading.layout().fields().front().name, "communication code") << file.name;
     }
 }
 

@@ -166,7 +166,7 @@ inline std::vector<std::string> fieldOfEachLine(CommunicationWriter writer,
                                                 std::string_view fieldName,
                                                 const Timetable& timetable,
                                                 int nonPassengerMode = 0) {
-    const RecordField& f = field(*communicationFile(writer).record, fieldName);
+    const RecordField& f = field(communicationFile(writer).reading.layout(), fieldName);
     std::vector<std::string> values;
     for (const std::string& line : linesOf(writer, timetable, nonPassengerMode))
         values.emplace_back(f.in(line));

@@ -1,0 +1,33 @@
+#pragma once
+// A communication read as its file table declares it: each file, in the
+// table's order, handed to a reader by the form of its reading, so that the
+// reader needs no list of the files of its own. A reader has
+//   template <const RecordLayout& L, RecordRole R> void records(const CommunicationFile&);
+//   void sheet(const CommunicationFile&);
+// and finds the fields it reads in L by their names (fieldIndex), so that a
+// layout without them stops its build.
+
+#include <cstddef>
+#include <utility>
+
+#include "writers/CommunicationWriters.h"
+
+namespace sarvello {
+
+template <std::size_t I, typename Reader>
+void readDeclaredFile(Reader& reader) {
+    constexpr const CommunicationFile& file = COMMUNICATION_FILES[I];
+    if constexpr (file.reading.form() == FileReading::Form::Records)
+        reader.template records<file.reading.layout(), file.reading.role()>(file);
+    else
+        reader.sheet(file);
+}
+
+template <typename Reader>
+void readDeclaredFiles(Reader& reader) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (readDeclaredFile<I>(reader), ...);
+    }(std::make_index_sequence<COMMUNICATION_FILES.size()>{});
+}
+
+}  // namespace sarvello
