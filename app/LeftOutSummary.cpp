@@ -115,6 +115,11 @@ void noteNonPassengerTrains(const Timetable& timetable, int nonPassengerMode,
                         {}});
 }
 
+std::string rowCountText(const RowCountNotice& notice) {
+    return "la tabella " + notice.table + " dichiara " + std::to_string(notice.declared) +
+           " righe, ne sono state lette " + std::to_string(notice.read);
+}
+
 std::vector<std::string> leftOutSummary(const LeftOutReport& report) {
     std::array<std::vector<const LeftOutRow*>, LEFT_OUT_REASONS> byReason;
     for (const LeftOutRow& row : report.rows())
@@ -142,6 +147,7 @@ std::vector<std::string> leftOutSummary(const LeftOutReport& report) {
             line += (i ? ", " : "") + report.checksNotRun[i];
         lines.push_back(std::move(line));
     }
+    for (const RowCountNotice& notice : report.rowCounts) lines.push_back(rowCountText(notice));
     return lines;
 }
 

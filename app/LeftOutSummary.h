@@ -22,9 +22,13 @@ const ReasonText& reasonText(LeftOutReason reason);
 void noteNonPassengerTrains(const Timetable& timetable, int nonPassengerMode,
                             LeftOutReport& report);
 
+// "la tabella T dichiara N righe, ne sono state lette M" (UTF-8).
+std::string rowCountText(const RowCountNotice& notice);
+
 // One UTF-8 line per reason that occurred, with its count and the first few
 // rows (for the passenger option, the count per category); then a line on
-// what could not be checked, if anything. Empty when nothing was left out.
+// what could not be checked, if anything, and one per table that holds more
+// rows than it counts. Empty when nothing was left out and no count is wrong.
 std::vector<std::string> leftOutSummary(const LeftOutReport& report);
 
 }  // namespace sarvello

@@ -50,6 +50,12 @@ nlohmann::ordered_json reportJson(const LeftOutReport& report) {
     nlohmann::ordered_json json;
     json["completo"] = report.checksNotRun.empty();
     json["controlliNonEseguiti"] = report.checksNotRun;
+    // Tables that hold more rows than they count (nothing is left out), when there are any.
+    for (const RowCountNotice& notice : report.rowCounts)
+        json["conteggiDiversi"].push_back({{"tabella", notice.table},
+                                           {"righeDichiarate", notice.declared},
+                                           {"righeLette", notice.read},
+                                           {"descrizione", rowCountText(notice)}});
     std::vector<std::size_t> counts(LEFT_OUT_REASONS, 0);
     for (const LeftOutRow& row : report.rows()) ++counts[static_cast<std::size_t>(row.reason)];
     json["motivi"] = nlohmann::ordered_json::array();

@@ -91,8 +91,11 @@ void DatabaseReader::noteLeftOutRowsIn(LeftOutReport& report) {
 }
 
 void DatabaseReader::findLeftOutRows(const Timetable& timetable) {
-    if (impl_->engine && impl_->leftOut)
-        sarvello::findLeftOutRows(*impl_->engine, timetable, *impl_->leftOut);
+    if (!impl_->engine || !impl_->leftOut) return;
+    sarvello::findLeftOutRows(*impl_->engine, timetable, *impl_->leftOut);
+    for (const JetRowCountNotice& notice : impl_->file.rowCountNotices())
+        impl_->leftOut->rowCounts.push_back({notice.table, static_cast<std::int64_t>(notice.declared),
+                                             static_cast<std::int64_t>(notice.read)});
 }
 
 }  // namespace sarvello

@@ -22,6 +22,12 @@ constexpr int OFFSET_MASK = 0x1FFF;
 constexpr int DELETED_FLAG = 0x8000;   // deleted, or the moved copy of an overflow row
 constexpr int OVERFLOW_FLAG = 0x4000;  // the slot holds a pointer to the moved row
 constexpr std::uint32_t LONG_VALUE_OWNER = 0x4C41564C;  // "LVAL" where a data page names its table
+// Index pages name the table's definition page where data pages do.
+constexpr unsigned char INDEX_NODE_PAGE = 0x03;
+constexpr unsigned char INDEX_LEAF_PAGE = 0x04;
+constexpr const char* REPAIR_ADVICE =
+    "Aprire il database con Access e usare Compatta e ripristina database, poi ripetere la "
+    "generazione.";
 
 JetType jetTypeOf(int colType) {
     switch (colType) {
@@ -207,6 +213,14 @@ void JetFile::close() {
     }
 }
 
+std::vector<JetRowCountNotice> JetFile::rowCountNotices() const {
+    std::vector<JetRowCountNotice> notices;
+    for (const auto& [key, table] : tables_)
+        if (table->rowsBeyondCount() != 0)
+            notices.push_back({table->name(), table->declaredRows(), table->rowsBeyondCount()});
+    return notices;
+}
+
 JetTable* JetFile::findTable(std::string_view name) {
     if (mdb_ == nullptr) return nullptr;
     const std::string key = jetNameKey(name);
@@ -259,6 +273,7 @@ void JetTable::beginScan() {
     slot_ = 0;
     slotCount_ = 0;
     rowsRead_ = 0;
+    rowsBeyondCount_ = 0;
     movedRows_.clear();
     longValueRows_.clear();
 }
@@ -278,15 +293,9 @@ bool JetTable::nextDataPage() {
         if (!readPage(page_))
             throw damage("impossibile leggere la pagina " + std::to_string(page_) +
                          " della tabella " + name_);
-        const unsigned char* buffer = handle(mdb_)->pg_buf;
-        // The map may name the table's long-value and index pages too; their
-        // rows are not the table's.
-        if (buffer[0] != MDB_PAGE_DATA || readUint32(buffer + 4) == LONG_VALUE_OWNER) continue;
-        if (readUint32(buffer + 4) != tableDef(def_)->entry->table_pg)
-            throw damage("la pagina " + std::to_string(page_) + " della tabella " + name_ +
-                         " appartiene a un'altra tabella");
+        if (!holdsTableRows(page_)) continue;
         slot_ = 0;
-        slotCount_ = readUint16(buffer + handle(mdb_)->fmt->row_count_offset);
+        slotCount_ = readUint16(handle(mdb_)->pg_buf + handle(mdb_)->fmt->row_count_offset);
         // A row number is one byte in every pointer to a row.
         if (slotCount_ > 256)
             throw damage("la pagina " + std::to_string(page_) + " della tabella " + name_ +
@@ -296,14 +305,71 @@ bool JetTable::nextDataPage() {
     return false;
 }
 
+// The map names the pages the table owns: its data pages, and also its
+// long-value and index pages (whose rows are not the table's) and perhaps
+// those of its definition. A page of any other kind, or another table's, is
+// damage: the rows it should hold are lost.
+bool JetTable::holdsTableRows(std::uint32_t page) {
+    const unsigned char* buffer = handle(mdb_)->pg_buf;
+    const std::uint32_t owner = readUint32(buffer + 4);
+    const std::uint32_t definition = static_cast<std::uint32_t>(tableDef(def_)->entry->table_pg);
+    const std::string where = "la pagina " + std::to_string(page) + " della tabella " + name_;
+    switch (buffer[0]) {
+        case MDB_PAGE_DATA:
+            if (owner == definition) return true;
+            if (owner == LONG_VALUE_OWNER) return false;
+            break;
+        case INDEX_NODE_PAGE:
+        case INDEX_LEAF_PAGE:
+            if (owner == definition) return false;
+            break;
+        case MDB_PAGE_TABLE:
+            if (inDefinitionChain(page)) return false;
+            throw damage(where + " è la definizione di un'altra tabella");
+        default:
+            throw damage(where + " non è una pagina della tabella (tipo " +
+                         std::to_string(buffer[0]) + ")");
+    }
+    throw damage(where + " appartiene a un'altra tabella");
+}
+
+// Whether the page is one of those the table's definition takes (read
+// through libmdb's second buffer, so that the page being scanned stays).
+bool JetTable::inDefinitionChain(std::uint32_t page) {
+    std::uint32_t next = static_cast<std::uint32_t>(tableDef(def_)->entry->table_pg);
+    const auto pageSize = static_cast<ssize_t>(handle(mdb_)->fmt->pg_size);
+    // A chain longer than the file has pages loops.
+    for (std::uint64_t steps = 0; next != 0 && steps < pageCount_; ++steps) {
+        if (next == page) return true;
+        if (next >= pageCount_ || mdb_read_alt_pg(handle(mdb_), next) != pageSize ||
+            handle(mdb_)->alt_pg_buf[0] != MDB_PAGE_TABLE)
+            return false;
+        next = readUint32(handle(mdb_)->alt_pg_buf + 4);
+    }
+    return false;
+}
+
+std::uint64_t JetTable::declaredRows() const {
+    return tableDef(def_)->num_rows;
+}
+
+// The definition's count of rows is a figure the engine keeps loosely (a file
+// Access wrote may count fewer than it holds). More rows than counted lose
+// nothing; fewer may have been lost where no page shows it.
+void JetTable::checkRowCount() {
+    const std::uint64_t declared = declaredRows();
+    rowsBeyondCount_ = rowsRead_ > declared ? rowsRead_ : 0;
+    if (rowsRead_ >= declared) return;
+    throw EngineError("la tabella " + name_ + " dichiara " + std::to_string(declared) +
+                      " righe, ne sono state lette " + std::to_string(rowsRead_) +
+                      ": le altre potrebbero essere andate perse. " + REPAIR_ADVICE);
+}
+
 bool JetTable::nextRow() {
     for (;;) {
         if (slot_ >= slotCount_) {
             if (nextDataPage()) continue;
-            if (rowsRead_ != tableDef(def_)->num_rows)
-                throw damage("la tabella " + name_ + " dichiara " +
-                             std::to_string(tableDef(def_)->num_rows) +
-                             " righe, ne sono state lette " + std::to_string(rowsRead_));
+            checkRowCount();
             return false;
         }
         const int slot = slot_++;

@@ -51,6 +51,14 @@ struct JetValue {
 
 class JetTable;
 
+// A table whose definition counts fewer rows than its pages hold: the count
+// is a figure the engine does not always keep, and nothing was lost.
+struct JetRowCountNotice {
+    std::string table;
+    std::uint64_t declared = 0;
+    std::uint64_t read = 0;
+};
+
 // A table name as JET compares names, ignoring ASCII case: upper-cased.
 std::string jetNameKey(std::string_view name);
 
@@ -71,6 +79,9 @@ class JetFile {
     // nullptr. The table stays valid until close.
     JetTable* findTable(std::string_view name);
 
+    // The tables scanned so far that held more rows than their definitions count.
+    std::vector<JetRowCountNotice> rowCountNotices() const;
+
   private:
     void* mdb_ = nullptr;  // libmdb's MdbHandle (an unnamed struct: no forward declaration)
     std::map<std::string, std::unique_ptr<JetTable>> tables_;  // key: jetNameKey
@@ -86,6 +97,10 @@ class JetTable {
 
     const std::string& name() const { return name_; }
     const std::vector<JetColumn>& columns() const { return columns_; }
+    // The rows the table's definition counts.
+    std::uint64_t declaredRows() const;
+    // After a whole scan that read more rows than counted, how many it read; else 0.
+    std::uint64_t rowsBeyondCount() const { return rowsBeyondCount_; }
 
     // Calls visit(values) once per row, in the order of the table's own scan:
     // data pages in allocation-map order, slots in page order; deleted rows
@@ -93,10 +108,12 @@ class JetTable {
     // pointer in its original slot's place. values has one entry per column,
     // valid only during the call. Throws EngineError when the file cannot be
     // read, or shows damage that would lose rows or multiply them: a page map
-    // that cannot be valid, a data page of another table in the map, a row
-    // outside its page or over another, a moved row's pointer that leads to
-    // no moved row, a long-value row read twice, or fewer or more rows than
-    // the table's definition counts.
+    // that cannot be valid, a page in the map that is not one of the table's
+    // (zeroed, of another kind, another table's), a row outside its page or
+    // over another, a moved row's pointer that leads to no moved row, a
+    // long-value row read twice; or when fewer rows are read than the table's
+    // definition counts, where rows may be missing with nothing to show it.
+    // More rows than counted are read as they are (rowsBeyondCount).
     template <typename Visit>
     void scan(Visit&& visit) {
         beginScan();
@@ -114,6 +131,11 @@ class JetTable {
     void beginScan();
     bool nextRow();
     bool nextDataPage();
+    // Whether the page in libmdb's buffer holds rows of the table; throws
+    // when it is no page of the table at all.
+    bool holdsTableRows(std::uint32_t page);
+    bool inDefinitionChain(std::uint32_t page);
+    void checkRowCount();
     bool readPage(unsigned long page);
     // False when the slot's row is not on the page or overlaps the row before it.
     bool locateRow(int slot, RowPlace& row) const;
@@ -142,6 +164,7 @@ class JetTable {
     int slotCount_ = 0;
     std::uint64_t rowsRead_ = 0;
     std::uint64_t pageCount_ = 0;
+    std::uint64_t rowsBeyondCount_ = 0;
     // Rows reached through a pointer in this scan, page << 8 | row: each once.
     std::unordered_set<std::uint32_t> movedRows_;
     std::unordered_set<std::uint32_t> longValueRows_;

@@ -58,6 +58,14 @@ struct LeftOutRow {
     std::vector<std::pair<std::string_view, std::int64_t>> figures;
 };
 
+// A table whose definition counts fewer rows than were read: nothing was left
+// out, but the database's own count is wrong, which the user may want mended.
+struct RowCountNotice {
+    std::string table;  // as the database names it (UTF-8)
+    std::int64_t declared = 0;
+    std::int64_t read = 0;
+};
+
 class LeftOutReport {
   public:
     const std::vector<LeftOutRow>& rows() const { return rows_; }
@@ -69,6 +77,8 @@ class LeftOutReport {
     // What could not be checked (Italian): the report may then list less
     // than was left out.
     std::vector<std::string> checksNotRun;
+    // The tables read that held more rows than they count.
+    std::vector<RowCountNotice> rowCounts;
 
   private:
     std::vector<LeftOutRow> rows_;

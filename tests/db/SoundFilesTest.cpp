@@ -42,6 +42,13 @@ const std::vector<SoundFile>& soundFiles() {
         {"EmptyTable", [] { return oneTable("Vuota", jettest::countingTable(0)); }},
         {"WideDefinition", [] { return oneTable("Larga", jettest::wideTable()); }},
         {"DeletedAndMovedRows", [] { return oneTable("Modificata", jettest::editedTable()); }},
+        // Access may leave a table's count of rows below the rows it holds.
+        {"CountBelowTheRows",
+         [] {
+             json table = jettest::editedTable();
+             table["declaredRows"] = 3;
+             return oneTable("Contata", std::move(table));
+         }},
         {"SampleTimetable", [] { return generator::sampleTimetable(); }},
         {"NationalTimetable", [] { return generator::nationalTimetable(400); }},
     };

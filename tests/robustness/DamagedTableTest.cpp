@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "support/JetDamage.h"
 #include "tests/robustness/RobustnessSupport.h"
 
@@ -25,9 +29,10 @@ struct CliRun {
     std::string stderrText;
 };
 
-// sarvello-cli on the database, converting into folder; with a limit, its
-// address space is limited to that many bytes.
-CliRun runCli(const fs::path& database, const fs::path& folder, rlim_t addressSpace = 0) {
+// sarvello-cli on the database, converting into folder, with --quiet or the
+// options given; with a limit, its address space is limited to that many bytes.
+CliRun runCli(const fs::path& database, const fs::path& folder, rlim_t addressSpace = 0,
+              std::vector<std::string> options = {"--quiet"}) {
     const fs::path errors = folder.parent_path() / "stderr.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -39,8 +44,12 @@ CliRun runCli(const fs::path& database, const fs::path& folder, rlim_t addressSp
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execl(SARVELLO_CLI, SARVELLO_CLI, database.c_str(), folder.c_str(),
-                "--include-non-passenger", "--quiet", static_cast<char*>(nullptr));
+        std::vector<std::string> args = {SARVELLO_CLI, database, folder, "--include-non-passenger"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(SARVELLO_CLI, argv.data());
         ::_exit(127);
     }
     CliRun run;
@@ -72,13 +81,65 @@ TEST_P(DamagedTable, FailsItsStatementWithExitOneAndNothingWritten) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.stderrText.starts_with("Errore estrazione Select SQL\n\nSELECT "))
         << run.stderrText;
-    EXPECT_TRUE(run.stderrText.ends_with("\n\n" + expected + ": il file è danneggiato\n"))
+    EXPECT_TRUE(run.stderrText.ends_with("\n\n" + expected + "\n"))
         << run.stderrText;
     EXPECT_TRUE(fs::is_empty(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedTable, ::testing::ValuesIn(jetDamages()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A count of rows that the table's definition keeps stale (as Access may leave
+// it): one below the rows held loses nothing, and the communication is the
+// one of the same database with the right count, with the count said among
+// what the run reports; one above may mean rows lost where no page shows it,
+// and is refused with what the user can do.
+TEST(StaleRowCount, BelowTheRowsConvertsAndSaysSoAboveIsRefused) {
+    const json description = sampleCut(6);
+    const std::size_t transits = description["tables"]["Transiti"]["rows"].size();
+    TempFolder folder;
+    std::map<std::string, CliRun> runs;
+    std::map<std::string, std::map<std::string, std::string>> written;
+    for (const auto& [name, declared] : std::map<std::string, std::size_t>{
+             {"right", transits}, {"below", transits - 1}, {"above", transits + 1}}) {
+        json stale = description;
+        stale["tables"]["Transiti"]["declaredRows"] = declared;
+        const fs::path database = folder.path() / (name + ".mdb");
+        const fs::path out = folder.path() / name;
+        fs::create_directory(out);
+        jet::writeDatabase(stale, database);
+        runs[name] = runCli(database, out, 0,
+                            {"--creation-date", "20260115", "--report",
+                             (folder.path() / (name + ".json")).string()});
+        written[name] = filesUnder(out);
+    }
+    const std::string notice = "la tabella Transiti dichiara " + std::to_string(transits - 1) +
+                               " righe, ne sono state lette " + std::to_string(transits);
+
+    EXPECT_EQ(runs["right"].status, 0) << runs["right"].stderrText;
+    EXPECT_EQ(runs["below"].status, 0) << runs["below"].stderrText;
+    EXPECT_EQ(namesOf(written["below"]), communicationFileSet());
+    EXPECT_EQ(written["below"], written["right"]);
+    EXPECT_EQ(runs["right"].stderrText.find("dichiara"), std::string::npos);
+    EXPECT_NE(runs["below"].stderrText.find("\n" + notice + "\n"), std::string::npos)
+        << runs["below"].stderrText;
+    const json report = json::parse(readBytes(folder.path() / "below.json"));
+    ASSERT_TRUE(report.contains("conteggiDiversi")) << report.dump();
+    EXPECT_EQ(report["conteggiDiversi"],
+              json::parse(R"([{"tabella": "Transiti", "righeDichiarate": )" +
+                          std::to_string(transits - 1) +
+                          R"(, "righeLette": )" + std::to_string(transits) +
+                          R"(, "descrizione": ")" + notice + R"("}])"));
+
+    EXPECT_EQ(runs["above"].status, 1);
+    EXPECT_TRUE(runs["above"].stderrText.ends_with(
+        "la tabella Transiti dichiara " + std::to_string(transits + 1) +
+        " righe, ne sono state lette " + std::to_string(transits) +
+        ": le altre potrebbero essere andate perse. " + REPAIR_ADVICE + "\n"))
+        << runs["above"].stderrText;
+    EXPECT_TRUE(written["above"].empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "above.json"));
+}
 
 // Codes repeated eight times in the three tables the train headers join
 // multiply the trains by 4,096: far more than the memory allowed here.

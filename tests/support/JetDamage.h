@@ -78,6 +78,13 @@ struct JetBytes {
     }
 };
 
+// How the reader's messages end: damage seen on the pages, or a count of
+// rows that no page explains.
+inline const std::string DAMAGED = ": il file è danneggiato";
+inline const std::string REPAIR_ADVICE =
+    "Aprire il database con Access e usare Compatta e ripristina database, poi ripetere la "
+    "generazione.";
+
 struct JetDamage {
     const char* name;
     // Spoils the sound database's bytes; returns the description the message must end with.
@@ -95,20 +102,37 @@ inline std::string rowsOf(const nlohmann::json& description, const char* table) 
 
 inline const std::vector<JetDamage>& jetDamages() {
     static const std::vector<JetDamage> cases = {
-        {"RowCountUnlikeTheDefinitions",
+        {"RowCountAboveTheRows",
          [](JetBytes& b, const nlohmann::json& d) {
+             // No page shows damage, yet the count says a row is missing.
              const std::size_t treni = b.treni() * JET_PAGE;
              b.put32(treni + ROW_COUNT_AT, b.u32(treni + ROW_COUNT_AT) + 1);
              return "la tabella Treni dichiara " +
                     std::to_string(d["tables"]["Treni"]["rows"].size() + 1) +
-                    " righe, ne sono state lette " + rowsOf(d, "Treni");
+                    " righe, ne sono state lette " + rowsOf(d, "Treni") +
+                    ": le altre potrebbero essere andate perse. " + REPAIR_ADVICE;
          }},
         {"ZeroedDataPage",
-         [](JetBytes& b, const nlohmann::json& d) {
+         [](JetBytes& b, const nlohmann::json&) {
              const std::size_t page = b.firstDataPageOf(b.definitionWith({"Descrizione"}));
              std::memset(b.data.data() + page * JET_PAGE, 0, JET_PAGE);
-             return "la tabella Classifica dichiara " + rowsOf(d, "Classifica") +
-                    " righe, ne sono state lette 0";
+             return "la pagina " + std::to_string(page) +
+                    " della tabella Classifica non è una pagina della tabella (tipo 0)" + DAMAGED;
+         }},
+        {"DataPageOfFFBytes",
+         [](JetBytes& b, const nlohmann::json&) {
+             const std::size_t page = b.firstDataPageOf(b.treni());
+             std::memset(b.data.data() + page * JET_PAGE, 0xFF, JET_PAGE);
+             return "la pagina " + std::to_string(page) +
+                    " della tabella Treni non è una pagina della tabella (tipo 255)" + DAMAGED;
+         }},
+        {"IndexPageOfAnotherTable",
+         [](JetBytes& b, const nlohmann::json&) {
+             const std::size_t page = b.firstDataPageOf(b.definitionWith({"Descrizione"}));
+             b.data[page * JET_PAGE] = 0x04;
+             b.put32(page * JET_PAGE + 4, static_cast<std::uint32_t>(b.treni()));
+             return "la pagina " + std::to_string(page) +
+                    " della tabella Classifica appartiene a un'altra tabella" + DAMAGED;
          }},
         {"PageMapOfAnotherTable",
          [](JetBytes& b, const nlohmann::json&) {
@@ -116,21 +140,21 @@ inline const std::vector<JetDamage>& jetDamages() {
              const std::size_t classifica = b.definitionWith({"Descrizione"});
              b.put32(treni * JET_PAGE + PAGE_MAP_AT, b.u32(classifica * JET_PAGE + PAGE_MAP_AT));
              return "la pagina " + std::to_string(b.firstDataPageOf(classifica)) +
-                    " della tabella Treni appartiene a un'altra tabella";
+                    " della tabella Treni appartiene a un'altra tabella" + DAMAGED;
          }},
         {"RowOutsideItsPage",
          [](JetBytes& b, const nlohmann::json&) {
              const std::size_t page = b.firstDataPageOf(b.treni());
              b.put16(b.slotAt(page << 8 | 0), 10);
              return "la riga 0 della pagina " + std::to_string(page) +
-                    " della tabella Treni è fuori dalla pagina";
+                    " della tabella Treni è fuori dalla pagina" + DAMAGED;
          }},
         {"RowOverAnotherRow",
          [](JetBytes& b, const nlohmann::json&) {
              const std::size_t page = b.firstDataPageOf(b.treni());
              b.put16(b.slotAt(page << 8 | 1), b.u16(b.slotAt(page << 8 | 0)) + 2);
              return "la riga 1 della pagina " + std::to_string(page) +
-                    " della tabella Treni invade un'altra riga";
+                    " della tabella Treni invade un'altra riga" + DAMAGED;
          }},
         {"MovedRowPointingAtItself",
          [](JetBytes& b, const nlohmann::json&) {
@@ -140,7 +164,7 @@ inline const std::vector<JetDamage>& jetDamages() {
              b.put16(b.slotAt(self), b.u16(b.slotAt(self)) | 0x4000);
              const std::string at = " della pagina " + std::to_string(page);
              return "la riga 0" + at + " della tabella Treni punta alla riga 0" + at +
-                    ", che non è una riga spostata";
+                    ", che non è una riga spostata" + DAMAGED;
          }},
         {"LongValueChainThatLoops",
          [](JetBytes& b, const nlohmann::json&) {
@@ -158,7 +182,8 @@ inline const std::vector<JetDamage>& jetDamages() {
              b.put32(b.rowAt(first), first);
              return "la riga " + std::to_string(first & 0xFF) + " della pagina " +
                     std::to_string(first >> 8) +
-                    ", parte di un valore lungo della tabella VettoriCircola, è letta due volte";
+                    ", parte di un valore lungo della tabella VettoriCircola, è letta due volte" +
+                    DAMAGED;
          }},
         {"TwoRowsLeadingToOneMovedRow",
          [](JetBytes& b, const nlohmann::json&) {
@@ -169,14 +194,15 @@ inline const std::vector<JetDamage>& jetDamages() {
              b.put32(b.rowAt(second), moved);
              return "la riga 2 della pagina " + std::to_string(page) +
                     " della tabella Treni punta alla riga " + std::to_string(moved & 0xFF) +
-                    " della pagina " + std::to_string(moved >> 8) + ", già letta per un'altra riga";
+                    " della pagina " + std::to_string(moved >> 8) + ", già letta per un'altra riga" + DAMAGED;
          }},
         {"PageMapOfUnknownKind",
          [](JetBytes& b, const nlohmann::json&) {
              b.data[b.pageMapAt(b.treni())] = 7;
              return std::string(
-                 "la mappa delle pagine della tabella Treni è di un tipo "
-                 "sconosciuto (7)");
+                        "la mappa delle pagine della tabella Treni è di un tipo "
+                        "sconosciuto (7)") +
+                    DAMAGED;
          }},
         {"PageMapPastTheEnd",
          [](JetBytes& b, const nlohmann::json&) {
@@ -186,7 +212,7 @@ inline const std::vector<JetDamage>& jetDamages() {
              const std::uint32_t offset = b.firstDataPageOf(treni) - b.u32(map + 1);
              b.put32(map + 1, 0x00F00000);
              return "la mappa delle pagine della tabella Treni indica la pagina " +
-                    std::to_string(0x00F00000 + offset) + ", oltre la fine del file";
+                    std::to_string(0x00F00000 + offset) + ", oltre la fine del file" + DAMAGED;
          }},
     };
     return cases;

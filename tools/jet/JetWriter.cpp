@@ -23,6 +23,7 @@ struct WrittenTable {
     std::uint32_t definitionPage = 0;
     std::vector<std::uint32_t> dataPages;
     std::uint32_t liveRows = 0;
+    std::optional<std::uint32_t> declaredRows;
 };
 
 // A row that moved: its slot keeps a pointer to where the row now lives.
@@ -115,6 +116,7 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
         WrittenTable table;
         table.layout = described.layout;
         table.definitionPage = file.allocate();
+        table.declaredRows = described.declaredRows;
         writeRows(file, longValues, *described.rows, described.deleted, described.overflow, table);
         entries.push_back({table.layout.name, table.definitionPage});
         tables.push_back(std::move(table));
@@ -130,7 +132,7 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
     RowStore maps(file, 0, mapPage);
     for (auto& table : tables) {
         TableStats stats;
-        stats.rowCount = table.liveRows;
+        stats.rowCount = table.declaredRows.value_or(table.liveRows);
         stats.usedMap = maps.add(usageMap(file, table.dataPages)).pointer();
         stats.freeMap = maps.add(usageMap(file, {})).pointer();
         table.layout.system = table.definitionPage == catalogPage;

@@ -6,14 +6,17 @@
 //   {"tables": {"<Table>": {"columns": [{"name": "<col>", "type": "<TYPE>", "size": <n>}, ...],
 //                            "rows": [[<value>, ...], ...],
 //                            "deleted": [<row index>, ...],     (optional)
-//                            "overflow": [<row index>, ...]}}}   (optional)
+//                            "overflow": [<row index>, ...],     (optional)
+//                            "declaredRows": <n>}}}              (optional)
 // Optional at the top: "password": "<ASCII, 20 at most>" sets a database
 // password; "databaseKey": <32-bit number, not 0> encrypts every page after
 // the first under that key.
 // TYPE: BYTE INT LONG FLOAT DOUBLE BOOLEAN DATETIME TEXT MEMO. Values: null,
 // numbers, true/false, "YYYY-MM-DDTHH:MM:SS", UTF-8 strings. Rows are stored
 // in the order given; "deleted" rows stay in their slots marked deleted,
-// "overflow" rows are stored on another page behind an overflow pointer.
+// "overflow" rows are stored on another page behind an overflow pointer;
+// "declaredRows" is the row count the table's definition states, in place of
+// the live rows' (the stale count Access sometimes leaves).
 
 #include <filesystem>
 #include <stdexcept>

@@ -180,6 +180,11 @@ std::vector<TableSpec> readSchema(const nlohmann::json& description) {
                      ": cannot be both deleted and an overflow row");
             }
         }
+        if (const auto declared = table.find("declaredRows"); declared != table.end()) {
+            if (!declared->is_number_unsigned() || declared->get<std::uint64_t>() > 0xFFFFFFFF)
+                fail(tableRef(name) + ": \"declaredRows\" must be a 32-bit unsigned number");
+            described.declaredRows = declared->get<std::uint32_t>();
+        }
         seen.insert(name);
         schema.push_back(std::move(described));
     }

@@ -3,6 +3,7 @@
 // which columns are fixed (and where in the row) and which are variable.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct TableSpec {
     const nlohmann::json* rows = nullptr;  // array of arrays, not yet type-checked
     std::vector<bool> deleted;
     std::vector<bool> overflow;
+    // The row count its definition states, when not the live rows' (a stale count).
+    std::optional<std::uint32_t> declaredRows;
 };
 
 // Checks the description's shape (tables, columns, row lengths, row index
