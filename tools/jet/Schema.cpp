@@ -181,7 +181,8 @@ std::vector<TableSpec> readSchema(const nlohmann::json& description) {
             }
         }
         if (const auto declared = table.find("declaredRows"); declared != table.end()) {
-            if (!declared->is_number_unsigned() || declared->get<std::uint64_t>() > 0xFFFFFFFF)
+            if (!declared->is_number_integer() || declared->get<std::int64_t>() < 0 ||
+                declared->get<std::int64_t>() > 0xFFFFFFFF)
                 fail(tableRef(name) + ": \"declaredRows\" must be a 32-bit unsigned number");
             described.declaredRows = declared->get<std::uint32_t>();
         }
