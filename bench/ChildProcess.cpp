@@ -12,7 +12,7 @@
 
 namespace sarvello::bench {
 
-ChildRun runChild(const std::vector<std::string>& argv) {
+ChildRun runChild(const std::vector<std::string>& argv, const char* stdoutPath) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -23,7 +23,8 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
+        const int out = stdoutPath ? ::open(stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+        ::dup2(out >= 0 ? out : pipeFds[1], STDOUT_FILENO);
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::execv(args[0], args.data());
         const char* message = "exec failed\n";

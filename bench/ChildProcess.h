@@ -14,7 +14,9 @@ struct ChildRun {
     std::string output;  // stdout and stderr together
 };
 
-// argv[0] is the program's path. Throws std::runtime_error when it cannot start.
-ChildRun runChild(const std::vector<std::string>& argv);
+// argv[0] is the program's path. With stdoutPath, the child's standard output
+// goes to that file instead of into output. Throws std::runtime_error when it
+// cannot start.
+ChildRun runChild(const std::vector<std::string>& argv, const char* stdoutPath = nullptr);
 
 }  // namespace sarvello::bench

@@ -9,9 +9,6 @@
 namespace sarvello::bench {
 namespace {
 
-const char* const SOURCE_TABLES[] = {"orario",   "Treni",          "Classifica",  "VettoriCircola",
-                                     "Stazioni", "AssociazioniDr", "CambiNumero", "Transiti"};
-
 // JET 4 text: UCS-2, or runs of single bytes after the FF FE mark.
 std::size_t narrowText(const unsigned char* data, std::size_t size, char* out) {
     std::size_t n = 0;

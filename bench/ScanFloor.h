@@ -6,11 +6,17 @@
 // their long-value pages). No converter can read the file faster through
 // libmdb.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace sarvello::bench {
+
+// The tables the conversion reads.
+inline constexpr std::array<const char*, 8> SOURCE_TABLES = {
+    "orario",   "Treni",          "Classifica",  "VettoriCircola",
+    "Stazioni", "AssociazioniDr", "CambiNumero", "Transiti"};
 
 struct ScanResult {
     std::int64_t rows = 0;

@@ -1,20 +1,25 @@
 // The national-scale bench: one run generates timetables at several times the
-// national scale, converts each with sarvello-cli and measures it side by
-// side with the floors no converter can beat on the same files, then checks
-// the ratios against their guards as it prints them: exit status 1 when a
-// guard fails, 2 when the bench could not measure.
+// national scale, each twice (its rows in key order, as the generator writes
+// them, and shuffled, as years of edits leave a real database), converts each
+// with sarvello-cli and measures it side by side with the floors no converter
+// can beat on the same files, then checks the ratios against their guards as
+// it prints them: exit status 1 when a guard fails, 2 when the bench could
+// not measure.
 //
-//   national_bench [--folder DIR] [--scales 0.25,0.5,1,2,4] [--runs N] [--keep]
+//   national_bench [--folder DIR] [--scales 0.25,0.5,1,2,4] [--orders ordered,shuffled]
+//                  [--runs N] [--keep]
 //
 // Scale 1 is about 12,000 trains with 25 transits each over a 364-day period.
-// For each scale: sarvello-cli as a whole process (wall time, peak resident
+// For each scale and order: sarvello-cli as a whole process (wall time, peak resident
 // memory); its two halves, load and write, timed inside one process of this
 // program (--halves, run as a child), and in the same process the check of
 // the folder just written (sarvello-cli --check), which must find nothing; the scan floor (every
 // field of every row of the eight source tables read through libmdb, see ScanFloor.h); the write
 // floor (the same byte counts written plainly into the same folder and flushed to the disk). The
 // load is timed as sarvello-cli runs it, listing the rows it leaves out, and once more without that
-// list, for the list's cost. Every figure is the median of the runs, the runs interleaved.
+// list, for the list's cost. Beside them, mdb-export dumping the same eight tables, the
+// tool a user would otherwise reach for. Every figure is the median of the runs, the runs
+// interleaved.
 
 #include <CLI/CLI.hpp>
 
@@ -115,6 +120,7 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
 struct Options {
     fs::path folder;
     std::vector<double> scales{0.25, 0.5, 1, 2, 4};
+    std::vector<std::string> orders{"ordered", "shuffled"};
     int runs = 0;  // 0: 5 up to scale 1, 3 above
     bool keep = false;
     std::string self;
@@ -122,6 +128,7 @@ struct Options {
 
 struct ScaleFigures {
     double scale = 0;
+    std::string order;  // of the rows in the database: ordered or shuffled
     long trains = 0;
     long transits = 0;
     std::uintmax_t databaseBytes = 0;
@@ -136,6 +143,7 @@ struct ScaleFigures {
     double endToEnd = 0;
     double peakKiB = 0;
     double halvesPeakKiB = 0;
+    double mdbExport = 0;  // mdb-export dumping the eight tables, one process each
 };
 
 void removeOutputs(const fs::path& folder) {
@@ -156,22 +164,38 @@ ChildRun mustRun(const std::vector<std::string>& argv) {
     return run;
 }
 
-ScaleFigures measureScale(const Options& options, double scale) {
+// mdb-export dumping every source table into the folder's dump file.
+double timeMdbExport(const fs::path& database, const fs::path& dump) {
+    double seconds = 0;
+    for (const char* table : SOURCE_TABLES) {
+        const ChildRun run = runChild({MDB_EXPORT, database.string(), table}, dump.c_str());
+        if (run.exitStatus != 0)
+            throw std::runtime_error(std::string("mdb-export failed on ") + table + ": " +
+                                     run.output);
+        seconds += run.wallSeconds;
+    }
+    fs::remove(dump);
+    return seconds;
+}
+
+ScaleFigures measureScale(const Options& options, double scale, const std::string& order) {
     ScaleFigures f;
     f.scale = scale;
+    f.order = order;
     f.runs = options.runs > 0 ? options.runs : scale <= 1 ? 5 : 3;
     char tag[32];
-    std::snprintf(tag, sizeof tag, "%g", scale);
+    std::snprintf(tag, sizeof tag, "%g-%s", scale, order.c_str());
     const fs::path database = options.folder / ("national-x" + std::string(tag) + ".mdb");
     const fs::path categories = options.folder / "passenger-categories.txt";
     const fs::path out = options.folder / ("out-x" + std::string(tag));
+    const fs::path dump = options.folder / ("dump-x" + std::string(tag) + ".csv");
     fs::create_directories(out);
 
     const long trains = std::lround(NATIONAL_TRAINS * scale);
-    std::fprintf(stderr, "scale %g: generating %ld trains...\n", scale, trains);
+    std::fprintf(stderr, "scale %g, %s: generating %ld trains...\n", scale, order.c_str(), trains);
     const ChildRun generated =
-        mustRun({TIMETABLE_GEN, "--trains", std::to_string(trains), "--passenger-categories",
-                 categories.string(), database.string()});
+        mustRun({TIMETABLE_GEN, "--trains", std::to_string(trains), "--storage-order", order,
+                 "--passenger-categories", categories.string(), database.string()});
     if (std::sscanf(generated.output.c_str(), "%*[^:]: %*[^:]: %ld trains, %ld transits", &f.trains,
                     &f.transits) != 2)
         throw std::runtime_error("unexpected generator output: " + generated.output);
@@ -203,7 +227,7 @@ ScaleFigures measureScale(const Options& options, double scale) {
                      static_cast<long long>(scan.skippedRows));
 
     std::vector<double> e2e, peak, load, loadWithoutReport, write, check, halvesPeak, scanFloor,
-        writeFloor;
+        writeFloor, mdbExport;
     for (int r = 0; r < f.runs; ++r) {
         std::fprintf(stderr, "  run %d of %d\n", r + 1, f.runs);
         removeOutputs(out);
@@ -252,6 +276,8 @@ ScaleFigures measureScale(const Options& options, double scale) {
         const ScanResult again = scanSourceTables(database);
         scanFloor.push_back(secondsSince(start));
         if (again.checksum != scan.checksum) throw std::runtime_error("scan floor not repeatable");
+
+        mdbExport.push_back(timeMdbExport(database, dump));
     }
     removeOutputs(out);
     fs::remove(out);
@@ -266,11 +292,12 @@ ScaleFigures measureScale(const Options& options, double scale) {
     f.halvesPeakKiB = median(halvesPeak);
     f.scanFloor = median(scanFloor);
     f.writeFloor = median(writeFloor);
+    f.mdbExport = median(mdbExport);
     std::fprintf(stderr,
                  "  %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f s, write %.3f s, "
-                 "check %.3f s\n",
+                 "check %.3f s; mdb-export %.3f s\n",
                  static_cast<long>(scan.rows), static_cast<long long>(scan.fields), f.endToEnd,
-                 f.peakKiB / 1024, f.load, f.write, f.check);
+                 f.peakKiB / 1024, f.load, f.write, f.check, f.mdbExport);
     return f;
 }
 
@@ -278,22 +305,27 @@ void printFigures(const std::vector<ScaleFigures>& all) {
     constexpr double MB = 1e6;
     std::printf(
         "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
-    std::printf("%6s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s %6s | %7s %6s\n", "scale",
-                "trains", "transits", "db", "output", "runs", "scan", "load", "load0", "wfloor",
-                "write", "check", "e2e", "peak", "halves");
+    std::printf("%6s %-8s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s %6s %6s | %7s %6s\n",
+                "scale", "order", "trains", "transits", "db", "output", "runs", "scan", "load",
+                "load0", "wfloor", "write", "check", "e2e", "export", "peak", "halves");
     for (const auto& f : all)
         std::printf(
-            "%6g %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f | %7.1f "
-            "%6.1f\n",
-            f.scale, f.trains, f.transits, static_cast<double>(f.databaseBytes) / MB,
-            static_cast<double>(f.outputBytes) / MB, f.runs, f.scanFloor, f.load,
-            f.loadWithoutReport, f.writeFloor, f.write, f.check, f.endToEnd, f.peakKiB * 1024 / MB,
-            f.halvesPeakKiB * 1024 / MB);
-    std::printf("(load0: the load without the list of left-out rows)\n");
+            "%6g %-8s %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f "
+            "| %7.1f %6.1f\n",
+            f.scale, f.order.c_str(), f.trains, f.transits,
+            static_cast<double>(f.databaseBytes) / MB, static_cast<double>(f.outputBytes) / MB,
+            f.runs, f.scanFloor, f.load, f.loadWithoutReport, f.writeFloor, f.write, f.check,
+            f.endToEnd, f.mdbExport, f.peakKiB * 1024 / MB, f.halvesPeakKiB * 1024 / MB);
+    std::printf(
+        "(load0: the load without the list of left-out rows; export: mdb-export dumping the "
+        "eight tables)\n");
 }
 
-// A guard: a ratio of one scale's figures (and of scale 1's) and the most it
-// may be. The growth guards are shown at every scale and held at scale 4.
+// A guard: a ratio of one scale's figures (and of scale 1's, in the same
+// storage order) and the most it may be. The growth guards are shown at every
+// scale and held at scale 4. The limits hold on a busy machine: each figure
+// is a median of interleaved runs, and the machine's load moves a ratio by
+// a tenth or so.
 struct Guard {
     const char* column;  // in the table of ratios
     const char* name;    // in the verdict
@@ -308,7 +340,7 @@ const Guard GUARDS[] = {
      [](const ScaleFigures& f, const ScaleFigures&) { return f.write / f.writeFloor; }},
     {"check/write", "check of the folder / write", 1, false,
      [](const ScaleFigures& f, const ScaleFigures&) { return f.check / f.write; }},
-    {"e2e/floors", "end to end / both floors", 5.5, false,
+    {"e2e/floors", "end to end / both floors", 3.5, false,
      [](const ScaleFigures& f, const ScaleFigures&) {
          return f.endToEnd / (f.scanFloor + f.writeFloor);
      }},
@@ -318,35 +350,42 @@ const Guard GUARDS[] = {
      }},
     {"list", "left-out list / load without it", 0.1, false,
      [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.loadWithoutReport - 1; }},
-    {"time/t1", "end to end at 4 x / at 1 x", 4.5, true,
+    {"time/t1", "end to end at 4 x / at 1 x", 4.3, true,
      [](const ScaleFigures& f, const ScaleFigures& unit) { return f.endToEnd / unit.endToEnd; }},
-    {"mem/m1", "peak memory at 4 x / at 1 x", 4.5, true,
+    {"mem/m1", "peak memory at 4 x / at 1 x", 4.3, true,
      [](const ScaleFigures& f, const ScaleFigures& unit) { return f.peakKiB / unit.peakKiB; }},
+    {"e2e/export", "end to end / mdb-export of the tables", 0.5, false,
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.endToEnd / f.mdbExport; }},
 };
 constexpr double GROWTH_SCALE = 4;
 
 // Prints every guard's ratio at every scale, a "!" beside each that is over
 // its limit, then each guard's verdict. Returns how many guards failed.
 int checkGuards(const std::vector<ScaleFigures>& all) {
-    const auto one =
-        std::find_if(all.begin(), all.end(), [](const auto& f) { return f.scale == 1; });
-    const ScaleFigures* unit = one == all.end() ? nullptr : &*one;
+    auto unitOf = [&](const ScaleFigures& of) -> const ScaleFigures* {
+        const auto one = std::find_if(all.begin(), all.end(), [&](const auto& f) {
+            return f.scale == 1 && f.order == of.order;
+        });
+        return one == all.end() ? nullptr : &*one;
+    };
     auto width = [](const Guard& g) {
         return std::max<int>(7, static_cast<int>(std::strlen(g.column)));
     };
 
     std::printf("\nGuards: each ratio at most its limit at every scale (growth: at scale %g)\n\n",
                 GROWTH_SCALE);
-    std::printf("%6s |", "scale");
+    std::printf("%6s %-8s |", "scale", "order");
     for (const Guard& g : GUARDS) std::printf(" %*s ", width(g), g.column);
-    std::printf("\n%6s |", "limit");
+    std::printf("\n%6s %-8s |", "limit", "");
     for (const Guard& g : GUARDS) std::printf(" %*.2f ", width(g), g.limit);
     std::printf("\n");
 
     double worst[std::size(GUARDS)];
     bool measured[std::size(GUARDS)] = {};
+    const ScaleFigures* worstAt[std::size(GUARDS)] = {};
     for (const auto& f : all) {
-        std::printf("%6g |", f.scale);
+        const ScaleFigures* unit = unitOf(f);
+        std::printf("%6g %-8s |", f.scale, f.order.c_str());
         for (std::size_t i = 0; i < std::size(GUARDS); ++i) {
             const Guard& g = GUARDS[i];
             if (g.growth && !unit) {
@@ -355,8 +394,9 @@ int checkGuards(const std::vector<ScaleFigures>& all) {
             }
             const double ratio = g.ratio(f, unit ? *unit : f);
             const bool held = !g.growth || f.scale == GROWTH_SCALE;
-            if (held) {
-                worst[i] = measured[i] ? std::max(worst[i], ratio) : ratio;
+            if (held && (!measured[i] || ratio > worst[i])) {
+                worst[i] = ratio;
+                worstAt[i] = &f;
                 measured[i] = true;
             }
             std::printf(" %*.2f%c", width(g), ratio, held && ratio > g.limit ? '!' : ' ');
@@ -378,7 +418,8 @@ int checkGuards(const std::vector<ScaleFigures>& all) {
         }
         const bool holds = worst[i] <= g.limit;
         failed += holds ? 0 : 1;
-        std::printf("  %-*s <= %-4g worst %5.2f  %s\n", nameWidth, g.name, g.limit, worst[i],
+        std::printf("  %-*s <= %-4g worst %5.2f (scale %g, %s)  %s\n", nameWidth, g.name, g.limit,
+                    worst[i], worstAt[i]->scale, worstAt[i]->order.c_str(),
                     holds ? "ok" : "FAILED");
     }
     if (failed)
@@ -402,6 +443,9 @@ int main(int argc, char** argv) {
                    "where the databases and outputs go (default: a new "
                    "folder under the temporary directory)");
     app.add_option("--scales", options.scales, "times the national scale")->delimiter(',');
+    app.add_option("--orders", options.orders, "storage orders of the rows (ordered, shuffled)")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"ordered", "shuffled"}));
     app.add_option("--runs", options.runs, "runs per scale (default 5 up to scale 1, 3 above)")
         ->check(CLI::Range(1, 100));
     app.add_flag("--keep", options.keep, "keep the generated databases");
@@ -424,7 +468,9 @@ int main(int argc, char** argv) {
         fs::create_directories(options.folder);
         const auto started = Clock::now();
         std::vector<ScaleFigures> all;
-        for (double scale : options.scales) all.push_back(measureScale(options, scale));
+        for (double scale : options.scales)
+            for (const std::string& order : options.orders)
+                all.push_back(measureScale(options, scale, order));
         printFigures(all);
         failedGuards = checkGuards(all);
         std::printf("\n%s, %.0f s in all\n", options.folder.c_str(), secondsSince(started));

@@ -17,6 +17,7 @@ using nlohmann::json;
 using sarvello::generator::nationalTimetable;
 using sarvello::generator::passengerCategories;
 using sarvello::generator::sampleTimetable;
+using sarvello::generator::shuffleRows;
 
 const json& sample() {
     static const json timetable = sampleTimetable();
@@ -211,6 +212,28 @@ TEST(Generator, NationalScaleHasAboutTwentyFiveTransitsPerTrain) {
     EXPECT_NEAR(static_cast<double>(rows(t, "Transiti").size()) / trains, 25, 3);
     EXPECT_EQ(rows(t, "orario")[0][1], "2011-12-10T00:00:00");
     EXPECT_GT(rows(t, "AssociazioniDr").size(), trains / 2);
+}
+
+// A shuffled timetable holds the same rows as the ordered one, in an order its
+// seed fixes, scattered as an edited database holds them: a train's transits
+// seldom stand next to each other.
+TEST(Generator, ShuffledStorageOrderKeepsEveryRowAndScattersTrains) {
+    const json ordered = nationalTimetable(200);
+    const json shuffled = shuffleRows(ordered, 7);
+    EXPECT_EQ(shuffleRows(ordered, 7), shuffled);
+    EXPECT_NE(shuffleRows(ordered, 8), shuffled);
+    for (const auto& [name, table] : ordered["tables"].items()) {
+        std::multiset<std::string> before, after;
+        for (const json& row : table["rows"]) before.insert(row.dump());
+        for (const json& row : rows(shuffled, name.c_str())) after.insert(row.dump());
+        EXPECT_EQ(after, before) << name;
+        EXPECT_EQ(shuffled["tables"][name]["columns"], table["columns"]) << name;
+    }
+    const json& transits = rows(shuffled, "Transiti");
+    std::size_t runs = 1;
+    for (std::size_t i = 1; i < transits.size(); ++i)
+        runs += transits[i][0] != transits[i - 1][0] ? 1 : 0;
+    EXPECT_GT(static_cast<double>(runs), 0.9 * static_cast<double>(transits.size()));
 }
 
 TEST(Generator, BuiltSampleDatabaseHoldsTheSample) {

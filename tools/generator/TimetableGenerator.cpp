@@ -363,6 +363,17 @@ json nationalTimetable(int trains, std::uint64_t seed) {
     return generator.finish();
 }
 
+nlohmann::json shuffleRows(nlohmann::json timetable, std::uint64_t seed) {
+    Random random(seed ^ 0x5A0FF1E);
+    for (auto& [name, table] : timetable["tables"].items()) {
+        nlohmann::json& rows = table["rows"];
+        // Fisher-Yates with our own source: the same order on every platform.
+        for (std::size_t i = rows.size(); i > 1; --i)
+            std::swap(rows[i - 1], rows[random.next() % i]);
+    }
+    return timetable;
+}
+
 std::vector<std::string> passengerCategories() {
     std::vector<std::string> names;
     for (const auto& c : categories()) {

@@ -26,6 +26,11 @@ nlohmann::json sampleTimetable(std::uint64_t seed = 1);
 // transits each over a 364-day period.
 nlohmann::json nationalTimetable(int trains, std::uint64_t seed = 1);
 
+// The same timetable with the rows of every table in an order drawn from
+// the seed, as years of edits leave a real database: rows stored where free
+// space was, not grouped by train. Same seed, same order.
+nlohmann::json shuffleRows(nlohmann::json timetable, std::uint64_t seed);
+
 // The category descriptions (Classifica.Descrizione) of trains that carry passengers.
 std::vector<std::string> passengerCategories();
 

@@ -1,6 +1,11 @@
 #include "tools/jet/JetWriter.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "tools/jet/Catalog.h"
@@ -145,6 +150,19 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
     return file.bytes();
 }
 
+// With SARVELLO_COLLECT_DATABASES set to a folder, every database written is
+// also copied there, so that a run of the suite leaves each of its databases
+// for a comparison of two builds' conversions (bench/compare-outputs).
+void collect(const std::filesystem::path& written) {
+    const char* folder = std::getenv("SARVELLO_COLLECT_DATABASES");
+    if (folder == nullptr || *folder == '\0') return;
+    static std::atomic<int> count{0};
+    const std::string name = std::to_string(::getpid()) + "-" + std::to_string(count++) + "-" +
+                             written.filename().string();
+    std::error_code ec;
+    std::filesystem::copy_file(written, std::filesystem::path(folder) / name, ec);
+}
+
 }  // namespace
 
 void writeDatabase(const nlohmann::json& description, const std::filesystem::path& output) {
@@ -158,6 +176,7 @@ void writeDatabase(const nlohmann::json& description, const std::filesystem::pat
         throw;
     }
     save(bytes, output);
+    collect(output);
 }
 
 }  // namespace jet
