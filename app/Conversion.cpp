@@ -69,22 +69,20 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
     return closed && !failed ? 1 : 0;
 }
 
-int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
-                          const std::filesystem::path& database, int numberChangeMode,
-                          int nonPassengerMode, std::chrono::year_month_day creationDate,
-                          Feedback& feedback) {
-    if (numberChangeMode == 1)
+int generateCommunication(const Timetable& timetable, const RunParameters& run) {
+    Feedback& feedback = run.feedback;
+    if (run.numberChangeMode == 1)
         feedback.showMessage(messages::NUMBER_CHANGES_IGNORED, MessageCaption::Application,
                              MessageIcon::Warning);
     feedback.beginProgress();
-    OutputFolder output(folder, feedback);
-    const WriterContext context{folder,       timetable, numberChangeMode, nonPassengerMode,
-                                creationDate, feedback,  &output};
-    const int result =
-        output.open(COMMUNICATION_FILE_NAMES, database) && writeAll(context) && output.commit() ? 1
-                                                                                                : 0;
+    OutputFolder output(run.folder, feedback);
+    const WriterContext context{
+        run.folder, timetable, run.numberChangeMode, run.nonPassengerMode, run.creationDate,
+        feedback,   &output};
+    const bool written =
+        output.open(COMMUNICATION_FILE_NAMES, run.database) && writeAll(context) && output.commit();
     feedback.endProgress();
-    return result;
+    return written ? 1 : 0;
 }
 
 }  // namespace sarvello

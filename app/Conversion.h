@@ -22,14 +22,23 @@ namespace sarvello {
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback, LeftOutReport* leftOut = nullptr);
 
-// Writes every communication file into folder; they replace the old ones
-// together, once all are whole, or the folder stays as it was (the first
-// writer that fails ends the run). database, the file converted, is never overwritten. With
-// numberChangeMode 1 it first shows the warning that the option is ignored.
-int generateCommunication(const Timetable& timetable, const std::filesystem::path& folder,
-                          const std::filesystem::path& database, int numberChangeMode,
-                          int nonPassengerMode, std::chrono::year_month_day creationDate,
-                          Feedback& feedback);
+// The parameters of one writing of the communication, built once by each
+// program: the desktop from its dialogs, the batch program from its
+// command line.
+struct RunParameters {
+    std::filesystem::path folder = {};    // where the files go
+    std::filesystem::path database = {};  // the file converted, never overwritten
+    int numberChangeMode = 0;             // 1: asked for, and told that it is ignored
+    int nonPassengerMode = 1;             // 1: trains of non-passenger categories left out
+    std::chrono::year_month_day creationDate = {};  // written into LV_PROTO.TXT
+    Feedback& feedback;
+};
+
+// Writes every communication file into run.folder; they replace the old
+// ones together, once all are whole, or the folder stays as it was (the
+// first writer that fails ends the run). With numberChangeMode 1 it first
+// shows the warning that the option is ignored.
+int generateCommunication(const Timetable& timetable, const RunParameters& run);
 
 // The number of files in a communication.
 std::size_t communicationFileCount();

@@ -99,7 +99,11 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
     start = Clock::now();
     const std::chrono::year_month_day creation{std::chrono::year{CREATION_YEAR},
                                                std::chrono::month{1}, std::chrono::day{1}};
-    if (generateCommunication(timetable, folder, database, 0, 1, creation, feedback) != 1) return 1;
+    if (generateCommunication(timetable, {.folder = folder,
+                                          .database = database,
+                                          .creationDate = creation,
+                                          .feedback = feedback}) != 1)
+        return 1;
     const double write = secondsSince(start);
     if (!withoutReport) {
         start = Clock::now();

@@ -86,11 +86,21 @@ int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::F
     return EXIT_CONVERTED;
 }
 
+// The parameters of the run, as the command line gives them.
+RunParameters runParametersOf(const CliOptions& options, Feedback& feedback) {
+    return {.folder = options.outputDir,
+            .database = options.database,
+            .numberChangeMode = options.handleNumberChanges ? 1 : 0,
+            .nonPassengerMode = options.includeNonPassenger ? 0 : 1,
+            .creationDate = options.creationDate.value_or(localToday()),
+            .feedback = feedback};
+}
+
 int convert(const CliOptions& options, TerminalFeedback& feedback) {
+    const RunParameters run = runParametersOf(options, feedback);
     const bool reported = !options.reportFile.empty();
     setInterruptNotices(FOLDER_UNCHANGED, reported ? REPORT_NOT_WRITTEN : COMMUNICATION_WRITTEN);
-    const int nonPassengerMode = options.includeNonPassenger ? 0 : 1;
-    if (nonPassengerMode == 1 && options.passengerCategories.empty()) {
+    if (run.nonPassengerMode == 1 && options.passengerCategories.empty()) {
         feedback.note(messages::EMPTY_COMMUNICATION_REFUSED);
         return EXIT_USAGE;
     }
@@ -116,7 +126,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     // None of the named categories is in the database: the same empty
     // communication that the refusal above prevents.
     const auto& chosen = timetable.passengerCategories;
-    if (nonPassengerMode == 1 &&
+    if (run.nonPassengerMode == 1 &&
         std::none_of(chosen.begin(), chosen.end(), [&](const CategoryEntry& e) {
             return isPresent(timetable, e.categoryText);
         })) {
@@ -124,18 +134,14 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
         return EXIT_USAGE;
     }
 
-    const int numberChangeMode = options.handleNumberChanges ? 1 : 0;
-    const auto creationDate = options.creationDate.value_or(localToday());
-    if (generateCommunication(timetable, options.outputDir, options.database, numberChangeMode,
-                              nonPassengerMode, creationDate, feedback) != 1)
-        return EXIT_FAILED;
+    if (generateCommunication(timetable, run) != 1) return EXIT_FAILED;
     stopPoint("communication-placed");
     feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                          MessageIcon::Information);
-    noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
+    noteNonPassengerTrains(timetable, run.nonPassengerMode, leftOut);
     if (!options.quiet)
         for (const std::string& line : leftOutSummary(leftOut)) feedback.note(line);
-    if (!options.reportFile.empty()) {
+    if (reported) {
         std::string error;
         if (!writeReportFile(options.reportFile, leftOut, error)) {
             feedback.note("sarvello-cli: la comunicazione è stata scritta, ma il resoconto " +

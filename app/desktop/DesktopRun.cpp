@@ -18,8 +18,13 @@ int generateCommunication(MainWindow& window, const Timetable& timetable,
     if (!chosen) return 0;
     const std::filesystem::path folder = outputFolderOf(*chosen);
     window.redrawNow();
-    return sarvello::generateCommunication(timetable, folder, database, numberChangeMode,
-                                           nonPassengerMode, localToday(), window);
+    const RunParameters run{.folder = folder,
+                            .database = database,
+                            .numberChangeMode = numberChangeMode,
+                            .nonPassengerMode = nonPassengerMode,
+                            .creationDate = localToday(),
+                            .feedback = window};
+    return sarvello::generateCommunication(timetable, run);
 }
 
 void runConversion(MainWindow& window) {

@@ -77,8 +77,10 @@ TEST(FolderCheck, TheSampleTimetableWrittenBothWaysIsClean) {
     timetable.addPassengerCategory(timetable.presentCategories[0].categoryText);
     for (int nonPassengerMode : {0, 1}) {
         TempFolder folder;
-        ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, nonPassengerMode,
-                                        CREATION_DATE, feedback),
+        ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
+                                                    .nonPassengerMode = nonPassengerMode,
+                                                    .creationDate = CREATION_DATE,
+                                                    .feedback = feedback}),
                   1);
         EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{}) << nonPassengerMode;
         const CliRun run = runCli("--check " + folder.path().string());
@@ -126,8 +128,10 @@ TEST_P(WrittenFolder, IsClean) {
     GetParam().build(timetable);
     TempFolder folder;
     RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, GetParam().nonPassengerMode,
-                                    CREATION_DATE, feedback),
+    ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
+                                                .nonPassengerMode = GetParam().nonPassengerMode,
+                                                .creationDate = CREATION_DATE,
+                                                .feedback = feedback}),
               1);
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{});
 }
@@ -243,7 +247,10 @@ TEST_P(DamagedFolder, GivesExactlyItsFinding) {
     soundTimetable(timetable);
     TempFolder folder;
     RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, 0, CREATION_DATE, feedback),
+    ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
+                                                .nonPassengerMode = 0,
+                                                .creationDate = CREATION_DATE,
+                                                .feedback = feedback}),
               1);
     GetParam().damage(folder.path());
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{GetParam().finding});
@@ -381,7 +388,10 @@ TEST(FolderCheck, ALineOfAnyLengthIsReadInPart) {
     soundTimetable(timetable);
     TempFolder folder;
     RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, folder.path(), {}, 0, 0, CREATION_DATE, feedback),
+    ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
+                                                .nonPassengerMode = 0,
+                                                .creationDate = CREATION_DATE,
+                                                .feedback = feedback}),
               1);
     editLines("LV_CALEN.TXT", [](Lines& l) { l[1] += std::string(3000000, ' '); })(folder.path());
     EXPECT_EQ(findingsIn(folder.path()),

@@ -131,7 +131,11 @@ TEST_F(LeftOutReportTest, TheCommunicationIsTheSameWithTheReportAndWithout) {
         t->addPassengerCategory("Regionale");
         const fs::path out = folder / (t == &without ? "without" : "with");
         fs::create_directory(out);
-        ASSERT_EQ(generateCommunication(*t, out, database, 0, 1, day, feedback), 1);
+        ASSERT_EQ(
+            generateCommunication(
+                *t,
+                {.folder = out, .database = database, .creationDate = day, .feedback = feedback}),
+            1);
     }
     for (const std::string& name : communicationFileSet())
         EXPECT_EQ(readFile(folder / "with" / name), readFile(folder / "without" / name)) << name;

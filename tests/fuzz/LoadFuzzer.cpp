@@ -63,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loaded == 1 && std::getenv("SARVELLO_FUZZ_NO_WRITE") == nullptr) {
         using namespace std::chrono;
         const ScratchFolder folder;
-        sarvello::generateCommunication(timetable, folder.path(), path, 0, 0,
-                                        year_month_day{year{2026}, month{1}, day{15}}, feedback);
+        sarvello::generateCommunication(timetable, {.folder = folder.path(),
+                                                    .database = path,
+                                                    .nonPassengerMode = 0,
+                                                    .creationDate = {year{2026}, month{1}, day{15}},
+                                                    .feedback = feedback});
     }
     // Nothing may ever write to the database.
     std::vector<std::uint8_t> after(size + 1);

@@ -123,8 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "/dev/shm/sarvello-value-fuzz-" + std::to_string(getpid());
         std::filesystem::create_directories(folder);
         using namespace std::chrono;
-        sarvello::generateCommunication(timetable, folder, database, 0, 0,
-                                        year_month_day{year{2026}, month{1}, day{15}}, feedback);
+        sarvello::generateCommunication(timetable, {.folder = folder,
+                                                    .database = database,
+                                                    .nonPassengerMode = 0,
+                                                    .creationDate = {year{2026}, month{1}, day{15}},
+                                                    .feedback = feedback});
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     } else if (feedback.messages.empty()) {

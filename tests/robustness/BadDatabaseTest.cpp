@@ -286,8 +286,11 @@ TEST(BadDatabase, EncodedDatabaseReadsAsThePlainOne) {
         const fs::path out = folder.path() / name;
         fs::create_directory(out);
         using namespace std::chrono;
-        ASSERT_EQ(generateCommunication(timetable, out, database, 0, 0,
-                                        year_month_day{year{2026}, month{1}, day{15}}, feedback),
+        ASSERT_EQ(generateCommunication(timetable, {.folder = out,
+                                                    .database = database,
+                                                    .nonPassengerMode = 0,
+                                                    .creationDate = {year{2026}, month{1}, day{15}},
+                                                    .feedback = feedback}),
                   1);
         outputs[index++] = filesUnder(out);
         EXPECT_TRUE(FileFingerprint::of(database) == before);

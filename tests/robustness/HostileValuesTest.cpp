@@ -50,8 +50,12 @@ RunOutcome runOn(const json& description,
     outcome.loaded = loadTimetable(database, timetable, feedback);
     if (outcome.loaded == 1) {
         using namespace std::chrono;
-        outcome.generated = generateCommunication(
-            timetable, out, database, 0, 0, year_month_day{year{2026}, month{1}, day{15}}, feedback);
+        outcome.generated =
+            generateCommunication(timetable, {.folder = out,
+                                              .database = database,
+                                              .nonPassengerMode = 0,
+                                              .creationDate = {year{2026}, month{1}, day{15}},
+                                              .feedback = feedback});
     }
     for (const auto& m : feedback.messages) outcome.messages.push_back(m.text);
     EXPECT_TRUE(FileFingerprint::of(database) == before) << "the database was changed";

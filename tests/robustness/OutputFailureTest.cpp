@@ -64,8 +64,11 @@ class OutputFailure : public ::testing::Test {
         const fs::path out = folder_->path() / name;
         fs::create_directory(out);
         RecordingFeedback feedback;
-        EXPECT_EQ(generateCommunication(*timetable_, out, *database_, 0, nonPassengerMode, created,
-                                        feedback),
+        EXPECT_EQ(generateCommunication(*timetable_, {.folder = out,
+                                                      .database = *database_,
+                                                      .nonPassengerMode = nonPassengerMode,
+                                                      .creationDate = created,
+                                                      .feedback = feedback}),
                   1);
         return filesUnder(out);
     }
@@ -81,8 +84,11 @@ class OutputFailure : public ::testing::Test {
     // Runs the generation into out; returns the messages shown.
     static std::vector<ShownMessage> generate(const fs::path& out) {
         RecordingFeedback feedback;
-        const int result =
-            generateCommunication(*timetable_, out, *database_, 0, 0, CREATED, feedback);
+        const int result = generateCommunication(*timetable_, {.folder = out,
+                                                               .database = *database_,
+                                                               .nonPassengerMode = 0,
+                                                               .creationDate = CREATED,
+                                                               .feedback = feedback});
         EXPECT_EQ(result, feedback.messages.empty() ? 1 : 0);
         EXPECT_EQ(feedback.progressBegun, feedback.progressEnded);
         return feedback.messages;
