@@ -9,12 +9,11 @@ namespace sarvello {
 
 int writePeriodFile(const WriterContext& context) {
     return writeDeclaredFile<writePeriodFile>(context, [&](RecordOutput& out) {
-        walkTrains<writePeriodFile>(
-            context, out, [&](const WalkedTrain& t, const RunningDay& day) {
-                return out.record<RECORD_FORMAT<PERIOD_RECORD>>(
-                    COMMUNICATION_CODE, t.sequence, CADENCE_CODE, day.year, day.month, day.day,
-                    day.year, day.month, day.day);
-            });
+        walkTrains<writePeriodFile>(context, out, [&](const WalkedTrain& t, const RunningDay& day) {
+            return out.record<RECORD_FORMAT<PERIOD_RECORD>>(COMMUNICATION_CODE, t.sequence,
+                                                            CADENCE_CODE, day.year, day.month,
+                                                            day.day, day.year, day.month, day.day);
+        });
     });
 }
 

@@ -18,66 +18,87 @@ inline constexpr int COMMUNICATION_CODE = 163;
 // The single cadence of the communication, declared in LV_CADEN.TXT.
 inline constexpr std::string_view CADENCE_CODE = "UNICA";
 
+// One field a line, in the order of the record's columns.
+// clang-format off
+
+// The head of every fixed-width record: the communication code, "0163".
+inline constexpr RecordLayout RECORD_HEAD = {RecordField::digits("communication code", 4)};
+
+// The head of every record of a train, in every file that has them: then the
+// train sequence number, the train's place in the Timetable's list.
+inline constexpr RecordLayout TRAIN_RECORD_HEAD = {
+    RECORD_HEAD,
+    {RecordField::digits("sequence", 6)},
+};
+
 // LV_PROTO.TXT: who sends the communication, when it was made, the period it covers.
 inline constexpr RecordLayout PROTOCOL_RECORD = {
-    RecordField::digits("communication code", 4),
-    RecordField::date("creation date"),
-    RecordField::fixed("number", "000001"),
-    RecordField::rightText("period start", 8),  // the period texts as they are, YYYYMMDD
-    RecordField::rightText("period end", 8),
-    RecordField::text("sender", 40),
+    RECORD_HEAD,
+    {
+        RecordField::date("creation date"),
+        RecordField::fixed("number", "000001"),
+        RecordField::rightText("period start", 8),  // the period texts as they are, YYYYMMDD
+        RecordField::rightText("period end", 8),
+        RecordField::text("sender", 40),
+    },
 };
 
 // LV_CADEN.TXT: the one cadence.
 inline constexpr RecordLayout CADENCE_RECORD = {
-    RecordField::digits("communication code", 4),
-    RecordField::text("cadence code", 10),
-    RecordField::text("description", 60),
+    RECORD_HEAD,
+    {
+        RecordField::text("cadence code", 10),
+        RecordField::text("description", 60),
+    },
 };
 
 // LV_CALEN.TXT: a day of the period under the cadence.
 inline constexpr RecordLayout CALENDAR_RECORD = {
-    RecordField::digits("communication code", 4),
-    RecordField::date("day"),
-    RecordField::blanks("empty", 20),
-    RecordField::text("cadence code", 10),
+    RECORD_HEAD,
+    {
+        RecordField::date("day"),
+        RecordField::blanks("empty", 20),
+        RecordField::text("cadence code", 10),
+    },
 };
 
 // LV_HDORA.TXT: a train.
 inline constexpr RecordLayout TRAIN_HEADER_RECORD = {
-    RecordField::digits("communication code", 4),
-    RecordField::digits("sequence", 6),
-    RecordField::text("train number", 20),  // with the first two new numbers, "*"-joined
-    RecordField::blanks("filler", 10),
-    RecordField::digits("contract flag", 4),
-    RecordField::zeros("zero", 4),
-    RecordField::signedDigits("metres", 8),
-    RecordField::signedDigits("minutes", 4),
-    RecordField::signedDigits("contract metres", 8),
-    RecordField::signedDigits("contract minutes", 4),
-    RecordField::text("category", 10),  // cut to the width
-    RecordField::blanks("blank", 1),
-    RecordField::blanks("empty", 20),
-    RecordField::zeros("zeros", 6),
-    RecordField::text("stations", 120),  // origin " / " destination
+    TRAIN_RECORD_HEAD,
+    {
+        RecordField::text("train number", 20),  // with the first two new numbers, "*"-joined
+        RecordField::blanks("filler", 10),
+        RecordField::digits("contract flag", 4),
+        RecordField::zeros("zero", 4),
+        RecordField::signedDigits("metres", 8),
+        RecordField::signedDigits("minutes", 4),
+        RecordField::signedDigits("contract metres", 8),
+        RecordField::signedDigits("contract minutes", 4),
+        RecordField::text("category", 10),  // cut to the width
+        RecordField::blanks("blank", 1),
+        RecordField::blanks("empty", 20),
+        RecordField::zeros("zeros", 6),
+        RecordField::text("stations", 120),  // origin " / " destination
+    },
 };
 
 // LV_DTORA.TXT: a transit of a train.
 inline constexpr RecordLayout TRAIN_DETAIL_RECORD = {
-    RecordField::digits("communication code", 4),
-    RecordField::digits("sequence", 6),
-    RecordField::digits("transit", 4),  // the transit's place in its train, from 0
-    RecordField::text("station code", 10),
-    RecordField::zeros("zeros", 6),
-    RecordField::blanks("filler", 10),
-    RecordField::text("station name", 40),
-    RecordField::blanks("empty", 40),
-    RecordField::signedDigits("metres", 8),
-    RecordField::time("arrival"),    // 9999 at the train's first transit
-    RecordField::time("departure"),  // 9999 at its last
-    RecordField::flag("capital name"),
-    RecordField::fixed("zero", "0"),
-    RecordField::flag("stop type"),
+    TRAIN_RECORD_HEAD,
+    {
+        RecordField::digits("transit", 4),  // the transit's place in its train, from 0
+        RecordField::text("station code", 10),
+        RecordField::zeros("zeros", 6),
+        RecordField::blanks("filler", 10),
+        RecordField::text("station name", 40),
+        RecordField::blanks("empty", 40),
+        RecordField::signedDigits("metres", 8),
+        RecordField::time("arrival"),    // 9999 at the train's first transit
+        RecordField::time("departure"),  // 9999 at its last
+        RecordField::flag("capital name"),
+        RecordField::fixed("zero", "0"),
+        RecordField::flag("stop type"),
+    },
 };
 
 // LV_DTORA_DERVA.TXT: the LV_DTORA.TXT record of the transit, then the
@@ -88,17 +109,21 @@ inline constexpr RecordLayout EXTENDED_DETAIL_RECORD = {
         RecordField::rightText("stretch", 7),           // "Belvana" on it, "--xxx--" off it
         RecordField::rightText("arriving number", 6),   // "--" at the first transit
         RecordField::rightText("departing number", 6),  // "--" at the last
-    }};
+    },
+};
 
 // LV_PERIOD.TXT: a running day of a train, as a period of one day.
 inline constexpr RecordLayout PERIOD_RECORD = {
-    RecordField::digits("communication code", 4),
-    RecordField::digits("sequence", 6),
-    RecordField::text("cadence code", 10),
-    RecordField::date("first day"),
-    RecordField::date("last day"),
-    RecordField::fixed("zero", "0"),
+    TRAIN_RECORD_HEAD,
+    {
+        RecordField::text("cadence code", 10),
+        RecordField::date("first day"),
+        RecordField::date("last day"),
+        RecordField::fixed("zero", "0"),
+    },
 };
+
+// clang-format on
 
 // FoglioRiepilogo.TXT, the tab-separated sheet: the headers of its columns,
 // for the header line and for each train's line; a column for each month of

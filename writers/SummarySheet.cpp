@@ -255,14 +255,14 @@ int writeSummarySheet(const WriterContext& context) {
 
             // The columns in the order of SUMMARY_COLUMNS, then the month counts.
             return out.record<SHEET_LINE_FORMAT<SUMMARY_COLUMNS>>(
-                    walked.sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
-                    contracted ? "Regione Belvana" : "N.C.",
-                    relations.relation(train.originName, train.destinationName), t.departure,
-                    t.arrival, contracted ? std::string_view(train.contractFromName) : none,
-                    contracted ? std::string_view(train.contractToName) : none, t.contractDeparture,
-                    t.contractArrival, t.kilometres, t.duration, t.contractKilometres,
-                    t.contractDuration, days, t.totalKilometres, t.totalDuration, t.span,
-                    t.monthCounts);
+                walked.sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
+                contracted ? "Regione Belvana" : "N.C.",
+                relations.relation(train.originName, train.destinationName), t.departure, t.arrival,
+                contracted ? std::string_view(train.contractFromName) : none,
+                contracted ? std::string_view(train.contractToName) : none, t.contractDeparture,
+                t.contractArrival, t.kilometres, t.duration, t.contractKilometres,
+                t.contractDuration, days, t.totalKilometres, t.totalDuration, t.span,
+                t.monthCounts);
         });
     });
 }

@@ -87,8 +87,7 @@ bool writeExtendedDetail(RecordOutput& out, const WalkedTrain& train, const Walk
                          const TrainCourse::Passage& passage) {
     const std::string_view marker = passage.onStretch ? "Belvana" : "--xxx--";
     auto write = [&](const auto& arriving, const auto& departing) {
-        return writeDetail<EXTENDED_DETAIL_RECORD>(out, train, place, marker, arriving,
-                                                   departing);
+        return writeDetail<EXTENDED_DETAIL_RECORD>(out, train, place, marker, arriving, departing);
     };
     constexpr std::string_view NONE = "--";
     if (place.first && place.last) return write(NONE, NONE);

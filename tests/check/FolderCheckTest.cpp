@@ -240,6 +240,35 @@ struct DamageCase {
     std::string finding;
 };
 
+// A place in a file, as a finding names it (line and column from 1).
+struct Place {
+    const char* file;
+    std::size_t line;
+    std::size_t column;
+};
+
+// Where a field of the layout starts on the line.
+Place fieldAt(const char* file, std::size_t line, const RecordLayout& layout,
+              std::string_view name) {
+    return {file, line, field(layout, name).offset + 1};
+}
+
+// Where the line end of a record of the layout's width stands.
+Place endOf(const char* file, std::size_t line, const RecordLayout& layout) {
+    return {file, line, layout.width() + 1};
+}
+
+std::string finding(const Place& at, const std::string& message) {
+    return std::string(at.file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+           ": " + message;
+}
+
+// Puts text over the line from the place on; the finding stands there.
+DamageCase overwritten(const char* name, const Place& at, std::string text,
+                       const std::string& message) {
+    return {name, overwrite(at.file, at.line, at.column, std::move(text)), finding(at, message)};
+}
+
 class DamagedFolder : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFolder, GivesExactlyItsFinding) {
@@ -277,79 +306,97 @@ const DamageCase DAMAGES[] = {
      "LV_PERIOD.TXT:0:0: non è un file"},
     {"line_ended_by_lf_alone",
      editBytes("LV_HDORA.TXT", [](std::string& b) { b.erase(b.find("\r\n"), 1); }),
-     "LV_HDORA.TXT:1:230: LF senza CR a fine riga"},
+     finding(endOf("LV_HDORA.TXT", 1, TRAIN_HEADER_RECORD), "LF senza CR a fine riga")},
     {"last_line_without_its_end",
      editBytes("LV_PERIOD.TXT", [](std::string& b) { b.resize(b.size() - 2); }),
-     "LV_PERIOD.TXT:5:38: ultima riga senza CR LF"},
-    {"stray_cr", overwrite("LV_DTORA.TXT", 1, 45, "\r"),
-     "LV_DTORA.TXT:1:45: CR isolato dentro la riga"},
+     finding(endOf("LV_PERIOD.TXT", 5, PERIOD_RECORD), "ultima riga senza CR LF")},
+    overwritten("stray_cr", fieldAt("LV_DTORA.TXT", 1, TRAIN_DETAIL_RECORD, "station name"), "\r",
+                "CR isolato dentro la riga"),
     // Records and fields.
     {"record_too_short", editLines("LV_PROTO.TXT", [](Lines& l) { l[1].pop_back(); }),
-     "LV_PROTO.TXT:1:74: record di 73 caratteri invece di 74"},
+     finding({"LV_PROTO.TXT", 1, PROTOCOL_RECORD.width()},
+             "record di " + std::to_string(PROTOCOL_RECORD.width() - 1) + " caratteri invece di " +
+                 std::to_string(PROTOCOL_RECORD.width()))},
     {"record_too_long_for_any_reading", editLines("LV_DTORA.TXT", [](Lines& l) { l[6] += "0"; }),
-     "LV_DTORA.TXT:6:140: record di 140 caratteri invece di 139"},
-    {"digits", overwrite("LV_HDORA.TXT", 1, 41, "00A1"),
-     "LV_HDORA.TXT:1:41: atteso un numero di 4 cifre, trovato \"00A1\""},
-    {"signed_digits", overwrite("LV_HDORA.TXT", 1, 57, "0-75"),
-     "LV_HDORA.TXT:1:57: atteso un numero di 4 caratteri (cifre, un meno se negativo), "
-     "trovato \"0-75\""},
-    {"time", overwrite("LV_DTORA.TXT", 2, 129, "2460"),
-     "LV_DTORA.TXT:2:129: attesa un'ora HHMM o 9999, trovato \"2460\""},
-    {"date", overwrite("LV_PERIOD.TXT", 1, 21, "20110132"),
-     "LV_PERIOD.TXT:1:21: attesa una data AAAAMMGG, trovato \"20110132\""},
-    {"flag", overwrite("LV_DTORA.TXT", 1, 137, "2"),
-     "LV_DTORA.TXT:1:137: atteso 0 o 1, trovato \"2\""},
-    {"fixed_characters", overwrite("LV_DTORA.TXT", 1, 25, "000100"),
-     "LV_DTORA.TXT:1:25: atteso \"000000\", trovato \"000100\""},
-    {"byte_outside_the_code_page", overwrite("LV_DTORA.TXT", 1, 45, "\x81"),
-     "LV_DTORA.TXT:1:45: byte 0x81 non definito in Windows-1252"},
+     finding(endOf("LV_DTORA.TXT", 6, TRAIN_DETAIL_RECORD),
+             "record di " + std::to_string(TRAIN_DETAIL_RECORD.width() + 1) +
+                 " caratteri invece di " + std::to_string(TRAIN_DETAIL_RECORD.width()))},
+    overwritten("digits", fieldAt("LV_HDORA.TXT", 1, TRAIN_HEADER_RECORD, "contract flag"), "00A1",
+                "atteso un numero di 4 cifre, trovato \"00A1\""),
+    overwritten("signed_digits", fieldAt("LV_HDORA.TXT", 1, TRAIN_HEADER_RECORD, "minutes"), "0-75",
+                "atteso un numero di 4 caratteri (cifre, un meno se negativo), trovato \"0-75\""),
+    overwritten("time", fieldAt("LV_DTORA.TXT", 2, TRAIN_DETAIL_RECORD, "arrival"), "2460",
+                "attesa un'ora HHMM o 9999, trovato \"2460\""),
+    overwritten("date", fieldAt("LV_PERIOD.TXT", 1, PERIOD_RECORD, "first day"), "20110132",
+                "attesa una data AAAAMMGG, trovato \"20110132\""),
+    overwritten("flag", fieldAt("LV_DTORA.TXT", 1, TRAIN_DETAIL_RECORD, "capital name"), "2",
+                "atteso 0 o 1, trovato \"2\""),
+    overwritten("fixed_characters", fieldAt("LV_DTORA.TXT", 1, TRAIN_DETAIL_RECORD, "zeros"),
+                "000100", "atteso \"000000\", trovato \"000100\""),
+    overwritten("byte_outside_the_code_page",
+                fieldAt("LV_DTORA.TXT", 1, TRAIN_DETAIL_RECORD, "station name"), "\x81",
+                "byte 0x81 non definito in Windows-1252"),
     {"byte_outside_the_code_page_in_the_sheet", overwrite("FoglioRiepilogo.TXT", 2, 3, "\x9D"),
      "FoglioRiepilogo.TXT:2:3: byte 0x9D non definito in Windows-1252"},
-    {"communication_code", overwrite("LV_CALEN.TXT", 1, 1, "0164"),
-     "LV_CALEN.TXT:1:1: codice comunicazione \"0164\" diverso da \"0163\" di LV_PROTO.TXT:1"},
+    overwritten("communication_code",
+                fieldAt("LV_CALEN.TXT", 1, CALENDAR_RECORD, "communication code"), "0164",
+                "codice comunicazione \"0164\" diverso da \"0163\" di LV_PROTO.TXT:1"),
     {"protocol_with_two_records",
      editLines("LV_PROTO.TXT", [](Lines& l) { l.lines.push_back(l[1]); }),
      "LV_PROTO.TXT:2:1: record in più: il protocollo è uno solo"},
     // The period and the calendar.
-    {"period_start_unlike_the_calendar", overwrite("LV_PROTO.TXT", 1, 19, "20101213"),
-     "LV_PROTO.TXT:1:19: inizio del periodo \"20101213\" diverso dal primo giorno di "
-     "LV_CALEN.TXT, \"20101212\""},
-    {"period_end_unlike_the_calendar", overwrite("LV_PROTO.TXT", 1, 27, "20111209"),
-     "LV_PROTO.TXT:1:27: fine del periodo \"20111209\" diversa dall'ultimo giorno di "
-     "LV_CALEN.TXT, \"20111210\""},
+    overwritten("period_start_unlike_the_calendar",
+                fieldAt("LV_PROTO.TXT", 1, PROTOCOL_RECORD, "period start"), "20101213",
+                "inizio del periodo \"20101213\" diverso dal primo giorno di LV_CALEN.TXT, "
+                "\"20101212\""),
+    overwritten("period_end_unlike_the_calendar",
+                fieldAt("LV_PROTO.TXT", 1, PROTOCOL_RECORD, "period end"), "20111209",
+                "fine del periodo \"20111209\" diversa dall'ultimo giorno di LV_CALEN.TXT, "
+                "\"20111210\""),
     {"calendar_without_days", editBytes("LV_CALEN.TXT", [](std::string& b) { b.clear(); }),
      "LV_CALEN.TXT:0:0: nessun giorno, ma il periodo di LV_PROTO.TXT va da \"20101212\" a "
      "\"20111210\""},
     {"calendar_missing_a_day",
      editLines("LV_CALEN.TXT", [](Lines& l) { l.lines.erase(l.lines.begin() + 1); }),
-     "LV_CALEN.TXT:2:5: giorno \"20101214\" non successivo al giorno \"20101212\" della riga "
-     "prima"},
-    {"undeclared_cadence", overwrite("LV_CALEN.TXT", 1, 33, "UNICB"),
-     "LV_CALEN.TXT:1:33: cadenza \"UNICB\" non dichiarata in LV_CADEN.TXT"},
+     finding(fieldAt("LV_CALEN.TXT", 2, CALENDAR_RECORD, "day"),
+             "giorno \"20101214\" non successivo al giorno \"20101212\" della riga prima")},
+    overwritten("undeclared_cadence", fieldAt("LV_CALEN.TXT", 1, CALENDAR_RECORD, "cadence code"),
+                "UNICB", "cadenza \"UNICB\" non dichiarata in LV_CADEN.TXT"),
     // Trains across the files.
     {"train_headers_out_of_order",
      [](const fs::path& f) {
          editLines("LV_HDORA.TXT", [](Lines& l) { std::swap(l[1], l[2]); })(f);
          editLines("FoglioRiepilogo.TXT", [](Lines& l) { std::swap(l[2], l[3]); })(f);
      },
-     "LV_HDORA.TXT:2:5: numero di sequenza 0 non maggiore del precedente 1"},
+     finding(fieldAt("LV_HDORA.TXT", 2, TRAIN_HEADER_RECORD, "sequence"),
+             "numero di sequenza 0 non maggiore del precedente 1")},
     {"detail_of_a_train_without_header",
      editLines("LV_DTORA.TXT",
-               [](Lines& l) { l.lines.push_back(std::string(l[6]).replace(4, 6, "000009")); }),
-     "LV_DTORA.TXT:7:5: treno 9 assente da LV_HDORA.TXT"},
+               [](Lines& l) {
+                   const RecordField& sequence = field(TRAIN_DETAIL_RECORD, "sequence");
+                   l.lines.push_back(
+                       std::string(l[6]).replace(sequence.offset, sequence.width, "000009"));
+               }),
+     finding(fieldAt("LV_DTORA.TXT", 7, TRAIN_DETAIL_RECORD, "sequence"),
+             "treno 9 assente da LV_HDORA.TXT")},
     {"details_of_a_train_apart",
      editLines("LV_DTORA.TXT", [](Lines& l) { l.lines.push_back(l[1]); }),
-     "LV_DTORA.TXT:7:5: treno 0 dopo il treno 2: i record di un treno vanno uno dopo l'altro, i "
-     "treni in ordine di sequenza"},
-    {"transits_not_numbered_in_turn", overwrite("LV_DTORA_DERVA.TXT", 3, 11, "0005"),
-     "LV_DTORA_DERVA.TXT:3:11: transito 5 invece di 2: i transiti di un treno vanno numerati da "
-     "0, uno dopo l'altro"},
-    {"running_day_outside_the_calendar", overwrite("LV_PERIOD.TXT", 3, 21, "2011121120111211"),
-     "LV_PERIOD.TXT:3:21: giorno \"20111211\" assente da LV_CALEN.TXT"},
-    {"running_days_not_in_order", overwrite("LV_PERIOD.TXT", 2, 21, "2011010920110109"),
-     "LV_PERIOD.TXT:2:21: giorno \"20110109\" non successivo ai giorni precedenti del treno"},
-    {"period_ending_before_it_begins", overwrite("LV_PERIOD.TXT", 2, 29, "20110110"),
-     "LV_PERIOD.TXT:2:29: ultimo giorno \"20110110\" prima del primo"},
+     finding(fieldAt("LV_DTORA.TXT", 7, TRAIN_DETAIL_RECORD, "sequence"),
+             "treno 0 dopo il treno 2: i record di un treno vanno uno dopo l'altro, i treni in "
+             "ordine di sequenza")},
+    overwritten("transits_not_numbered_in_turn",
+                fieldAt("LV_DTORA_DERVA.TXT", 3, EXTENDED_DETAIL_RECORD, "transit"), "0005",
+                "transito 5 invece di 2: i transiti di un treno vanno numerati da 0, uno dopo "
+                "l'altro"),
+    overwritten("running_day_outside_the_calendar",
+                fieldAt("LV_PERIOD.TXT", 3, PERIOD_RECORD, "first day"), "2011121120111211",
+                "giorno \"20111211\" assente da LV_CALEN.TXT"),
+    overwritten("running_days_not_in_order",
+                fieldAt("LV_PERIOD.TXT", 2, PERIOD_RECORD, "first day"), "2011010920110109",
+                "giorno \"20110109\" non successivo ai giorni precedenti del treno"),
+    overwritten("period_ending_before_it_begins",
+                fieldAt("LV_PERIOD.TXT", 2, PERIOD_RECORD, "last day"), "20110110",
+                "ultimo giorno \"20110110\" prima del primo"),
     // The summary sheet.
     {"sheet_header", overwrite("FoglioRiepilogo.TXT", 1, 3, "0"),
      "FoglioRiepilogo.TXT:1:3: intestazione diversa da quella del programma per il periodo di "
@@ -398,9 +445,12 @@ TEST(FolderCheck, ALineOfAnyLengthIsReadInPart) {
               (std::vector<std::string>{
                   "LV_CALEN.TXT:1:65537: riga di oltre 65536 caratteri: il resto fino al fine "
                   "riga non è letto",
-                  "LV_CALEN.TXT:1:43: record di 65536 caratteri invece di 42",
-                  "LV_PROTO.TXT:1:19: inizio del periodo \"20101212\" diverso dal primo giorno di "
-                  "LV_CALEN.TXT, \"20101213\""}));
+                  finding(endOf("LV_CALEN.TXT", 1, CALENDAR_RECORD),
+                          "record di 65536 caratteri invece di " +
+                              std::to_string(CALENDAR_RECORD.width())),
+                  finding(fieldAt("LV_PROTO.TXT", 1, PROTOCOL_RECORD, "period start"),
+                          "inizio del periodo \"20101212\" diverso dal primo giorno di "
+                          "LV_CALEN.TXT, \"20101213\"")}));
 }
 
 // ---------------------------------------------------------------------------

@@ -185,8 +185,7 @@ TEST(LeftOutTrains, StillMoveTheProgressBar) {
         ++perTrainFiles;
         ASSERT_EQ(countProgressUnits(file.progress, timetable), units->second) << file.name;
         std::vector<int> positions = {0};
-        for (int k = 1; k <= units->second; ++k)
-            positions.push_back(k * 100 / units->second);
+        for (int k = 1; k <= units->second; ++k) positions.push_back(k * 100 / units->second);
         TempFolder folder;
         RecordingFeedback feedback;
         ASSERT_EQ(runWriter(file.writer, folder.path(), timetable, feedback, 1), 1);
@@ -305,7 +304,7 @@ TEST(NumberChanges, ArrivingAndDepartingNumbersFollowTheTransits) {
     struct Case {
         const char* what;
         std::vector<Change> changes;
-        std::vector<std::string> numbers;  // columns 147-158 of each of four transits
+        std::vector<std::string> numbers;  // arriving and departing numbers at four transits
     };
     const std::vector<Case> cases = {
         {"none", {}, {"    --  2345", "  2345  2345", "  2345  2345", "  2345    --"}},

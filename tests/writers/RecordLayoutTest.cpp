@@ -19,6 +19,17 @@ struct Columns {
     std::size_t width;
 };
 
+// The layout's first fields are head's, in head's columns.
+void expectBeginsWith(const RecordLayout& layout, const RecordLayout& head, std::string_view name) {
+    ASSERT_GE(layout.fields().size(), head.fields().size()) << name;
+    for (std::size_t i = 0; i < head.fields().size(); ++i) {
+        EXPECT_EQ(layout.fields()[i].name, head.fields()[i].name) << name;
+        EXPECT_EQ(layout.fields()[i].offset, head.fields()[i].offset) << name;
+        EXPECT_EQ(layout.fields()[i].width, head.fields()[i].width) << name;
+        EXPECT_EQ(layout.fields()[i].kind, head.fields()[i].kind) << name;
+    }
+}
+
 }  // namespace
 
 TEST(RecordLayout, RecordWidthsWhenNoFieldOverflows) {
@@ -55,14 +66,8 @@ TEST(RecordLayout, FieldsStandInTheirColumns) {
 }
 
 TEST(RecordLayout, TheExtendedDetailContinuesTheDetail) {
-    const auto detail = TRAIN_DETAIL_RECORD.fields();
-    const auto extended = EXTENDED_DETAIL_RECORD.fields();
-    ASSERT_GT(extended.size(), detail.size());
-    for (std::size_t i = 0; i < detail.size(); ++i) {
-        EXPECT_EQ(extended[i].name, detail[i].name);
-        EXPECT_EQ(extended[i].offset, detail[i].offset);
-        EXPECT_EQ(extended[i].kind, detail[i].kind);
-    }
+    ASSERT_GT(EXTENDED_DETAIL_RECORD.fields().size(), TRAIN_DETAIL_RECORD.fields().size());
+    expectBeginsWith(EXTENDED_DETAIL_RECORD, TRAIN_DETAIL_RECORD, "LV_DTORA_DERVA.TXT");
 }
 
 TEST(RecordLayout, EveryFixedWidthFileIsReadByItsLayoutAndTheSheetByItsColumns) {
@@ -74,8 +79,12 @@ TEST(RecordLayout, EveryFixedWidthFileIsReadByItsLayoutAndTheSheetByItsColumns) 
             continue;
         }
         ASSERT_EQ(file.reading.form(), FileReading::Form::Records) << file.name;
-        // Every fixed-width record starts with the communication code.
-        EXPECT_EQ(file.reading.layout().fields().front().name, "communication code") << file.name;
+        // Every fixed-width record starts with the head, a train's with the train's head.
+        const bool perTrain = file.progress == ProgressUnit::Trains ||
+                              file.progress == ProgressUnit::Transits ||
+                              file.progress == ProgressUnit::RunningDays;
+        expectBeginsWith(file.reading.layout(), perTrain ? TRAIN_RECORD_HEAD : RECORD_HEAD,
+                         file.name);
     }
 }
 
