@@ -1,8 +1,10 @@
 #include "app/Conversion.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
+#include "app/LeftOutSummary.h"
 #include "app/Messages.h"
 #include "db/DatabaseReader.h"
 #include "writers/CommunicationWriters.h"
@@ -16,6 +18,36 @@ bool writeAll(const WriterContext& context) {
     for (const CommunicationFile& file : COMMUNICATION_FILES)
         if (file.writer(context) != 1) return false;
     return true;
+}
+
+// When the joins of the train query left out every train of Treni, why
+// (how many trains, and the tables that left them out); else empty. The
+// categories and the trains are then in the database, only no train reaches
+// the Timetable: that is what the user must be told, not that a category is
+// missing.
+std::string everyTrainLeftOut(const Timetable& timetable, const LeftOutReport& leftOut) {
+    if (!timetable.trains().empty()) return "";
+    std::set<std::string> trains;  // a train may be left out by several tables
+    std::string tables;
+    for (const LeftOutReason reason :
+         {LeftOutReason::TrainCategoryMissing, LeftOutReason::TrainRunningMissing,
+          LeftOutReason::TrainStationMissing}) {
+        bool occurred = false;
+        for (const LeftOutRow& row : leftOut.rows()) {
+            if (row.reason != reason) continue;
+            occurred = true;
+            std::string key;
+            for (const auto& [column, value] : row.key) key += value.plain() + '\0';
+            trains.insert(std::move(key));
+        }
+        if (occurred) tables += "\n" + std::string(reasonText(reason).description);
+    }
+    if (trains.empty()) return "";
+    const std::string count = std::to_string(trains.size());
+    return "Nessun treno letto dal database: " +
+           (trains.size() == 1 ? "l'unico treno della tabella Treni è escluso"
+                               : "tutti i " + count + " treni della tabella Treni sono esclusi") +
+           "\ndai collegamenti con le altre tabelle.\n" + tables;
 }
 
 }  // namespace
@@ -66,7 +98,13 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
     }
     feedback.endProgress();
     const bool closed = reader.closeDatabase();
-    return closed && !failed ? 1 : 0;
+    if (!closed || failed) return 0;
+    if (leftOut)
+        if (const std::string why = everyTrainLeftOut(timetable, *leftOut); !why.empty()) {
+            feedback.showMessage(why, MessageCaption::Application, MessageIcon::Error);
+            return 0;
+        }
+    return 1;
 }
 
 int generateCommunication(const Timetable& timetable, const RunParameters& run) {

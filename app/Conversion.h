@@ -18,7 +18,8 @@ namespace sarvello {
 // 1 when every query loaded its rows or found none; 0 when opening, a query
 // or closing failed (each has said why), and the Timetable is then not whole.
 // With leftOut, a whole load also lists there the rows it could not take as
-// they stand (in the order of their reasons).
+// they stand (in the order of their reasons), and fails, saying which
+// tables did it, when the joins left out every train.
 int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetable,
                   Feedback& feedback, LeftOutReport* leftOut = nullptr);
 

@@ -72,7 +72,7 @@ void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
 
 // The load, with libmdb's own prints kept off the terminal.
 int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feedback,
-         LeftOutReport* leftOut = nullptr) {
+         LeftOutReport* leftOut) {
     const LibraryOutputDropped dropped;
     stopPoint("reading-database");
     return loadTimetable(options.database, timetable, feedback, leftOut);
@@ -80,7 +80,9 @@ int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feed
 
 int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
     Timetable timetable;
-    if (load(options, timetable, feedback) != 1) return EXIT_FAILED;
+    // Kept for the load to tell trains all left out from none in the database.
+    LeftOutReport leftOut;
+    if (load(options, timetable, feedback, &leftOut) != 1) return EXIT_FAILED;
     for (const auto& entry : timetable.presentCategories)
         std::fprintf(out, "%s\n", toUtf8(entry.categoryText).c_str());
     return EXIT_CONVERTED;

@@ -396,6 +396,27 @@ TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
     EXPECT_EQ(readFile(folder / "out" / "LV_PROTO.TXT"), "an earlier run");
 }
 
+// Stazioni empty: the joins leave out every train, which is said, in place
+// of a parameters dialog with no category to offer.
+TEST_F(DesktopRunTest, JoinsThatLeaveOutEveryTrainEndTheRunSayingWhichTable) {
+    nlohmann::json description = fixture("timetable.json");
+    description["tables"]["Stazioni"]["rows"] = nlohmann::json::array();
+    const fs::path stationless = makeDatabase(description, "stationless.mdb");
+    SeenMessage seen;
+    {
+        ModalScript script;
+        script.then(chooseFile(stationless)).then(acknowledge(seen));
+        run();
+        EXPECT_EQ(script.shown(), 2);
+    }
+    EXPECT_EQ(seen.text, QStringLiteral("Nessun treno letto dal database: tutti i 3 treni della "
+                                        "tabella Treni sono esclusi\ndai collegamenti con le "
+                                        "altre tabelle.\n\nTreni esclusi perché la stazione di "
+                                        "origine o di destinazione manca dalla tabella Stazioni"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(namesIn(folder / "out").empty());
+}
+
 // The folder chosen holds an earlier communication that cannot be replaced
 // now: one warning box, the files as they were, no success message.
 class DesktopRefusalTest : public DesktopRunTest {
