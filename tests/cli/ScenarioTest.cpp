@@ -1,6 +1,7 @@
 // End-to-end runs of sarvello-cli, one folder per scenario under scenarios/,
 // each as tests/README.md describes it; tests/cli/regenerate-scenarios writes
-// the expected results again from the built program.
+// the expected results again from the built program. The folders are found
+// when the program runs: a folder without its expected results fails.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,6 +108,8 @@ TEST_P(Scenario, MatchesExpectedOutput) {
 
     const int status = run(args, work / "stdout", work / "stderr");
     const fs::path expected = scenario / "expected";
+    ASSERT_TRUE(fs::is_regular_file(expected / "status"))
+        << GetParam() << " has no expected results: write them with tests/cli/regenerate-scenarios";
     EXPECT_EQ(std::to_string(status), readLines(expected / "status").at(0));
     EXPECT_EQ(readFile(work / "stdout"), substitute(readFile(expected / "stdout"), values));
     EXPECT_EQ(readFile(work / "stderr"), substitute(readFile(expected / "stderr"), values));
@@ -122,7 +125,10 @@ TEST_P(Scenario, MatchesExpectedOutput) {
     fs::remove_all(work);
 }
 
+// The folders found as the program starts, or the one that SARVELLO_SCENARIO
+// names (ctest runs each folder so, listing them as it starts).
 std::vector<std::string> scenarioNames() {
+    if (const char* one = std::getenv("SARVELLO_SCENARIO")) return {one};
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(SCENARIOS))
         if (entry.is_directory()) names.push_back(entry.path().filename());
