@@ -13,6 +13,7 @@
 #include "db/JetHeader.h"
 #include "db/JetText.h"
 #include "db/JetUsageMap.h"
+#include "db/JetValues.h"
 #include "db/LittleEndian.h"
 
 namespace sarvello {
@@ -22,6 +23,12 @@ constexpr int OFFSET_MASK = 0x1FFF;
 constexpr int DELETED_FLAG = 0x8000;   // deleted, or the moved copy of an overflow row
 constexpr int OVERFLOW_FLAG = 0x4000;  // the slot holds a pointer to the moved row
 constexpr std::uint32_t LONG_VALUE_OWNER = 0x4C41564C;  // "LVAL" where a data page names its table
+// Column types that libmdb does not name.
+constexpr int FIXED_BINARY_TYPE = 0x11;   // binary longer than 255 bytes, fixed
+constexpr int BIG_INT_TYPE = 0x13;        // 64-bit integer
+constexpr int EXTENDED_DATE_TYPE = 0x14;  // date/time kept as 42 ASCII bytes
+// In the byte after a JET 4 column's flags: the column is calculated.
+constexpr unsigned char CALCULATED_FLAGS = 0xC0;
 // Index pages name the table's definition page where data pages do.
 constexpr unsigned char INDEX_NODE_PAGE = 0x03;
 constexpr unsigned char INDEX_LEAF_PAGE = 0x04;
@@ -61,9 +68,47 @@ JetType jetTypeOf(int colType) {
             return JetType::Decimal;
         case MDB_COMPLEX:
             return JetType::Complex;
+        case FIXED_BINARY_TYPE:
+            return JetType::Binary;
+        case BIG_INT_TYPE:
+            return JetType::BigInt;
+        case EXTENDED_DATE_TYPE:
+            return JetType::ExtendedDateTime;
         default:
             return JetType::Unknown;
     }
+}
+
+// The result types a calculated column can have.
+bool calculable(JetType type) {
+    switch (type) {
+        case JetType::Boolean:
+        case JetType::Byte:
+        case JetType::Integer:
+        case JetType::Long:
+        case JetType::BigInt:
+        case JetType::Currency:
+        case JetType::Single:
+        case JetType::Double:
+        case JetType::DateTime:
+        case JetType::Text:
+        case JetType::Memo:
+        case JetType::Guid:
+        case JetType::Decimal:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What a column holds that the reader cannot decode, in the user's words;
+// empty for one it can.
+std::string undecodableKind(JetType type, bool calculated, int code) {
+    const std::string codeText = " (codice " + std::to_string(code) + ")";
+    if (calculated && !calculable(type)) return "campo calcolato con un risultato di tipo" + codeText;
+    if (type == JetType::Complex) return "campo a valori multipli o allegato";
+    if (type == JetType::Unknown) return "tipo sconosciuto" + codeText;
+    return {};
 }
 
 // Reads the first bytes of the file and tells what is wrong with it, if anything.
@@ -173,7 +218,50 @@ MdbTableDef* tableDef(void* p) {
     return static_cast<MdbTableDef*>(p);
 }
 
+// The second flags byte of each column in a JET 4 or later table definition,
+// by column number (libmdb reads only the first). The definition goes on from
+// page to page through each page's "next" pointer, past its 8-byte header.
+std::map<int, unsigned char> columnExtraFlags(MdbHandle* mdb, MdbTableDef* def,
+                                              std::uint64_t pageCount) {
+    std::map<int, unsigned char> flags;
+    if (IS_JET3(mdb)) return flags;
+    const MdbFormatConstants& fmt = *mdb->fmt;
+    const auto pageSize = static_cast<std::uint64_t>(fmt.pg_size);
+    const std::uint64_t first = fmt.tab_cols_start_offset +
+                                std::uint64_t{def->num_real_idxs} * fmt.tab_ridx_entry_size;
+    std::uint64_t page = def->entry->table_pg;
+    std::uint64_t pageStart = 0;  // where the page's bytes lie in the definition
+    std::uint64_t headerSize = 0;
+    std::uint64_t steps = 0;
+    for (unsigned int c = 0; c < def->num_cols; ++c) {
+        const std::uint64_t block = first + std::uint64_t{c} * fmt.tab_col_entry_size;
+        int number = -1;
+        for (const std::uint64_t offset : {block + fmt.col_num_offset, block + fmt.col_flags_offset + 1}) {
+            // Past this page: on to the next (a chain longer than the file loops).
+            while (offset >= pageStart + pageSize - headerSize) {
+                if (mdb_read_alt_pg(mdb, page) != fmt.pg_size || ++steps > pageCount) return flags;
+                pageStart += pageSize - headerSize;
+                headerSize = 8;
+                page = readUint32(mdb->alt_pg_buf + 4);
+                if (page == 0 || page >= pageCount) return flags;
+            }
+            if (mdb_read_alt_pg(mdb, page) != fmt.pg_size) return flags;
+            const unsigned char byte = mdb->alt_pg_buf[offset - pageStart + headerSize];
+            if (number < 0)
+                number = byte;
+            else
+                flags.emplace(number, byte);
+        }
+    }
+    return flags;
+}
+
 }  // namespace
+
+std::string undecodableColumnText(std::string_view table, const JetColumn& column) {
+    return "la colonna " + column.name + " della tabella " + std::string(table) +
+           " non può essere letta: " + column.undecodable;
+}
 
 std::string jetNameKey(std::string_view name) {
     std::string key(name);
@@ -245,9 +333,16 @@ JetTable* JetFile::findTable(std::string_view name) {
 }
 
 JetTable::JetTable(void* mdb, void* def) : mdb_(mdb), def_(def), name_(tableDef(def)->name) {
+    const std::map<int, unsigned char> extraFlags =
+        columnExtraFlags(handle(mdb), tableDef(def), pagesInFile(handle(mdb)));
     for (unsigned int i = 0; i < tableDef(def)->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def)->columns, i));
-        columns_.push_back({col->name, jetTypeOf(col->col_type)});
+        const auto extra = extraFlags.find(col->col_num);
+        JetColumn column{col->name, jetTypeOf(col->col_type), false, {}};
+        column.calculated = extra != extraFlags.end() &&
+                            (extra->second & CALCULATED_FLAGS) == CALCULATED_FLAGS;
+        column.undecodable = undecodableKind(column.type, column.calculated, col->col_type);
+        columns_.push_back(std::move(column));
     }
     fieldStore_.resize(sizeof(MdbField) * std::max<std::size_t>(1, columns_.size()));
     values_.resize(columns_.size());
@@ -450,128 +545,152 @@ void JetTable::decodeRow(int rowStart, std::size_t rowSize) {
     const long rowEnd = rowStart + static_cast<long>(rowSize);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const MdbField& f = fields[i];
-        if (f.is_null || columns_[i].type == JetType::Boolean) continue;
+        if (f.is_null || (columns_[i].type == JetType::Boolean && !columns_[i].calculated))
+            continue;
         if (f.value == nullptr || f.siz < 0 || f.start < rowStart || f.start + f.siz > rowEnd)
             throw damaged();
     }
     for (std::size_t i = 0; i < columns_.size(); ++i) decodeField(i, &fields[i]);
 }
 
+// A field's value: its stored bytes (a long value's gathered from its pages,
+// a calculated value's taken out of its wrapper), then decoded by its type.
 void JetTable::decodeField(std::size_t column, const void* fieldPointer) {
     const auto& field = *static_cast<const MdbField*>(fieldPointer);
+    const JetColumn& described = columns_[column];
     JetValue& value = values_[column];
-    const JetType type = columns_[column].type;
     value = JetValue{};
-    if (type == JetType::Boolean) {
+    // Held as null: no statement may read it.
+    if (!described.undecodable.empty()) return;
+    if (described.type == JetType::Boolean && !described.calculated) {
         // A Boolean lives in the null mask: a set bit is true. It is never null.
         value.kind = JetValue::Kind::Integer;
         value.integer = field.is_null ? 0 : 1;
         return;
     }
     if (field.is_null) return;
-    const auto* data = static_cast<const unsigned char*>(field.value);
-    const int size = field.siz;
-    auto fixed = [&](std::size_t bytes) {
-        return data != nullptr && size >= static_cast<int>(bytes);
+    std::span<const unsigned char> stored;
+    if (field.value != nullptr && field.siz > 0)
+        stored = {static_cast<const unsigned char*>(field.value),
+                  static_cast<std::size_t>(field.siz)};
+    if (described.type == JetType::Memo || described.type == JetType::Ole) {
+        if (stored.size() < MDB_MEMO_OVERHEAD) return;
+        stored = readLongValue(stored);
+    }
+    if (described.calculated) stored = jetvalue::unwrapCalculated(stored);
+    decodeStored(column, stored, field.start);
+}
+
+namespace {
+
+template <typename T>
+T storedAs(std::span<const unsigned char> stored) {
+    T v;
+    std::memcpy(&v, stored.data(), sizeof v);
+    return v;
+}
+
+}  // namespace
+
+// start: where the stored bytes lie in libmdb's page buffer, for the one
+// type libmdb decodes there (a decimal that is not calculated).
+void JetTable::decodeStored(std::size_t column, std::span<const unsigned char> stored, int start) {
+    JetValue& value = values_[column];
+    const JetType type = columns_[column].type;
+    auto integer = [&](std::int64_t v) {
+        value.kind = JetValue::Kind::Integer;
+        value.integer = v;
     };
+    auto real = [&](double v) {
+        value.kind = JetValue::Kind::Real;
+        value.real = v;
+    };
+    // A fixed-size value shorter than its type stays null.
+    auto fits = [&](std::size_t bytes) { return stored.size() >= bytes; };
     switch (type) {
+        case JetType::Boolean:  // calculated: a byte, not the null mask
+            if (fits(1)) integer(stored[0] != 0 ? 1 : 0);
+            return;
         case JetType::Byte:
-            if (!fixed(1)) return;
-            value.kind = JetValue::Kind::Integer;
-            value.integer = data[0];
+            if (fits(1)) integer(stored[0]);
             return;
-        case JetType::Integer: {
-            if (!fixed(2)) return;
-            std::int16_t v;
-            std::memcpy(&v, data, 2);
-            value.kind = JetValue::Kind::Integer;
-            value.integer = v;
+        case JetType::Integer:
+            if (fits(2)) integer(storedAs<std::int16_t>(stored));
             return;
-        }
         case JetType::Long:
-        case JetType::Complex: {
-            if (!fixed(4)) return;
-            std::int32_t v;
-            std::memcpy(&v, data, 4);
-            value.kind = JetValue::Kind::Integer;
-            value.integer = v;
+        case JetType::Complex:
+            if (fits(4)) integer(storedAs<std::int32_t>(stored));
             return;
-        }
-        case JetType::Currency: {
-            if (!fixed(8)) return;
-            std::int64_t v;
-            std::memcpy(&v, data, 8);
-            value.kind = JetValue::Kind::Real;
-            value.real = static_cast<double>(v) / 10000.0;
+        case JetType::BigInt:
+            if (fits(8)) integer(storedAs<std::int64_t>(stored));
             return;
-        }
-        case JetType::Single: {
-            if (!fixed(4)) return;
-            float v;
-            std::memcpy(&v, data, 4);
-            value.kind = JetValue::Kind::Real;
-            value.real = v;
+        case JetType::Currency:
+            if (fits(8)) real(static_cast<double>(storedAs<std::int64_t>(stored)) / 10000.0);
             return;
-        }
+        case JetType::Single:
+            if (fits(4)) real(storedAs<float>(stored));
+            return;
         case JetType::Double:
-        case JetType::DateTime: {
-            if (!fixed(8)) return;
-            double v;
-            std::memcpy(&v, data, 8);
+            if (fits(8)) real(storedAs<double>(stored));
+            return;
+        case JetType::DateTime:
+        case JetType::ExtendedDateTime: {
+            if (type == JetType::DateTime && !fits(8)) return;
+            double v = type == JetType::DateTime ? storedAs<double>(stored)
+                                                 : jetvalue::extendedDate(stored);
             // The engine keeps no NaN (it would turn into a null); a date that
             // is not a number stays a date that cannot be split.
-            if (type == JetType::DateTime && std::isnan(v)) v = -HUGE_VAL;
-            value.kind = JetValue::Kind::Real;
-            value.real = v;
+            if (std::isnan(v)) v = -HUGE_VAL;
+            real(v);
             return;
         }
-        case JetType::Text: {
-            std::string& text = textStore_[column];
-            if (data == nullptr || size <= 0) {
-                text.clear();
-            } else if (IS_JET3(handle(mdb_))) {
-                // JET 3 stores single-byte text in the database's code page,
-                // Windows-1252 for the databases this program reads.
-                text.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
-            } else {
-                decodeUnicodeText(data, static_cast<std::size_t>(size), text);
+        case JetType::Decimal:
+            if (columns_[column].calculated) {
+                real(jetvalue::calculatedDecimal(stored));
+            } else if (fits(17)) {
+                auto* col =
+                    static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def_)->columns, column));
+                char* s = mdb_numeric_to_string(handle(mdb_), start, col->col_scale, col->col_prec);
+                real(std::strtod(s, nullptr));
+                g_free(s);
             }
-            value.kind = JetValue::Kind::Text;
-            value.bytes = text;
             return;
-        }
+        case JetType::Guid:
+            if (!fits(16)) return;
+            textStore_[column] = jetvalue::guidText(stored);
+            value.kind = JetValue::Kind::Text;
+            value.bytes = textStore_[column];
+            return;
+        case JetType::Text:
         case JetType::Memo:
-        case JetType::Ole:
-            readLongValue(column, data, size, type == JetType::Memo);
+            setText(column, stored);
             return;
-        case JetType::Guid: {
-            if (!fixed(16)) return;
-            char* s = mdb_uuid_to_string(data, 0);
-            textStore_[column] = s;
-            g_free(s);
-            value.kind = JetValue::Kind::Text;
-            value.bytes = textStore_[column];
-            return;
-        }
-        case JetType::Decimal: {
-            if (!fixed(17)) return;
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def_)->columns, column));
-            char* s =
-                mdb_numeric_to_string(handle(mdb_), field.start, col->col_scale, col->col_prec);
-            value.kind = JetValue::Kind::Real;
-            value.real = std::strtod(s, nullptr);
-            g_free(s);
-            return;
-        }
         case JetType::Binary:
+        case JetType::Ole:
         case JetType::Unknown:
-        case JetType::Boolean:
-            textStore_[column].assign(reinterpret_cast<const char*>(data),
-                                      data == nullptr ? 0 : static_cast<std::size_t>(size));
-            value.kind = JetValue::Kind::Blob;
-            value.bytes = textStore_[column];
+            setBytes(column, JetValue::Kind::Blob, stored);
             return;
     }
+}
+
+void JetTable::setText(std::size_t column, std::span<const unsigned char> stored) {
+    std::string& text = textStore_[column];
+    if (IS_JET3(handle(mdb_))) {
+        // JET 3 stores single-byte text in the database's code page,
+        // Windows-1252 for the databases this program reads.
+        text.assign(stored.begin(), stored.end());
+    } else {
+        decodeUnicodeText(stored.data(), stored.size(), text);
+    }
+    values_[column].kind = JetValue::Kind::Text;
+    values_[column].bytes = text;
+}
+
+void JetTable::setBytes(std::size_t column, JetValue::Kind kind,
+                        std::span<const unsigned char> bytes) {
+    textStore_[column].assign(bytes.begin(), bytes.end());
+    values_[column].kind = kind;
+    values_[column].bytes = textStore_[column];
 }
 
 namespace {
@@ -614,17 +733,14 @@ void JetTable::takeLongValueRow(std::uint32_t pointer) {
 
 // A memo or OLE value: a 12-byte header whose first word gives the length and
 // where the data lies (in the row, in one long-value row, or in a chain).
-void JetTable::readLongValue(std::size_t column, const unsigned char* header, int size, bool text) {
-    JetValue& value = values_[column];
-    if (header == nullptr || size < MDB_MEMO_OVERHEAD) return;
-    std::uint32_t word0;
-    std::memcpy(&word0, header, 4);
-    std::uint32_t pointer;
-    std::memcpy(&pointer, header + 4, 4);
+// The bytes gathered stay until the next value is read.
+std::span<const unsigned char> JetTable::readLongValue(std::span<const unsigned char> header) {
+    const std::uint32_t word0 = readUint32(header.data());
+    std::uint32_t pointer = readUint32(header.data() + 4);
     const std::uint32_t length = word0 & 0x3FFFFFFF;
     longValue_.clear();
     if (word0 & 0x80000000) {
-        longValue_.assign(header + MDB_MEMO_OVERHEAD, header + size);
+        longValue_.assign(header.begin() + MDB_MEMO_OVERHEAD, header.end());
     } else if (word0 & 0x40000000) {
         const unsigned char* p = nullptr;
         std::size_t len = 0;
@@ -639,23 +755,12 @@ void JetTable::readLongValue(std::size_t column, const unsigned char* header, in
             if (!findPointedRow(handle(mdb_), pointer, p, len) || len < 4)
                 throw EngineError("valore lungo non leggibile nella tabella " + name_);
             takeLongValueRow(pointer);
-            std::memcpy(&pointer, p, 4);
+            pointer = readUint32(p);
             const std::size_t take = std::min<std::size_t>(len - 4, length - longValue_.size());
             longValue_.insert(longValue_.end(), p + 4, p + 4 + take);
         }
     }
-    std::string& out = textStore_[column];
-    if (text) {
-        if (IS_JET3(handle(mdb_)))
-            out.assign(longValue_.begin(), longValue_.end());
-        else
-            decodeUnicodeText(longValue_.data(), longValue_.size(), out);
-        value.kind = JetValue::Kind::Text;
-    } else {
-        out.assign(longValue_.begin(), longValue_.end());
-        value.kind = JetValue::Kind::Blob;
-    }
-    value.bytes = out;
+    return longValue_;
 }
 
 }  // namespace sarvello

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -31,14 +32,23 @@ enum class JetType {
     Memo,
     Guid,
     Decimal,
-    Complex,
+    Complex,           // the key of a multivalued field or an attachment
+    BigInt,            // Access 2016's large number
+    ExtendedDateTime,  // Access 2019's extended date/time
     Unknown,
 };
 
 struct JetColumn {
     std::string name;  // UTF-8, as libmdb gives it
-    JetType type;
+    JetType type;      // a calculated column's: its result's
+    bool calculated = false;
+    // What the column holds when the reader cannot decode it (Italian); empty
+    // when it can. A statement that reads such a column is refused.
+    std::string undecodable;
 };
+
+// The refusal of a statement that reads a column the reader cannot decode.
+std::string undecodableColumnText(std::string_view table, const JetColumn& column);
 
 // One value of a cracked row, decoded. Texts and memos are Windows-1252 bytes;
 // dates are the OLE day number with the time as fraction.
@@ -145,7 +155,10 @@ class JetTable {
     EngineError damaged() const { return EngineError("riga danneggiata nella tabella " + name_); }
     void decodeRow(int rowStart, std::size_t rowSize);
     void decodeField(std::size_t column, const void* fieldPointer);
-    void readLongValue(std::size_t column, const unsigned char* header, int size, bool text);
+    void decodeStored(std::size_t column, std::span<const unsigned char> stored, int start);
+    void setText(std::size_t column, std::span<const unsigned char> stored);
+    void setBytes(std::size_t column, JetValue::Kind kind, std::span<const unsigned char> bytes);
+    std::span<const unsigned char> readLongValue(std::span<const unsigned char> header);
     void takeLongValueRow(std::uint32_t pointer);
 
     void* mdb_;

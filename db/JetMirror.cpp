@@ -30,7 +30,7 @@ bool isTextType(JetType type) {
 
 bool isIntegerType(JetType type) {
     return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
-           type == JetType::Long;
+           type == JetType::Long || type == JetType::BigInt;
 }
 
 const std::vector<std::uint32_t> NO_ROWS;

@@ -73,6 +73,7 @@ ReportValue fieldValue(const SqlStatement::Field& field) {
         case VariantType::UI1:
         case VariantType::I2:
         case VariantType::I4:
+        case VariantType::I8:
         case VariantType::Bool:
             return ReportValue::of(field.integer);
         case VariantType::Date: {

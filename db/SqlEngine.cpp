@@ -23,17 +23,29 @@ std::string quoteIdentifier(std::string_view identifier) {
     return out + '"';
 }
 
-// The tables a statement reads, noted while it is prepared. Called from
+// The tables a statement reads, noted while it is prepared (when asked
+// for), and the refusal of a column the reader cannot decode. Called from
 // inside the engine, so nothing may be thrown through it.
 struct TablesRead {
     std::vector<std::string>* tables;
+    const std::map<std::string, std::unique_ptr<JetMirror>>* mirrors;  // key: jetNameKey
     bool outOfMemory = false;
+    std::string refused{};
 };
 
-int collectReads(void* user, int action, const char* table, const char*, const char*, const char*) {
+int collectReads(void* user, int action, const char* table, const char* column, const char*,
+                 const char*) {
     if (action == SQLITE_READ && table != nullptr) {
         auto& read = *static_cast<TablesRead*>(user);
         try {
+            if (const auto mirror = read.mirrors->find(jetNameKey(table));
+                mirror != read.mirrors->end() && column != nullptr)
+                for (const JetColumn& c : mirror->second->table().columns())
+                    if (c.name == column && !c.undecodable.empty()) {
+                        read.refused = undecodableColumnText(mirror->second->table().name(), c);
+                        return SQLITE_DENY;
+                    }
+            if (read.tables == nullptr) return SQLITE_OK;
             std::string name(table);
             bool known = false;
             for (const auto& t : *read.tables) known = known || t == name;
@@ -106,17 +118,16 @@ void SqlEngine::execute(const char* sql) {
 
 sqlite3_stmt* SqlEngine::prepare(const std::string& sql, std::vector<std::string>* tablesRead) {
     for (;;) {
-        TablesRead read{tablesRead};
-        if (tablesRead) {
-            tablesRead->clear();
-            sqlite3_set_authorizer(db_, collectReads, &read);
-        }
+        TablesRead read{tablesRead, &mirrors_};
+        if (tablesRead) tablesRead->clear();
+        sqlite3_set_authorizer(db_, collectReads, &read);
         sqlite3_stmt* stmt = nullptr;
         const int rc =
             sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-        if (tablesRead) sqlite3_set_authorizer(db_, nullptr, nullptr);
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
         if (rc == SQLITE_OK) return stmt;
         if (rc == SQLITE_NOMEM || read.outOfMemory) throw std::bad_alloc();
+        if (!read.refused.empty()) throw EngineError(read.refused);
         // A table not mirrored yet: give the engine its columns, and try again.
         const std::string message = sqlite3_errmsg(db_);
         if (message.starts_with(NO_SUCH_TABLE)) {

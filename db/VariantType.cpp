@@ -12,7 +12,7 @@ struct Declared {
     VariantType variant;
 };
 
-constexpr std::array<Declared, 16> DECLARED = {{
+constexpr std::array<Declared, 18> DECLARED = {{
     {JetType::Boolean, "JET_BOOLEAN_INT", VariantType::Bool},
     {JetType::Byte, "JET_BYTE_INT", VariantType::UI1},
     {JetType::Integer, "JET_SHORT_INT", VariantType::I2},
@@ -28,6 +28,8 @@ constexpr std::array<Declared, 16> DECLARED = {{
     {JetType::Guid, "JET_GUID_TEXT", VariantType::Bstr},
     {JetType::Decimal, "JET_DECIMAL_REAL", VariantType::R8},
     {JetType::Complex, "JET_COMPLEX_INT", VariantType::I4},
+    {JetType::BigInt, "JET_BIGINT_INT", VariantType::I8},
+    {JetType::ExtendedDateTime, "JET_EXTDATE_REAL", VariantType::Date},
     {JetType::Unknown, "JET_UNKNOWN_BLOB", VariantType::Binary},
 }};
 

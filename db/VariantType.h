@@ -13,11 +13,12 @@ enum class VariantType {
     UI1,     // Byte
     I2,      // Integer
     I4,      // Long
+    I8,      // Large number
     R4,      // Single
     R8,      // Double
     Bool,    // Boolean
     Cy,      // Currency
-    Date,    // Date/Time
+    Date,    // Date/Time, extended or not
     Bstr,    // Text, Memo, GUID
     Binary,  // Binary, OLE object
 };

@@ -165,6 +165,11 @@ void expectMdbReaderRows(const json& read, const json& table,
                           static_cast<double>(static_cast<float>(want.get<double>())));
             } else if (type == "DOUBLE") {
                 EXPECT_EQ(got[c].get<double>(), want.get<double>());
+            } else if (type == "BIGINT") {
+                EXPECT_EQ(got[c], json(want.dump()));
+            } else if (type == "DATETIMEEXT") {
+                const std::string text = want.get<std::string>();
+                EXPECT_EQ(got[c], json(text.size() == 19 ? text + ".0000000" : text));
             } else if (type == "BYTE" || type == "INT" || type == "LONG") {
                 EXPECT_EQ(got[c].get<std::int64_t>(), want.get<std::int64_t>());
             } else {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,60 @@ TEST(StaleRowCount, BelowTheRowsConvertsAndSaysSoAboveIsRefused) {
         << runs["above"].stderrText;
     EXPECT_TRUE(written["above"].empty());
     EXPECT_FALSE(fs::exists(folder.path() / "above.json"));
+}
+
+// A timetable as later Access versions keep it: station names in a calculated
+// column, the period in extended dates, and columns no statement reads of
+// kinds the old program never met (a GUID, a large number, a multivalued
+// field). It converts to the communication of the plain timetable; a
+// statement that reads a column the reader cannot decode is refused, naming
+// it, and nothing is written.
+TEST(LaterAccessKinds, ConvertAsThePlainTimetableOrRefuseByName) {
+    const json plain = sampleCut(6);
+    json later = plain;
+    later["version"] = 6;
+    auto& tables = later["tables"];
+    tables["Stazioni"]["columns"][columnIndex(plain, "Stazioni", "Nome")]["calculated"] = true;
+    for (const char* name : {"ValidoDa", "ValidoA"})
+        tables["orario"]["columns"][columnIndex(plain, "orario", name)]["type"] = "DATETIMEEXT";
+    for (const auto& [name, type, value] :
+         {std::tuple<const char*, const char*, json>{"Id", "GUID",
+                                                     "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+          {"Grande", "BIGINT", 9007199254740993LL},
+          {"Allegati", "COMPLEX", 1}}) {
+        tables["Treni"]["columns"].push_back({{"name", name}, {"type", type}});
+        for (json& row : tables["Treni"]["rows"]) row.push_back(value);
+    }
+    json refused = later;
+    refused["tables"]["Classifica"]["columns"][columnIndex(plain, "Classifica", "Descrizione")] =
+        {{"name", "Descrizione"}, {"type", "COMPLEX"}};
+    const std::size_t description = columnIndex(plain, "Classifica", "Descrizione");
+    for (json& row : refused["tables"]["Classifica"]["rows"]) row[description] = 3;
+
+    TempFolder folder;
+    std::map<std::string, CliRun> runs;
+    std::map<std::string, std::map<std::string, std::string>> written;
+    for (const auto& [name, d] : std::map<std::string, const json*>{
+             {"plain", &plain}, {"later", &later}, {"refused", &refused}}) {
+        const fs::path database = folder.path() / (name + ".mdb");
+        const fs::path out = folder.path() / name;
+        fs::create_directory(out);
+        jet::writeDatabase(*d, database);
+        runs[name] = runCli(database, out, 0, {"--quiet", "--creation-date", "20260115"});
+        written[name] = filesUnder(out);
+    }
+    EXPECT_EQ(runs["later"].status, 0) << runs["later"].stderrText;
+    EXPECT_EQ(namesOf(written["later"]), communicationFileSet());
+    EXPECT_EQ(written["later"], written["plain"]);
+
+    EXPECT_EQ(runs["refused"].status, 1);
+    EXPECT_TRUE(runs["refused"].stderrText.starts_with("Errore sintassi SQL\n\nSELECT "))
+        << runs["refused"].stderrText;
+    EXPECT_TRUE(runs["refused"].stderrText.ends_with(
+        "\n\nla colonna Descrizione della tabella Classifica non può essere letta: campo a "
+        "valori multipli o allegato\n"))
+        << runs["refused"].stderrText;
+    EXPECT_TRUE(written["refused"].empty());
 }
 
 // Codes repeated eight times in the three tables the train headers join

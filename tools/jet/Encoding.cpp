@@ -1,6 +1,9 @@
 #include "tools/jet/Encoding.h"
 
 #include <charconv>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 namespace jet {
 
@@ -117,6 +120,59 @@ std::optional<double> parseDateTime(std::string_view text) {
     // Before the epoch the engine keeps the time as a positive fraction of a
     // negative day number.
     return days >= 0 ? days + fraction : days - fraction;
+}
+
+std::optional<Bytes> parseExtendedDateTime(std::string_view text) {
+    if (text.size() < 19 || text.size() == 20 || text.size() > 27) return std::nullopt;
+    std::string_view fraction;
+    if (text.size() > 19) {
+        if (text[19] != '.') return std::nullopt;
+        fraction = text.substr(20);
+        for (char c : fraction)
+            if (c < '0' || c > '9') return std::nullopt;
+    }
+    // The same text without fractions, moved to a year the plain form takes.
+    std::string plain(text.substr(0, 19));
+    int year = 0;
+    if (!readNumber(plain, 0, 4, year) || year < 1) return std::nullopt;
+    plain.replace(0, 4, "2000");
+    int month = 0, day = 0;
+    readNumber(plain, 5, 2, month);
+    readNumber(plain, 8, 2, day);
+    if (!parseDateTime(plain) || (month >= 1 && month <= 12 && day > daysInMonth(year, month)))
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    readNumber(plain, 11, 2, hour);
+    readNumber(plain, 14, 2, minute);
+    readNumber(plain, 17, 2, second);
+    const long long days = daysSinceEpoch(year, month, day) + 693593;
+    long long ticks = 0;
+    for (std::size_t i = 0; i < 7; ++i) ticks = ticks * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    char stored[43];
+    std::snprintf(stored, sizeof stored, "%019lld:%012lld%07lld:7", days,
+                  static_cast<long long>(hour * 3600 + minute * 60 + second), ticks);
+    return Bytes(stored, stored + 42);  // the zero byte included
+}
+
+std::optional<Bytes> parseGuid(std::string_view text) {
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return std::nullopt;
+    Bytes digits;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash != (text[i] == '-')) return std::nullopt;
+        if (dash) continue;
+        int nibble = 0;
+        if (std::from_chars(text.data() + i, text.data() + i + 1, nibble, 16).ec != std::errc{})
+            return std::nullopt;
+        digits.push_back(static_cast<std::uint8_t>(nibble));
+    }
+    Bytes stored;
+    for (std::size_t b = 0; b < 16; ++b) stored.push_back(digits[2 * b] << 4 | digits[2 * b + 1]);
+    std::swap(stored[0], stored[3]);
+    std::swap(stored[1], stored[2]);
+    std::swap(stored[4], stored[5]);
+    std::swap(stored[6], stored[7]);
+    return stored;
 }
 
 }  // namespace jet

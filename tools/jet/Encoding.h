@@ -24,6 +24,16 @@ void encodeText(const std::u16string& text, bool allowCompression, Bytes& out);
 // not a real calendar moment.
 std::optional<double> parseDateTime(std::string_view text);
 
+// "YYYY-MM-DDTHH:MM:SS" with up to 7 digits of fractions of a second after a
+// '.', from year 1, as Access 2019 stores an extended date/time: 42 ASCII
+// bytes, 19 digits of days since 0001-01-01, ':', 12 digits of seconds, 7 of
+// 100 ns, ":7" and a zero byte. nullopt when malformed.
+std::optional<Bytes> parseExtendedDateTime(std::string_view text);
+
+// "{8E39276A-BCA8-4AC4-891E-49911D8438DD}" as stored: the first three groups
+// little-endian, the last two as written. nullopt when malformed.
+std::optional<Bytes> parseGuid(std::string_view text);
+
 // Days since 1899-12-30 of a calendar date (proleptic Gregorian).
 std::int64_t daysSinceEpoch(int year, int month, int day);
 

@@ -34,11 +34,12 @@ void rc4(const std::uint8_t* key, std::size_t keySize, std::uint8_t* data, std::
 
 }  // namespace
 
-void writeHeaderPage(std::uint8_t* page, const HeaderProtection& protection) {
+void writeHeaderPage(std::uint8_t* page, const HeaderProtection& protection,
+                     std::uint32_t version) {
     page[0] = 0x00;
     page[1] = 0x01;
-    std::memcpy(page + 4, "Standard Jet DB", 16);
-    put32(page + 0x14, 1);
+    std::memcpy(page + 4, version >= 2 ? "Standard ACE DB" : "Standard Jet DB", 16);
+    put32(page + 0x14, version);
     put16(page + 0x3C, 1252);
     put32(page + 0x3E, protection.databaseKey);
     put16(page + 0x6E, 0x0409);

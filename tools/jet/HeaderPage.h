@@ -20,7 +20,11 @@ struct HeaderProtection {
     std::uint32_t databaseKey = 0;
 };
 
-void writeHeaderPage(std::uint8_t* page, const HeaderProtection& protection = {});
+// The format version at 0x14: 1 JET 4 (Access 2000 to 2003); from 2 on the
+// ACE formats, named "Standard ACE DB": 2 Access 2007, 3 Access 2010, 5
+// Access 2016, 6 Access 2019. The pages are the same.
+void writeHeaderPage(std::uint8_t* page, const HeaderProtection& protection = {},
+                     std::uint32_t version = 1);
 
 // Encrypts page `number` (not 0) in place under the database key, as JET 4 does.
 void encryptPage(std::uint8_t* page, std::size_t size, std::uint32_t number,

@@ -109,8 +109,15 @@ std::vector<std::uint8_t> build(const nlohmann::json& description) {
         protection.databaseKey = k->get<std::uint32_t>();
     }
 
+    std::uint32_t version = 1;
+    if (auto v = description.find("version"); v != description.end()) {
+        if (!v->is_number_integer() || v->get<std::int64_t>() < 1 || v->get<std::int64_t>() > 6)
+            throw JetError("\"version\" must be a format version from 1 to 6");
+        version = v->get<std::uint32_t>();
+    }
+
     PageFile file;
-    writeHeaderPage(file.page(file.allocate()), protection);
+    writeHeaderPage(file.page(file.allocate()), protection, version);
     const std::uint32_t mapPage = file.allocate();
     file.allocate();  // catalogPage
     LongValueStore longValues(file);

@@ -19,6 +19,9 @@ constexpr std::size_t maxMemoBytes = 0x3FFFFFFF;
 constexpr std::size_t chainChunk = maxRowBytes - 4;
 // Longer memos are kept uncompressed, as the engine does.
 constexpr std::size_t maxCompressedMemo = 1024;
+// A calculated value's wrapper: its length ends the first 20 bytes, 3 follow it.
+constexpr std::size_t calculatedHeader = 20;
+constexpr std::size_t calculatedTrailer = 3;
 
 bool wholeNumber(const nlohmann::json& v, std::int64_t& out) {
     if (v.is_number_integer()) {
@@ -83,6 +86,98 @@ void RowEncoder::fail(std::size_t rowIndex, const Column& column, const std::str
                    column.name + "': " + why + ", got " + shown);
 }
 
+// The bytes a value of the column's type is stored as (a Boolean's: the byte
+// a calculated one keeps; a memo's: its text, before it is placed).
+void RowEncoder::storedValue(std::size_t rowIndex, const Column& column, const nlohmann::json& v,
+                             Bytes& out) {
+    out.clear();
+    std::int64_t n = 0;
+    auto little = [&](std::uint64_t bits, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    };
+    switch (column.type) {
+        case ColumnType::Boolean:
+            out.push_back(v.get<bool>() ? 0xFF : 0x00);
+            return;
+        case ColumnType::Byte:
+            if (!wholeNumber(v, n) || n < 0 || n > 255)
+                fail(rowIndex, column, "expected a whole number from 0 to 255", v);
+            little(static_cast<std::uint64_t>(n), 1);
+            return;
+        case ColumnType::Int:
+            if (!wholeNumber(v, n) || n < -32768 || n > 32767)
+                fail(rowIndex, column, "expected a whole number from -32768 to 32767", v);
+            little(static_cast<std::uint64_t>(n), 2);
+            return;
+        case ColumnType::Long:
+        case ColumnType::Complex:
+            if (!wholeNumber(v, n) || n < INT32_MIN || n > INT32_MAX)
+                fail(rowIndex, column, "expected a whole number from -2147483648 to 2147483647", v);
+            little(static_cast<std::uint64_t>(n), 4);
+            return;
+        case ColumnType::BigInt:
+            if (!v.is_number_integer() || !wholeNumber(v, n))
+                fail(rowIndex, column, "expected a whole number of 64 bits", v);
+            little(static_cast<std::uint64_t>(n), 8);
+            return;
+        case ColumnType::Float: {
+            if (!v.is_number()) fail(rowIndex, column, "expected a number", v);
+            const double d = v.get<double>();
+            if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+                fail(rowIndex, column, "the number is too large for FLOAT", v);
+            const auto f = static_cast<float>(d);
+            out.resize(4);
+            std::memcpy(out.data(), &f, 4);
+            return;
+        }
+        case ColumnType::Double: {
+            if (!v.is_number()) fail(rowIndex, column, "expected a number", v);
+            const double d = v.get<double>();
+            out.resize(8);
+            std::memcpy(out.data(), &d, 8);
+            return;
+        }
+        case ColumnType::DateTime: {
+            const auto when =
+                v.is_string() ? parseDateTime(v.get_ref<const std::string&>()) : std::nullopt;
+            if (!when) fail(rowIndex, column, "expected a date \"YYYY-MM-DDTHH:MM:SS\"", v);
+            out.resize(8);
+            std::memcpy(out.data(), &*when, 8);
+            return;
+        }
+        case ColumnType::DateTimeExt: {
+            auto when = v.is_string() ? parseExtendedDateTime(v.get_ref<const std::string&>())
+                                      : std::nullopt;
+            if (!when)
+                fail(rowIndex, column, "expected a date \"YYYY-MM-DDTHH:MM:SS[.fffffff]\"", v);
+            out = std::move(*when);
+            return;
+        }
+        case ColumnType::Guid: {
+            auto guid = v.is_string() ? parseGuid(v.get_ref<const std::string&>()) : std::nullopt;
+            if (!guid) fail(rowIndex, column, "expected a GUID \"{8-4-4-4-12 hex digits}\"", v);
+            out = std::move(*guid);
+            return;
+        }
+        case ColumnType::Text:
+        case ColumnType::Memo: {
+            if (!v.is_string()) fail(rowIndex, column, "expected a string", v);
+            const auto text = utf8ToUtf16(v.get_ref<const std::string&>());
+            if (!text) fail(rowIndex, column, "the string is not valid UTF-8", v);
+            if (column.type == ColumnType::Text &&
+                text->size() > static_cast<std::size_t>(column.textSize))
+                fail(rowIndex, column,
+                     "the text is longer than " + std::to_string(column.textSize) + " characters",
+                     v);
+            encodeText(*text, column.type == ColumnType::Text || text->size() <= maxCompressedMemo,
+                       out);
+            return;
+        }
+        case ColumnType::Ole:
+            fail(rowIndex, column, "expected null", v);
+    }
+}
+
 void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& out) {
     const auto columnCount = layout_.columns.size();
     fixed_.assign(layout_.fixedBytes, 0);
@@ -98,91 +193,40 @@ void RowEncoder::encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& 
             varOffsets_[column.varIndex] =
                 static_cast<std::uint16_t>(std::min<std::size_t>(varBase + var_.size(), 0xFFFF));
         if (v.is_null()) continue;  // null: mask bit stays 0, Boolean reads as false
-        bool present = true;
-        std::uint8_t* slot = fixed_.data() + column.fixedOffset;
-        std::int64_t n = 0;
-        switch (column.type) {
-            case ColumnType::Boolean:
-                if (!v.is_boolean()) fail(rowIndex, column, "expected true, false or null", v);
-                present = v.get<bool>();
-                break;
-            case ColumnType::Byte:
-                if (!wholeNumber(v, n) || n < 0 || n > 255) {
-                    fail(rowIndex, column, "expected a whole number from 0 to 255", v);
-                }
-                slot[0] = static_cast<std::uint8_t>(n);
-                break;
-            case ColumnType::Int:
-                if (!wholeNumber(v, n) || n < -32768 || n > 32767) {
-                    fail(rowIndex, column, "expected a whole number from -32768 to 32767", v);
-                }
-                put16(slot, static_cast<std::uint16_t>(n));
-                break;
-            case ColumnType::Long:
-                if (!wholeNumber(v, n) || n < INT32_MIN || n > INT32_MAX) {
-                    fail(rowIndex, column, "expected a whole number from -2147483648 to 2147483647",
-                         v);
-                }
-                put32(slot, static_cast<std::uint32_t>(n));
-                break;
-            case ColumnType::Float: {
-                if (!v.is_number()) fail(rowIndex, column, "expected a number", v);
-                const double d = v.get<double>();
-                if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
-                    fail(rowIndex, column, "the number is too large for FLOAT", v);
-                }
-                const auto f = static_cast<float>(d);
-                std::memcpy(slot, &f, 4);
-                break;
-            }
-            case ColumnType::Double: {
-                if (!v.is_number()) fail(rowIndex, column, "expected a number", v);
-                const double d = v.get<double>();
-                std::memcpy(slot, &d, 8);
-                break;
-            }
-            case ColumnType::DateTime: {
-                const auto when =
-                    v.is_string() ? parseDateTime(v.get_ref<const std::string&>()) : std::nullopt;
-                if (!when) {
-                    fail(rowIndex, column, "expected a date \"YYYY-MM-DDTHH:MM:SS\"", v);
-                }
-                std::memcpy(slot, &*when, 8);
-                break;
-            }
-            case ColumnType::Text:
-            case ColumnType::Memo: {
-                if (!v.is_string()) fail(rowIndex, column, "expected a string", v);
-                const auto text = utf8ToUtf16(v.get_ref<const std::string&>());
-                if (!text) fail(rowIndex, column, "the string is not valid UTF-8", v);
-                if (column.type == ColumnType::Text) {
-                    if (text->size() > static_cast<std::size_t>(column.textSize)) {
-                        fail(rowIndex, column,
-                             "the text is longer than " + std::to_string(column.textSize) +
-                                 " characters",
-                             v);
-                    }
-                    encodeText(*text, true, var_);
-                    break;
-                }
-                text_.clear();
-                encodeText(*text, text->size() <= maxCompressedMemo, text_);
-                if (text_.size() > maxMemoBytes) fail(rowIndex, column, "the memo is too long", v);
-                const std::size_t at = var_.size();
-                var_.resize(at + memoHeader);
-                if (text_.size() <= inlineMemoLimit) {
-                    std::memset(&var_[at], 0, memoHeader);
-                    put32(&var_[at], static_cast<std::uint32_t>(text_.size()) | memoInline);
-                    var_.insert(var_.end(), text_.begin(), text_.end());
-                } else {
-                    longValues_.store(text_, &var_[at]);
-                }
-                break;
-            }
-            case ColumnType::Ole:
-                fail(rowIndex, column, "expected null", v);
+        if (column.type == ColumnType::Boolean && !v.is_boolean())
+            fail(rowIndex, column, "expected true, false or null", v);
+        const auto mark = [&] { nullMask_[c / 8] |= static_cast<std::uint8_t>(1u << (c % 8)); };
+        // A Boolean's value is its mask bit; a calculated one's is a byte.
+        if (column.type == ColumnType::Boolean && !column.calculated) {
+            if (v.get<bool>()) mark();
+            continue;
         }
-        if (present) nullMask_[c / 8] |= static_cast<std::uint8_t>(1u << (c % 8));
+        storedValue(rowIndex, column, v, value_);
+        if (column.calculated) {
+            // The wrapper: 16 bytes, the value's length, the value, 3 bytes.
+            Bytes wrapped(calculatedHeader, 0);
+            put32(&wrapped[calculatedHeader - 4], static_cast<std::uint32_t>(value_.size()));
+            wrapped.insert(wrapped.end(), value_.begin(), value_.end());
+            wrapped.resize(wrapped.size() + calculatedTrailer, 0);
+            value_ = std::move(wrapped);
+        }
+        if (column.type == ColumnType::Memo) {
+            if (value_.size() > maxMemoBytes) fail(rowIndex, column, "the memo is too long", v);
+            const std::size_t at = var_.size();
+            var_.resize(at + memoHeader);
+            if (value_.size() <= inlineMemoLimit) {
+                std::memset(&var_[at], 0, memoHeader);
+                put32(&var_[at], static_cast<std::uint32_t>(value_.size()) | memoInline);
+                var_.insert(var_.end(), value_.begin(), value_.end());
+            } else {
+                longValues_.store(value_, &var_[at]);
+            }
+        } else if (column.fixed) {
+            std::copy(value_.begin(), value_.end(), fixed_.begin() + column.fixedOffset);
+        } else {
+            var_.insert(var_.end(), value_.begin(), value_.end());
+        }
+        mark();
     }
 
     out.clear();

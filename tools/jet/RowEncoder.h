@@ -9,7 +9,10 @@
 //   2 bytes   number of variable columns      }
 //   n bytes   null mask, one bit per column (1 = not null; a Boolean's value)
 // Offsets count from the row's first byte. Memo values longer than 64 bytes
-// go to long-value pages, the row keeping a 12-byte reference.
+// go to long-value pages, the row keeping a 12-byte reference. A calculated
+// column is a variable one whose value is wrapped: 16 bytes (zero), the
+// value's length (4 bytes), the value as its type stores it, 3 bytes (zero);
+// a calculated memo keeps the wrapped value as its long value.
 
 #include <string>
 
@@ -42,6 +45,8 @@ class RowEncoder {
     void encode(const nlohmann::json& row, std::size_t rowIndex, Bytes& out);
 
   private:
+    void storedValue(std::size_t rowIndex, const Column& column, const nlohmann::json& v,
+                     Bytes& out);
     [[noreturn]] void fail(std::size_t rowIndex, const Column& column, const std::string& why,
                            const nlohmann::json& value) const;
 
@@ -51,7 +56,7 @@ class RowEncoder {
     Bytes var_;
     std::vector<std::uint16_t> varOffsets_;
     std::vector<std::uint8_t> nullMask_;
-    Bytes text_;
+    Bytes value_;
 };
 
 }  // namespace jet

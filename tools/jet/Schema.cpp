@@ -21,7 +21,9 @@ constexpr TypeName typeNames[] = {
     {"LONG", ColumnType::Long},         {"FLOAT", ColumnType::Float},
     {"DOUBLE", ColumnType::Double},     {"BOOLEAN", ColumnType::Boolean},
     {"DATETIME", ColumnType::DateTime}, {"TEXT", ColumnType::Text},
-    {"MEMO", ColumnType::Memo},
+    {"MEMO", ColumnType::Memo},         {"GUID", ColumnType::Guid},
+    {"BIGINT", ColumnType::BigInt},     {"DATETIMEEXT", ColumnType::DateTimeExt},
+    {"COMPLEX", ColumnType::Complex},
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -60,7 +62,12 @@ Column readColumn(const nlohmann::json& described, const std::string& table, std
     }
     if (!known) {
         fail(colRef + ": unknown type \"" + typeText +
-             "\" (BYTE, INT, LONG, FLOAT, DOUBLE, BOOLEAN, DATETIME, TEXT or MEMO)");
+             "\" (BYTE, INT, LONG, FLOAT, DOUBLE, BOOLEAN, DATETIME, TEXT, MEMO, GUID, BIGINT, "
+             "DATETIMEEXT or COMPLEX)");
+    }
+    if (const auto calculated = described.find("calculated"); calculated != described.end()) {
+        if (!calculated->is_boolean()) fail(colRef + ": \"calculated\" must be true or false");
+        column.calculated = calculated->get<bool>();
     }
     if (column.type == ColumnType::Text) {
         column.textSize = 255;
@@ -106,10 +113,16 @@ std::uint16_t fixedSizeOf(ColumnType type) {
             return 2;
         case ColumnType::Long:
         case ColumnType::Float:
+        case ColumnType::Complex:
             return 4;
         case ColumnType::Double:
         case ColumnType::DateTime:
+        case ColumnType::BigInt:
             return 8;
+        case ColumnType::Guid:
+            return 16;
+        case ColumnType::DateTimeExt:
+            return 42;
         default:
             return 0;
     }
@@ -120,7 +133,7 @@ void layOut(TableLayout& layout) {
     layout.varCount = 0;
     for (auto& column : layout.columns) {
         column.fixed = column.type != ColumnType::Text && column.type != ColumnType::Memo &&
-                       column.type != ColumnType::Ole;
+                       column.type != ColumnType::Ole && !column.calculated;
         if (column.fixed) {
             column.fixedSize = fixedSizeOf(column.type);
             column.fixedOffset = layout.fixedBytes;

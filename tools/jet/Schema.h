@@ -23,12 +23,19 @@ enum class ColumnType : std::uint8_t {
     Text = 0x0A,
     Ole = 0x0B,  // only for the catalog's own columns, always null
     Memo = 0x0C,
+    Guid = 0x0F,
+    Complex = 0x12,      // the key of a multivalued field or an attachment
+    BigInt = 0x13,       // Access 2016's large number
+    DateTimeExt = 0x14,  // Access 2019's extended date/time
 };
 
 struct Column {
     std::string name;
     ColumnType type = ColumnType::Long;
     int textSize = 0;    // characters, TEXT only
+    // Calculated (Access 2010): the type is its result's, each value is kept
+    // in the calculated wrapper, and the column is a variable one.
+    bool calculated = false;
     bool fixed = false;  // stored in the fixed part of the row
     std::uint16_t fixedOffset = 0;
     std::uint16_t fixedSize = 0;

@@ -16,7 +16,19 @@ constexpr std::uint16_t generalSortOrder = 0x0409;
 // The engine's map size: 59 bytes of bitmap in the row, or 15 bitmap pages.
 constexpr std::size_t mapBytes = 64;
 
+// A calculated column declares its wrapper's 23 bytes too; Access gives every
+// fixed-size result 39.
+constexpr std::uint16_t calculatedWrapper = 23;
+constexpr std::uint16_t calculatedFixedLength = 39;
+constexpr std::uint8_t calculatedFlags = 0xC0;
+
 std::uint16_t columnLength(const Column& column) {
+    if (column.calculated) {
+        if (column.type == ColumnType::Text)
+            return static_cast<std::uint16_t>(column.textSize * 2 + calculatedWrapper);
+        if (column.type == ColumnType::Memo) return 0;
+        return calculatedFixedLength;
+    }
     switch (column.type) {
         case ColumnType::Text:
             return static_cast<std::uint16_t>(column.textSize * 2);
@@ -92,7 +104,8 @@ void writeTableDefinition(PageFile& file, std::uint32_t firstPage, const TableLa
         const bool textual = column.type == ColumnType::Text || column.type == ColumnType::Memo;
         if (textual) put16(entry + 11, generalSortOrder);
         entry[15] = column.fixed ? 0x03 : 0x02;
-        entry[16] = textual ? 0x01 : 0x00;
+        entry[16] = static_cast<std::uint8_t>((textual ? 0x01 : 0x00) |
+                                              (column.calculated ? calculatedFlags : 0x00));
         put16(entry + 21, column.fixed ? column.fixedOffset : 0);
         put16(entry + 23, columnLength(column));
         def.insert(def.end(), entry, entry + columnBytes);

@@ -8,7 +8,8 @@
 //  55  row pointer to the used-pages map, 59 to the free-pages map
 //  63  25 bytes per column: 0 type, 5 number, 7 variable index, 9 number,
 //      11 sort order (texts), 15 flags (0x01 fixed, 0x02 updatable),
-//      16 0x01 compressed texts, 21 fixed offset, 23 length in bytes
+//      16 0x01 compressed texts, 0xC0 calculated, 21 fixed offset, 23 length
+//      in bytes (a calculated column's counts its wrapper's 23)
 //      then per column a 2-byte byte count and the name in UTF-16LE,
 //      then 0xFFFF ending the (empty) list of long-value column maps.
 // A definition longer than a page goes on in the page named by "next", whose
