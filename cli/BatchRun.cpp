@@ -13,6 +13,7 @@
 #include "check/FolderCheck.h"
 #include "cli/LibraryOutput.h"
 #include "cli/ReportFile.h"
+#include "cli/TerminalText.h"
 #include "platform/Clock.h"
 #include "platform/PendingFiles.h"
 #include "platform/StopPoint.h"
@@ -84,7 +85,8 @@ int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::F
     LeftOutReport leftOut;
     if (load(options, timetable, feedback, &leftOut) != 1) return EXIT_FAILED;
     for (const auto& entry : timetable.presentCategories)
-        std::fprintf(out, "%s\n", toUtf8(entry.categoryText).c_str());
+        std::fprintf(out, "%s\n",
+                     visibleOnTerminal(toUtf8(entry.categoryText), LineBreaks::Shown).c_str());
     return EXIT_CONVERTED;
 }
 
@@ -142,7 +144,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
                          MessageIcon::Information);
     noteNonPassengerTrains(timetable, run.nonPassengerMode, leftOut);
     if (!options.quiet)
-        for (const std::string& line : leftOutSummary(leftOut)) feedback.note(line);
+        for (const std::string& line : leftOutSummary(leftOut)) feedback.noteLine(line);
     if (reported) {
         std::string error;
         if (!writeReportFile(options.reportFile, leftOut, error)) {
@@ -165,9 +167,9 @@ int checkFolder(const CliOptions& options, TerminalFeedback& feedback, std::FILE
     }
     const std::int64_t count =
         checkCommunicationFolder(options.checkDir, [&](const Finding& finding) {
-            std::fprintf(out, "%s:%lld:%lld: %s\n", finding.file.c_str(),
-                         static_cast<long long>(finding.line),
-                         static_cast<long long>(finding.column), finding.message.c_str());
+            const std::string line = finding.file + ":" + std::to_string(finding.line) + ":" +
+                                     std::to_string(finding.column) + ": " + finding.message;
+            std::fprintf(out, "%s\n", visibleOnTerminal(line, LineBreaks::Shown).c_str());
         });
     if (count == 0)
         std::fputs("Nessun problema trovato.\n", out);

@@ -1,5 +1,7 @@
 #include "cli/TerminalFeedback.h"
 
+#include "cli/TerminalText.h"
+
 namespace sarvello::cli {
 
 TerminalFeedback::TerminalFeedback(std::FILE* err, bool progressLine)
@@ -28,12 +30,17 @@ void TerminalFeedback::showMessage(std::string_view text, MessageCaption, Messag
 void TerminalFeedback::showDetailedMessage(std::string_view text, std::string_view details,
                                            MessageCaption, MessageIcon) {
     note(text);
-    note(details);
+    noteLine(details);
 }
 
 void TerminalFeedback::note(std::string_view text) {
     clearLine();
-    put(std::string(text) + "\n");
+    put(visibleOnTerminal(text, LineBreaks::Kept) + "\n");
+}
+
+void TerminalFeedback::noteLine(std::string_view text) {
+    clearLine();
+    put(visibleOnTerminal(text, LineBreaks::Shown) + "\n");
 }
 
 void TerminalFeedback::drawLine() {
