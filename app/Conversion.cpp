@@ -65,7 +65,8 @@ bool isFileOfTheRun(std::string_view name) {
     };
     std::string key = upper(name);
     if (key == upper(LOCK_FILE_NAME)) return true;
-    if (key.ends_with(upper(TEMPORARY_SUFFIX))) key.resize(key.size() - TEMPORARY_SUFFIX.size());
+    for (std::string_view suffix : {TEMPORARY_SUFFIX, OLD_COPY_SUFFIX})
+        if (key.ends_with(upper(suffix))) key.resize(key.size() - suffix.size());
     return std::any_of(COMMUNICATION_FILES.begin(), COMMUNICATION_FILES.end(),
                        [&](const CommunicationFile& file) { return upper(file.name) == key; });
 }

@@ -45,7 +45,8 @@ int generateCommunication(const Timetable& timetable, const RunParameters& run);
 std::size_t communicationFileCount();
 
 // Whether a file of that name in the output folder is one a run writes (a
-// communication file, its temporary, the folder's lock), ignoring letter case.
+// communication file, its temporary or old copy, the folder's lock), ignoring
+// letter case.
 bool isFileOfTheRun(std::string_view name);
 
 }  // namespace sarvello

@@ -1,9 +1,5 @@
 #include "check/LineReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,26 +13,23 @@ constexpr std::size_t CHUNK = std::size_t{1} << 20;
 LineReader::LineReader(const std::filesystem::path& path) {
     // Not blocking, so that a pipe under a file's name is reported instead of
     // waited on; reading a regular file is the same either way.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
-        status_ = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
+    if (const os::Error error = os::openForReading(path, file_)) {
+        status_ = error == ENOENT || error == ENOTDIR ? Status::Missing : Status::Unreadable;
         return;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    os::EntryInfo info;
+    if (os::inspect(file_, info) != 0) {
         status_ = Status::Unreadable;
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != os::EntryKind::Regular) {
         status_ = Status::NotAFile;
         return;
     }
     buffer_.resize(CHUNK);
 }
 
-LineReader::~LineReader() {
-    if (fd_ >= 0) ::close(fd_);
-}
+LineReader::~LineReader() = default;
 
 // Moves what is left to the front, grows the buffer when a line fills it, and
 // reads once more; false at the end of the file or on a read error.
@@ -48,17 +41,15 @@ bool LineReader::fill() {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) status_ = Status::Unreadable;
-        atEnd_ = true;
-        return false;
+    std::size_t got = 0;
+    const os::Error error = os::read(file_, buffer_.data() + end_, buffer_.size() - end_, got);
+    if (got > 0) {
+        end_ += got;
+        return true;
     }
+    if (error) status_ = Status::Unreadable;
+    atEnd_ = true;
+    return false;
 }
 
 // Eight bytes at a time: whether any of the n bytes at p is a CR or an LF, and

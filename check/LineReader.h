@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace sarvello {
 
 struct Line {
@@ -43,7 +45,7 @@ class LineReader {
     bool fill();
     bool nextOfWidth(Line& line, std::size_t width);
 
-    int fd_ = -1;
+    os::Handle file_;
     Status status_ = Status::Open;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;

@@ -16,7 +16,7 @@
 #include "cli/TerminalText.h"
 #include "platform/Clock.h"
 #include "platform/PendingFiles.h"
-#include "platform/StopPoint.h"
+#include "platform/FaultPoint.h"
 #include "platform/SystemReason.h"
 #include "platform/Text1252.h"
 
@@ -75,7 +75,7 @@ void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
 int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feedback,
          LeftOutReport* leftOut) {
     const LibraryOutputDropped dropped;
-    stopPoint("reading-database");
+    faultPoint("reading-database");
     return loadTimetable(options.database, timetable, feedback, leftOut);
 }
 
@@ -139,7 +139,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     }
 
     if (generateCommunication(timetable, run) != 1) return EXIT_FAILED;
-    stopPoint("communication-placed");
+    faultPoint("communication-placed");
     feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                          MessageIcon::Information);
     noteNonPassengerTrains(timetable, run.nonPassengerMode, leftOut);

@@ -10,6 +10,7 @@
 
 #include "app/Conversion.h"
 #include "app/LeftOutSummary.h"
+#include "platform/SameFile.h"
 #include "platform/SystemReason.h"
 #include "platform/Text1252.h"
 
@@ -103,13 +104,12 @@ std::optional<ReportPathProblem> reportPathProblem(const fs::path& path, const f
                                          " non è un file normale (collegamento o file speciale): "
                                          "non lo sostituisco",
                                      true};
-        if (fs::equivalent(path, database, error))
-            return ReportPathProblem{"il resoconto " + quoted(path) + " è il database stesso",
-                                     true};
     }
-    // The run's own files, whatever the letter case (the folder may be on a
-    // file system that ignores it).
-    if (fs::equivalent(folder, outputDir, error) && isFileOfTheRun(path.filename().string()))
+    // The database and the run's own files, whatever the letter case (the
+    // folder may be on a file system that ignores it).
+    if (maybeSameFile(path, database))
+        return ReportPathProblem{"il resoconto " + quoted(path) + " è il database stesso", true};
+    if (maybeSameFolder(folder, outputDir) && isFileOfTheRun(path.filename().string()))
         return ReportPathProblem{
             "il resoconto " + quoted(path) + " sostituirebbe un file della comunicazione", true};
     return std::nullopt;

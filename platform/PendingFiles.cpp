@@ -101,7 +101,8 @@ void setInterruptNotices(const char* interruptNotice, const char* noticeOncePlac
 
 namespace pending {
 
-int add(int dirfd, const char* name) {
+int add(const os::Handle& folder, const char* name) {
+    const int dirfd = static_cast<int>(folder.native());
     const std::size_t length = std::strlen(name);
     if (length > NAME_MAX) return -1;
     for (int i = 0; i < SLOTS; ++i) {
@@ -118,9 +119,11 @@ void drop(int slot) {
     if (slot >= 0 && slot < SLOTS) slots[slot].dirfd.store(-1);
 }
 
-bool beginPlacing() {
+void beginPlacing() {
     int expected = NORMAL;
-    return state.compare_exchange_strong(expected, PLACING);
+    if (state.compare_exchange_strong(expected, PLACING)) return;
+    // A signal's cleanup has begun on another thread and ends the program.
+    for (;;) ::pause();
 }
 
 void endPlacing(bool filesPlaced) {

@@ -5,6 +5,8 @@
 // interrupted run leaves nothing of its own behind. Everything here may run
 // in a signal handler: fixed slots, atomics, unlinkat.
 
+#include "platform/FileSystem.h"
+
 namespace sarvello {
 
 // Installs the handler in a program's main, before the run: on one of the
@@ -23,16 +25,16 @@ void setInterruptNotices(const char* notice, const char* placedNotice);
 
 namespace pending {
 
-// Records name in the folder dirfd (which must stay open until drop) as made
-// by this run; returns the slot for drop, or -1 when all slots are taken.
-int add(int dirfd, const char* name);
+// Records name in folder (which must stay open until drop) as made by this
+// run; returns the slot for drop, or -1 when all slots are taken.
+int add(const os::Handle& folder, const char* name);
 void drop(int slot);
 
 // Between begin and end the pending files are being put in place: a signal
 // arriving meanwhile takes effect at end, when nothing is pending any more.
-// begin is false when a signal's cleanup has already begun (the program is
-// ending). placed: whether the files are now in place.
-bool beginPlacing();
+// begin does not return when a signal's cleanup has already begun (the
+// program is ending). placed: whether the files are now in place.
+void beginPlacing();
 void endPlacing(bool placed);
 
 }  // namespace pending

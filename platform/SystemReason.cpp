@@ -43,8 +43,40 @@ std::string systemReason(int error) {
             return "operazione interrotta";
         case EPIPE:
             return "il programma che leggeva l'uscita l'ha chiusa";
+        case ENOSYS:
+        case EOPNOTSUPP:
+        case EINVAL:
+            return "il file system della cartella non consente l'operazione";
+        case EXDEV:
+            return "il file si trova su un altro disco";
+        case EAGAIN:
+            return "la risorsa è momentaneamente occupata";
+        case ENOLCK:
+            return "il file system della cartella non consente di riservarla";
+        case ENXIO:
+        case ENODEV:
+            return "il dispositivo non è disponibile";
+        case ENOTCONN:
+        case ESTALE:
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ECONNRESET:
+        case ECONNABORTED:
+            return "la cartella di rete non è raggiungibile";
+        case EMLINK:
+            return "la cartella contiene troppi file";
+        case EOVERFLOW:
+            return "il file è troppo grande per essere letto";
+        case EBADF:
+            return "il file non è più aperto";
+        case ENOTEMPTY:
+            return "la cartella non è vuota";
         default:
-            return "errore di sistema n. " + std::to_string(error);
+            return "errore imprevisto del sistema operativo (codice " + std::to_string(error) +
+                   ")";
     }
 }
 

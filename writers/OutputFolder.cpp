@@ -1,16 +1,12 @@
 #include "writers/OutputFolder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "platform/FaultPoint.h"
 #include "platform/PendingFiles.h"
+#include "platform/SameFile.h"
 #include "platform/SystemReason.h"
+#include "writers/CommitRecord.h"
 
 namespace sarvello {
 namespace {
@@ -19,6 +15,12 @@ constexpr std::string_view SPECIAL_FILE =
     "il nome è occupato da un file speciale (un dispositivo, "
     "una pipe o un socket)";
 constexpr std::string_view IS_THE_DATABASE = "il file è il database da convertire";
+constexpr std::string_view NOT_A_LOCK =
+    "il nome è occupato da un file che non è di una generazione della comunicazione";
+// More than a record of ours ever holds.
+constexpr std::size_t RECORD_LIMIT = 1 << 16;
+// Each step of placing a set, where a test can stop the run.
+constexpr std::string_view COMMIT_STEP = "commit";
 
 std::string folderInUse(const std::filesystem::path& folder) {
     return "La cartella\n\n" + folder.string() +
@@ -27,15 +29,41 @@ std::string folderInUse(const std::filesystem::path& folder) {
 }
 
 // Why an entry that is not a regular file cannot stand in a file's place.
-std::string notARegularFile(mode_t mode) {
-    if (S_ISLNK(mode)) return systemReason(ELOOP);
-    if (S_ISDIR(mode)) return systemReason(EISDIR);
+std::string notARegularFile(os::EntryKind kind) {
+    if (kind == os::EntryKind::Link) return systemReason(ELOOP);
+    if (kind == os::EntryKind::Folder) return systemReason(EISDIR);
     return std::string(SPECIAL_FILE);
 }
 
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+std::string temporaryOf(std::string_view name) {
+    return std::string(name).append(TEMPORARY_SUFFIX);
 }
+
+std::string oldCopyOf(std::string_view name) {
+    return std::string(name).append(OLD_COPY_SUFFIX);
+}
+
+bool standsThere(const os::Handle& dir, const std::string& name) {
+    os::EntryInfo entry;
+    return os::inspect(dir, name, entry) == 0 && entry.kind != os::EntryKind::Missing;
+}
+
+// A step of placing, with the point where a test can stop the run after it.
+os::Error step(os::Error error) {
+    faultPoint(COMMIT_STEP);
+    return error;
+}
+
+// Signals wait while names change: a set is placed whole or not begun.
+class Placing {
+  public:
+    Placing() { pending::beginPlacing(); }
+    ~Placing() { pending::endPlacing(placed); }
+    Placing(const Placing&) = delete;
+    Placing& operator=(const Placing&) = delete;
+
+    bool placed = false;  // this run's set is in place
+};
 
 }  // namespace
 
@@ -43,126 +71,184 @@ OutputFolder::OutputFolder(std::filesystem::path folder, Feedback& feedback)
     : folder_(std::move(folder)), feedback_(feedback) {}
 
 OutputFolder::~OutputFolder() {
+    if (keepRecord_) return;
     removeTemporaries();
-    if (lockfd_ >= 0) {
+    if (lock_.isOpen() && lockOurs_) {
         // Removed while still held: a run waiting on the old file sees it gone and takes a new one.
-        ::unlinkat(dirfd_, LOCK_FILE_NAME.data(), 0);
+        os::remove(dir_, std::string(LOCK_FILE_NAME));
         pending::drop(lockSlot_);
-        ::close(lockfd_);
     }
-    if (dirfd_ >= 0) ::close(dirfd_);
 }
 
 bool OutputFolder::open(std::span<const std::string_view> finalNames,
                         const std::filesystem::path& database) {
     if (!finalNames.empty()) firstName_ = finalNames.front();
-    struct stat st {};
-    if (!database.empty() && ::stat(database.c_str(), &st) == 0) {
+    os::EntryInfo info;
+    if (!database.empty() && os::inspectPath(database, info) == 0 &&
+        info.kind != os::EntryKind::Missing) {
         databaseKnown_ = true;
-        databaseDevice_ = st.st_dev;
-        databaseInode_ = st.st_ino;
+        databaseId_ = info.id;
     }
-    dirfd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd_ < 0) {
-        cannotCreate(firstName_, systemReason(errno));
+    if (!database.empty()) {
+        databaseName_ = database.filename().string();
+        databaseBeside_ = maybeSameFolder(
+            folder_, database.has_parent_path() ? database.parent_path() : ".");
+    }
+    if (const os::Error error = os::openFolder(folder_, dir_)) {
+        cannotCreate(firstName_, systemReason(error));
         return false;
     }
     if (!lock()) return false;
-    removeLeftovers();
+    std::string text(RECORD_LIMIT, '\0');
+    std::size_t got = 0;
+    os::Error error = os::read(lock_, text.data(), text.size(), got);
+    text.resize(got);
+    const std::optional<CommitRecord> found = CommitRecord::parse(text);
+    if (!error && !found) {
+        cannotCreate(LOCK_FILE_NAME, std::string(NOT_A_LOCK));
+        return false;
+    }
+    lockOurs_ = true;
+    lockSlot_ = pending::add(dir_, LOCK_FILE_NAME.data());
+    if (error) {
+        cannotCreate(LOCK_FILE_NAME, systemReason(error));
+        return false;
+    }
+    if (!recover(*found)) return false;
+    CommitRecord record;
+    for (std::string_view name : finalNames) record.files.emplace_back(name);
+    const std::string own = record.filesText();
+    std::string reason;
+    if (!writeRecord(0, own, reason)) {
+        cannotCreate(LOCK_FILE_NAME, reason);
+        return false;
+    }
+    recordEnd_ = own.size();
     for (std::string_view name : finalNames)
         if (!checked(name)) return false;
     return true;
 }
 
 bool OutputFolder::lock() {
-    const char* name = LOCK_FILE_NAME.data();
+    const std::string name(LOCK_FILE_NAME);
     // A few tries: the file may be removed by the run that held it between our open and our lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        struct stat named {};
-        if (::fstatat(dirfd_, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(named.st_mode)) {
-            cannotCreate(firstName_,
-                         std::string(LOCK_FILE_NAME) + ": " + notARegularFile(named.st_mode));
+        os::EntryInfo named;
+        if (const os::Error error = os::inspect(dir_, name, named)) {
+            cannotCreate(name, systemReason(error));
             return false;
         }
-        const int fd =
-            ::openat(dirfd_, name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-        if (fd < 0) {
-            cannotCreate(firstName_, systemReason(errno));
+        if (named.kind != os::EntryKind::Missing && named.kind != os::EntryKind::Regular) {
+            cannotCreate(name, notARegularFile(named.kind));
             return false;
         }
-        struct stat held {};
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            ::close(fd);
-            cannotCreate(firstName_,
-                         std::string(LOCK_FILE_NAME) + ": " + std::string(SPECIAL_FILE));
+        if (isTheDatabase(name, named)) {
+            cannotCreate(name, std::string(IS_THE_DATABASE));
             return false;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(fd);
+        os::Handle file;
+        if (const os::Error error = os::openOrCreate(dir_, name, file)) {
+            cannotCreate(name, systemReason(error));
+            return false;
+        }
+        os::EntryInfo held;
+        if (os::inspect(file, held) != 0 || held.kind != os::EntryKind::Regular) {
+            cannotCreate(name, std::string(SPECIAL_FILE));
+            return false;
+        }
+        if (const os::Error error = os::lockAlone(file)) {
             if (error == EWOULDBLOCK) {
                 feedback_.showMessage(folderInUse(folder_), MessageCaption::Export,
                                       MessageIcon::Warning);
             } else {
-                cannotCreate(firstName_, systemReason(error));
+                cannotCreate(name, systemReason(error));
             }
             return false;
         }
-        if (::fstatat(dirfd_, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-            lockfd_ = fd;
-            lockSlot_ = pending::add(dirfd_, name);
+        if (os::inspect(dir_, name, named) == 0 && named.kind == os::EntryKind::Regular &&
+            named.id == held.id) {
+            lock_ = std::move(file);
             return true;
         }
-        ::close(fd);
     }
-    cannotCreate(firstName_, systemReason(EBUSY));
+    cannotCreate(name, systemReason(EBUSY));
     return false;
 }
 
-void OutputFolder::removeLeftovers() {
-    const int fd = ::openat(dirfd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
+// A whole commit is finished; short of one, the temporaries the record names
+// go (a regular file only, never the database).
+bool OutputFolder::recover(const CommitRecord& record) {
+    if (record.replaces) {
+        const Placing placing;
+        std::string failedName;
+        os::Error error = 0;
+        if (!placeNew(record.files, *record.replaces, failedName, error) ||
+            !removeOldCopies(record.files, *record.replaces, failedName, error)) {
+            writeFailed(failedName, systemReason(error));
+            return false;
+        }
+        return true;
     }
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(dir))
-        if (endsWith(entry->d_name, TEMPORARY_SUFFIX)) leftovers.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const std::string& name : leftovers) {
-        struct stat st {};
-        if (::fstatat(dirfd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    for (const std::string& file : record.files) {
+        const std::string temporary = temporaryOf(file);
+        os::EntryInfo entry;
+        if (os::inspect(dir_, temporary, entry) != 0 || entry.kind != os::EntryKind::Regular ||
+            isTheDatabase(temporary, entry))
             continue;
-        if (databaseKnown_ && st.st_dev == databaseDevice_ && st.st_ino == databaseInode_) continue;
-        ::unlinkat(dirfd_, name.c_str(), 0);
+        if (const os::Error error = os::remove(dir_, temporary); error && error != ENOENT) {
+            cannotCreate(file, systemReason(error));
+            return false;
+        }
     }
+    return true;
+}
+
+bool OutputFolder::writeRecord(std::uint64_t offset, const std::string& text,
+                               std::string& reason) {
+    os::Error error = step(os::writeEndingAt(lock_, offset, text));
+    if (!error) error = step(os::syncFile(lock_));
+    if (error) reason = systemReason(error);
+    return !error;
+}
+
+bool OutputFolder::isTheDatabase(const std::string& name, const os::EntryInfo& entry) const {
+    if (databaseBeside_ && sameNameIgnoringCase(name, databaseName_)) return true;
+    return databaseKnown_ && entry.kind != os::EntryKind::Missing && entry.id == databaseId_;
 }
 
 std::string OutputFolder::checkFinal(std::string_view finalName, Final& final) const {
     const std::string name(finalName);
     final.name = name;
     final.exists = false;
-    struct stat st {};
-    if (::fstatat(dirfd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? std::string() : systemReason(errno);
-    if (!S_ISREG(st.st_mode)) return notARegularFile(st.st_mode);
-    if (databaseKnown_ && st.st_dev == databaseDevice_ && st.st_ino == databaseInode_)
-        return std::string(IS_THE_DATABASE);
+    os::EntryInfo entry;
+    if (const os::Error error = os::inspect(dir_, name, entry)) return systemReason(error);
+    if (isTheDatabase(name, entry)) return std::string(IS_THE_DATABASE);
+    if (entry.kind == os::EntryKind::Missing) return std::string();
+    if (entry.kind != os::EntryKind::Regular) return notARegularFile(entry.kind);
     // A file the user may not write is not replaced either.
-    if (::faccessat(dirfd_, name.c_str(), W_OK, AT_EACCESS) != 0) return systemReason(errno);
+    if (const os::Error error = os::checkWritable(dir_, name)) return systemReason(error);
     final.exists = true;
-    final.mode = st.st_mode & 0777;
+    final.permissions = entry.permissions;
     return std::string();
+}
+
+std::string OutputFolder::checkFree(const std::string& name) const {
+    os::EntryInfo entry;
+    if (const os::Error error = os::inspect(dir_, name, entry)) return systemReason(error);
+    if (isTheDatabase(name, entry)) return std::string(IS_THE_DATABASE);
+    if (entry.kind == os::EntryKind::Missing) return std::string();
+    return "il nome " + name + ", che serve alla scrittura, è occupato da un file che non è " +
+           "di una generazione della comunicazione";
 }
 
 const OutputFolder::Final* OutputFolder::checked(std::string_view fileName) {
     for (const Final& final : finals_)
         if (final.name == fileName) return &final;
     Final final;
-    if (const std::string reason = checkFinal(fileName, final); !reason.empty()) {
+    std::string reason = checkFinal(fileName, final);
+    if (reason.empty()) reason = checkFree(temporaryOf(fileName));
+    if (reason.empty()) reason = checkFree(oldCopyOf(fileName));
+    if (!reason.empty()) {
         cannotCreate(fileName, reason);
         return nullptr;
     }
@@ -173,15 +259,17 @@ const OutputFolder::Final* OutputFolder::checked(std::string_view fileName) {
 bool OutputFolder::create(std::string_view fileName, TextFile& file) {
     const Final* final = checked(fileName);
     if (!final) return false;
-    Staged staged{std::string(fileName), std::string(fileName) + std::string(TEMPORARY_SUFFIX)};
-    staged.slot = pending::add(dirfd_, staged.temporary.c_str());
-    if (!file.create(dirfd_, staged.temporary.c_str())) {
+    Staged staged{std::string(fileName)};
+    const std::string temporary = temporaryOf(fileName);
+    staged.slot = pending::add(dir_, temporary.c_str());
+    if (!file.create(dir_, temporary)) {
         pending::drop(staged.slot);
         cannotCreate(fileName, systemReason(file.error()));
         return false;
     }
-    if (final->exists) ::fchmod(file.descriptor(), final->mode);
+    if (final->exists) os::setPermissions(file.handle(), final->permissions);
     staged_.push_back(std::move(staged));
+    faultPoint("created " + std::string(fileName));
     return true;
 }
 
@@ -196,6 +284,8 @@ bool OutputFolder::finish(std::string_view fileName, TextFile& file) {
 }
 
 bool OutputFolder::commit() {
+    std::vector<std::string> names;
+    std::vector<bool> replaces;
     for (Staged& staged : staged_) {
         if (!staged.finished) return false;
         // Something may have taken a final name while the files were written.
@@ -206,72 +296,126 @@ bool OutputFolder::commit() {
         }
         for (Final& known : finals_)
             if (known.name == staged.name) known = final;
+        names.push_back(staged.name);
+        replaces.push_back(final.exists);
     }
-    if (!pending::beginPlacing()) {
-        // A signal's cleanup has begun on another thread and ends the program.
-        for (;;) ::pause();
+    Placing placing;
+    // The temporaries' names on the disk, then the commit: from here on the
+    // next run can finish what this one began.
+    std::string reason;
+    if (const os::Error error = step(os::syncFolder(dir_))) reason = systemReason(error);
+    if (reason.empty() && !writeRecord(recordEnd_, CommitRecord::commitText(names, replaces), reason)) {
+        // The record may stand half-written: taken back, the temporaries are
+        // the run's to remove.
+        std::string ignored;
+        writeRecord(recordEnd_, std::string(), ignored);
     }
-    const bool placed = placeAll();
-    pending::endPlacing(placed);
-    if (!placed) return false;
-    // The new names must reach the disk too; a file system that cannot flush
-    // a folder says EINVAL.
-    if (::fsync(dirfd_) != 0 && errno != EINVAL) {
-        failed("Errore scrittura\n\n" + folder_.string(), systemReason(errno));
+    if (!reason.empty()) {
+        writeFailed(LOCK_FILE_NAME, reason);
         return false;
     }
+    std::string failedName;
+    os::Error error = 0;
+    if (!placeNew(names, replaces, failedName, error)) {
+        // Put back as it was, the record taken back with it; failing that the
+        // record stays, and the next run finishes the commit.
+        if (!undoPlacing(names, replaces) || !writeRecord(recordEnd_, "", reason)) leaveRecord();
+        writeFailed(failedName, systemReason(error));
+        return false;
+    }
+    placing.placed = true;
+    for (Staged& staged : staged_) {
+        pending::drop(staged.slot);
+        staged.present = false;
+    }
+    // The new set is in place: old copies that cannot go now are the next
+    // run's to remove, by the record.
+    if (!removeOldCopies(names, replaces, failedName, error)) leaveRecord();
     return true;
 }
 
-// Each temporary takes its final name; where one existed, the two swap, so
-// that a failure half-way can put every old file back. A file system without
-// the swap gets a plain rename, which cannot be undone.
-bool OutputFolder::placeAll() {
-    enum class Move { Swapped, Moved, Replaced };
-    std::vector<Move> moves;
-    bool canSwap = true;
-    for (const Staged& staged : staged_) {
-        const char* from = staged.temporary.c_str();
-        const char* to = staged.name.c_str();
-        bool exists = false;
-        for (const Final& final : finals_)
-            if (final.name == staged.name) exists = final.exists;
-        const unsigned flags = exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-        Move move = exists ? Move::Swapped : Move::Moved;
-        int result = canSwap ? ::renameat2(dirfd_, from, dirfd_, to, flags) : -1;
-        if (result != 0 && (!canSwap || errno == EINVAL)) {
-            canSwap = false;
-            result = ::renameat(dirfd_, from, dirfd_, to);
-            if (exists) move = Move::Replaced;
+// The lock file, with its record, stays for the next run, whatever ends this one.
+void OutputFolder::leaveRecord() {
+    keepRecord_ = true;
+    pending::drop(lockSlot_);
+    lockSlot_ = -1;
+}
+
+// Each new file takes its final name, the old one there moved first to its
+// old-copy name; from any point of it, done again, it ends the same (so the
+// next run finishes a commit with it).
+bool OutputFolder::placeNew(const std::vector<std::string>& names,
+                            const std::vector<bool>& replaces, std::string& failedName,
+                            os::Error& error) {
+    const auto fail = [&](const std::string& name, os::Error cause) {
+        failedName = name;
+        error = cause;
+        return false;
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const std::string temporary = temporaryOf(name);
+        if (!standsThere(dir_, temporary)) continue;  // placed already
+        if (replaces[i] && standsThere(dir_, name)) {
+            if (standsThere(dir_, oldCopyOf(name))) return fail(name, EEXIST);
+            if (const os::Error e = step(os::rename(dir_, name, oldCopyOf(name))))
+                return fail(name, e);
         }
-        if (result != 0) {
-            const int error = errno;
-            for (std::size_t i = moves.size(); i-- > 0;) {
-                const char* back = staged_[i].temporary.c_str();
-                const char* there = staged_[i].name.c_str();
-                if (moves[i] == Move::Swapped)
-                    ::renameat2(dirfd_, back, dirfd_, there, RENAME_EXCHANGE);
-                else if (moves[i] == Move::Moved)
-                    ::renameat(dirfd_, there, dirfd_, back);
-            }
-            writeFailed(staged.name, systemReason(error));
-            return false;
-        }
-        moves.push_back(move);
+        if (const os::Error e = step(os::rename(dir_, temporary, name))) return fail(name, e);
     }
-    // The temporaries that now hold the old files go.
-    for (std::size_t i = 0; i < staged_.size(); ++i) {
-        if (moves[i] == Move::Swapped) ::unlinkat(dirfd_, staged_[i].temporary.c_str(), 0);
-        pending::drop(staged_[i].slot);
-        staged_[i].present = false;
-    }
+    if (const os::Error e = step(os::syncFolder(dir_))) return fail(names.front(), e);
     return true;
+}
+
+// The old copies go once the whole set stands under the final names (a
+// final name left empty since, by hand, gets its old file back); what their
+// removal gives back to the disk is not waited for.
+bool OutputFolder::removeOldCopies(const std::vector<std::string>& names,
+                                   const std::vector<bool>& replaces, std::string& failedName,
+                                   os::Error& error) {
+    const auto fail = [&](const std::string& name, os::Error cause) {
+        failedName = name;
+        error = cause;
+        return false;
+    };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (replaces[i] && !standsThere(dir_, names[i]) && standsThere(dir_, oldCopyOf(names[i])))
+            if (const os::Error e = step(os::rename(dir_, oldCopyOf(names[i]), names[i])))
+                return fail(names[i], e);
+    std::vector<os::Handle> oldCopies;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string oldCopy = oldCopyOf(names[i]);
+        if (!replaces[i] || !standsThere(dir_, oldCopy)) continue;
+        os::Handle held;
+        os::openBeside(dir_, oldCopy, held);
+        if (const os::Error e = step(os::remove(dir_, oldCopy)); e && e != ENOENT)
+            return fail(names[i], e);
+        if (held.isOpen()) oldCopies.push_back(std::move(held));
+    }
+    const os::Error synced = step(os::syncFolder(dir_));
+    os::closeInBackground(std::move(oldCopies));
+    return synced ? fail(names.front(), synced) : true;
+}
+
+// placeNew taken back from wherever it stopped.
+bool OutputFolder::undoPlacing(const std::vector<std::string>& names,
+                               const std::vector<bool>& replaces) {
+    bool undone = true;
+    for (std::size_t i = names.size(); i-- > 0;) {
+        const std::string& name = names[i];
+        const std::string temporary = temporaryOf(name);
+        const bool oldMoved = replaces[i] && standsThere(dir_, oldCopyOf(name));
+        if ((!replaces[i] || oldMoved) && !standsThere(dir_, temporary) && standsThere(dir_, name))
+            undone = os::rename(dir_, name, temporary) == 0 && undone;
+        if (oldMoved) undone = os::rename(dir_, oldCopyOf(name), name) == 0 && undone;
+    }
+    return undone && os::syncFolder(dir_) == 0;
 }
 
 void OutputFolder::removeTemporaries() {
     for (Staged& staged : staged_) {
         if (!staged.present) continue;
-        ::unlinkat(dirfd_, staged.temporary.c_str(), 0);
+        os::remove(dir_, temporaryOf(staged.name));
         pending::drop(staged.slot);
         staged.present = false;
     }

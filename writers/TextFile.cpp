@@ -1,23 +1,17 @@
 #include "writers/TextFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 namespace sarvello {
 
-TextFile::~TextFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+TextFile::~TextFile() = default;
 
-bool TextFile::create(int dirfd, const char* name) {
+bool TextFile::create(const os::Handle& folder, const std::string& name) {
     failed_ = false;
     error_ = 0;
-    fd_ = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        fail(errno);
+    if (const os::Error error = os::createNew(folder, name, file_)) {
+        fail(error);
         return false;
     }
     buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
@@ -56,30 +50,33 @@ void TextFile::flush() {
 void TextFile::writeAll(const char* data, std::size_t size) {
     // The disk starts on what was written while the next bytes are formatted,
     // so that the wait in close is short.
-    const off_t start = written_;
+    const std::uint64_t start = written_;
     while (size > 0 && !failed_) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            fail(written < 0 ? errno : ENOSPC);
+        std::size_t written = 0;
+        if (const os::Error error = os::write(file_, data, size, written)) {
+            fail(error);
+            break;
+        }
+        if (written == 0) {
+            fail(ENOSPC);
             break;
         }
         data += written;
-        size -= static_cast<std::size_t>(written);
+        size -= written;
         written_ += written;
     }
-    if (written_ > start) ::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
+    if (written_ > start) os::startWriting(file_, start, written_ - start);
 }
 
 bool TextFile::close() {
-    if (fd_ < 0) return false;
+    if (!file_.isOpen()) return false;
     if (!failed_) flush();
     // The file must be on the disk before it takes the place of the old one.
-    if (!failed_ && ::fsync(fd_) != 0) fail(errno);
+    if (!failed_)
+        if (const os::Error error = os::syncFile(file_)) fail(error);
     // close can report what the writes did not (a quota, a network file system);
     // an interrupted close leaves that unknown, which is not success either.
-    if (::close(fd_) != 0) fail(errno);
-    fd_ = -1;
+    if (const os::Error error = file_.close()) fail(error);
     buffer_.reset();
     return !failed_;
 }

@@ -1,13 +1,15 @@
 #pragma once
-// An output file written through a large buffer with plain POSIX calls. Every
+// An output file written through a large buffer, straight to the system. Every
 // failed write is remembered with its errno, including the one of the last
 // flush, of the flush to the disk and of close itself, so that a full disk is
 // never taken for success.
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+
+#include "platform/FileSystem.h"
 
 namespace sarvello {
 
@@ -22,7 +24,7 @@ class TextFile {
 
     // Creates the file name in the folder dirfd, which must not exist (a link
     // of that name is not followed either). False when it cannot.
-    bool create(int dirfd, const char* name);
+    bool create(const os::Handle& folder, const std::string& name);
 
     // At least size bytes of free buffer (flushing first when needed), to be
     // filled and then handed back with commit; nullptr when size exceeds the
@@ -39,7 +41,7 @@ class TextFile {
     bool good() const { return !failed_; }
     // The errno of the failure, once there was one.
     int error() const { return error_; }
-    int descriptor() const { return fd_; }
+    const os::Handle& handle() const { return file_; }
 
     // Writes what is buffered, waits until the file is on the disk, and
     // closes. False when this or any earlier write failed.
@@ -51,10 +53,10 @@ class TextFile {
     void writeAll(const char* data, std::size_t size);
     void fail(int error);
 
-    int fd_ = -1;
+    os::Handle file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
-    off_t written_ = 0;  // bytes handed to the system
+    std::uint64_t written_ = 0;  // bytes handed to the system
     bool failed_ = false;
     int error_ = 0;
 };

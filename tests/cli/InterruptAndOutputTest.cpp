@@ -38,7 +38,8 @@ pid_t spawn(const Start& start) {
     if (pid != 0) return pid;
     // As from a shell: the signals at their default actions.
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
-    if (!start.stopAt.empty()) ::setenv("SARVELLO_STOP_AT", start.stopAt.c_str(), 1);
+    if (!start.stopAt.empty())
+        ::setenv("SARVELLO_FAULT_POINT", ("stop:1:" + start.stopAt).c_str(), 1);
     if (start.fileSizeLimit != RLIM_INFINITY) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -30,6 +31,13 @@ std::string readFile(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The path with the letter case of its file name turned over.
+fs::path caseSwapped(const fs::path& path) {
+    std::string name = path.filename().string();
+    for (char& c : name) c = std::islower(c) ? std::toupper(c) : std::tolower(c);
+    return path.parent_path() / name;
 }
 
 // Train 100 with everything attached, and nothing left out.
@@ -203,9 +211,11 @@ TEST_F(LeftOutReportTest, TheReportPathReplacesNothingOfTheRun) {
         {folder / "report.json", false, false},
         {out / "report.json", false, false},
         {database, true, true},
+        {caseSwapped(database), true, true},  // the database, where case is ignored
         {out / "LV_PROTO.TXT", true, true},
         {out / "lv_hdora.txt", true, true},  // on a folder that ignores case, the same file
         {out / "LV_CALEN.TXT.sarvello-tmp", true, true},
+        {out / "LV_CALEN.TXT.sarvello-old", true, true},
         {out / ".sarvello.lock", true, true},
         {out, true, true},
         {folder / "link.json", true, true},

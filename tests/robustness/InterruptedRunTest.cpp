@@ -1,13 +1,15 @@
-// sarvello-cli stopped in the middle of a large conversion, and two runs into
-// one folder at once. The folder holds an old communication before each case
-// and, afterwards, either that one whole or the new one whole: an
-// interrupted run leaves the old one and nothing of its own, a killed run's
-// leftovers go with the next run, and the second of two runs is refused.
+// sarvello-cli stopped in the middle of a conversion, killed at each step of
+// putting its files in place, and two runs into one folder at once. The
+// folder holds an old communication before each case and, afterwards,
+// either that one whole or the new one whole: an interrupted run leaves the
+// old one and nothing of its own, a killed run's leftovers go with the next
+// run, and the second of two runs is refused. Each run is held or killed at
+// a fault point of its own (SARVELLO_FAULT_POINT), never caught up with by
+// timing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,42 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// Watches a folder for a name to appear in it.
-class FolderWatch {
-  public:
-    explicit FolderWatch(const fs::path& folder) {
-        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
-    }
-    ~FolderWatch() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-
-    // True once name has been created; false when a minute passes first.
-    bool waitFor(const std::string& name) {
-        for (int waited = 0; waited < 600; ++waited) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && name == event->name) return true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return false;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 struct CliRun {
     pid_t pid = -1;
     fs::path errors;
+
+    // True once the run has stopped itself at its fault point.
+    bool waitUntilStopped() const {
+        int status = 0;
+        return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+    }
 
     // The exit status, or 128 + the signal that ended it; and what it wrote on stderr.
     int wait(std::string* stderrText = nullptr) const {
@@ -99,16 +74,36 @@ class InterruptedRun : public ::testing::Test {
 
     // sarvello-cli converting into out, every train included, stderr kept;
     // the signals it is sent act as they do for a program started from a shell.
-    static CliRun start(const fs::path& out, const char* creationDate = "20260115") {
+    static CliRun start(const fs::path& out, const char* creationDate = "20260115",
+                        const std::string& faultPoint = "") {
+        return startCli(*database_, out, creationDate, faultPoint);
+    }
+
+    // Started and held at the first pass of the point.
+    static CliRun startStopped(const fs::path& out, const std::string& point) {
+        const CliRun run = start(out, "20260115", "stop:1:" + point);
+        EXPECT_TRUE(run.waitUntilStopped()) << point;
+        return run;
+    }
+
+  public:
+    // With fileSizeLimit, every write past it fails (as on a full disk).
+    static CliRun startCli(const fs::path& database, const fs::path& out, const char* creationDate,
+                           const std::string& faultPoint, rlim_t fileSizeLimit = RLIM_INFINITY) {
         CliRun run;
         static int started = 0;
         run.errors = out.parent_path() / ("stderr-" + std::to_string(++started) + ".txt");
         std::vector<std::string> all = {
-            SARVELLO_CLI, database_->string(), out.string(), "--include-non-passenger",
-            "--quiet",    "--creation-date",   creationDate};
+            SARVELLO_CLI, database.string(), out.string(), "--include-non-passenger",
+            "--quiet",    "--creation-date", creationDate};
         run.pid = ::fork();
         if (run.pid == 0) {
             for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+            if (!faultPoint.empty()) ::setenv("SARVELLO_FAULT_POINT", faultPoint.c_str(), 1);
+            if (fileSizeLimit != RLIM_INFINITY) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
             const int devNull = ::open("/dev/null", O_RDWR);
             const int err = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(devNull, 0);
@@ -123,14 +118,7 @@ class InterruptedRun : public ::testing::Test {
         return run;
     }
 
-    // Started, and caught up with once it creates the temporary of fileName.
-    static CliRun startUntil(const fs::path& out, const char* fileName) {
-        FolderWatch watch(out);
-        const CliRun run = start(out);
-        EXPECT_TRUE(watch.waitFor(fileName + std::string(TEMPORARY_SUFFIX))) << fileName;
-        return run;
-    }
-
+  protected:
     static fs::path oldFolder(const TempFolder& work) {
         const fs::path out = work.path() / "out";
         fs::create_directory(out);
@@ -151,13 +139,14 @@ TEST_F(InterruptedRun, TheCommunicationIsLargeEnough) {
 
 class Interrupt : public InterruptedRun, public ::testing::WithParamInterface<int> {};
 
-// Stopped while the largest file is being written.
+// Stopped once the largest file is begun.
 TEST_P(Interrupt, LeavesTheFolderAsItWas) {
     const int signal = GetParam();
     TempFolder work;
     const fs::path out = oldFolder(work);
-    const CliRun run = startUntil(out, "LV_PERIOD.TXT");
+    const CliRun run = startStopped(out, "created LV_PERIOD.TXT");
     ::kill(run.pid, signal);
+    ::kill(run.pid, SIGCONT);
     std::string errors;
     EXPECT_EQ(run.wait(&errors), 128 + signal);
     EXPECT_TRUE(errors.ends_with("sarvello-cli: interrotto; la cartella di uscita è come prima.\n"))
@@ -169,22 +158,25 @@ TEST_P(Interrupt, LeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-// SIGKILL leaves the temporaries and the lock file; the next run removes them
-// and writes the whole communication.
+// SIGKILL leaves the temporaries and the lock file; the next run removes them,
+// and only them, and writes the whole communication.
 TEST_F(InterruptedRun, AKilledRunsLeftoversGoWithTheNextRun) {
     TempFolder work;
     const fs::path out = oldFolder(work);
-    const CliRun killed = startUntil(out, "LV_PERIOD.TXT");
-    ::kill(killed.pid, SIGKILL);
+    writeBytes(out / ("verbale" + std::string(TEMPORARY_SUFFIX)), "dell'utente");
+    const CliRun killed = start(out, "20260115", "kill:1:created LV_PERIOD.TXT");
     EXPECT_EQ(killed.wait(), 128 + SIGKILL);
     const std::set<std::string> left = entriesOf(out);
     EXPECT_TRUE(left.count("LV_DTORA.TXT" + std::string(TEMPORARY_SUFFIX)));
+    EXPECT_TRUE(left.count("LV_PERIOD.TXT" + std::string(TEMPORARY_SUFFIX)));
     EXPECT_TRUE(left.count(std::string(LOCK_FILE_NAME)));
     for (const auto& [name, bytes] : *old_) EXPECT_TRUE(readBytes(out / name) == bytes) << name;
 
     EXPECT_EQ(start(out).wait(), 0);
-    EXPECT_TRUE(filesUnder(out) == *fresh_);
-    EXPECT_EQ(entriesOf(out), communicationFileSet());
+    Files expected = *fresh_;
+    expected["verbale" + std::string(TEMPORARY_SUFFIX)] = "dell'utente";
+    EXPECT_TRUE(filesUnder(out) == expected);
+    EXPECT_EQ(entriesOf(out), namesOf(expected));
 }
 
 // The first run is held still while it writes, so that the second surely
@@ -192,8 +184,7 @@ TEST_F(InterruptedRun, AKilledRunsLeftoversGoWithTheNextRun) {
 TEST_F(InterruptedRun, TwoRunsAtOnceTheSecondIsRefused) {
     TempFolder work;
     const fs::path out = oldFolder(work);
-    const CliRun first = startUntil(out, "LV_HDORA.TXT");
-    ::kill(first.pid, SIGSTOP);
+    const CliRun first = startStopped(out, "created LV_HDORA.TXT");
     std::string errors;
     const int second = start(out, "20240101").wait(&errors);
     ::kill(first.pid, SIGCONT);
@@ -204,6 +195,79 @@ TEST_F(InterruptedRun, TwoRunsAtOnceTheSecondIsRefused) {
     EXPECT_EQ(first.wait(), 0);
     EXPECT_TRUE(filesUnder(out) == *fresh_);
     EXPECT_EQ(entriesOf(out), communicationFileSet());
+}
+
+// A run killed at each step of putting its set in place in turn (as a power
+// cut there would stop it), then a run that fails for a full disk, or one
+// killed again at the first step of finishing the first one's commit: the
+// folder holds one whole set, the old or the killed run's, byte for byte,
+// and nothing else. The sample, small enough for a run per step.
+class KilledCommit : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        database_ = new fs::path(folder_->path() / "orario.mdb");
+        jet::writeDatabase(generator::sampleTimetable(), *database_);
+        older_ = new Files(converted("older", "20250101"));
+        newer_ = new Files(converted("newer", "20260115"));
+    }
+    static void TearDownTestSuite() {
+        delete newer_;
+        delete older_;
+        delete database_;
+        delete folder_;
+    }
+
+    static Files converted(const char* name, const char* creationDate) {
+        const fs::path out = folder_->path() / name;
+        fs::create_directory(out);
+        EXPECT_EQ(run(out, creationDate, ""), 0);
+        return filesUnder(out);
+    }
+
+    static int run(const fs::path& out, const char* creationDate, const std::string& faultPoint,
+                   rlim_t fileSizeLimit = RLIM_INFINITY) {
+        return InterruptedRun::startCli(*database_, out, creationDate, faultPoint, fileSizeLimit)
+            .wait();
+    }
+
+    // Kills a run at each step in turn, until a run passes them all; then
+    // runs after the killed one what follows. Returns the outcomes.
+    static std::set<std::string> killAtEachStep(const std::string& thenFaultPoint) {
+        std::set<std::string> outcomes;
+        for (int step = 1;; ++step) {
+            TempFolder work;
+            const fs::path out = work.path() / "out";
+            fs::create_directory(out);
+            for (const auto& [name, bytes] : *older_) writeBytes(out / name, bytes);
+            const int killed = run(out, "20260115", "kill:" + std::to_string(step) + ":commit");
+            if (killed == 0) break;
+            EXPECT_EQ(killed, 128 + SIGKILL) << step;
+            if (!thenFaultPoint.empty()) run(out, "20240101", thenFaultPoint);
+            // LV_PERIOD.TXT is larger than the limit: this run fails on it.
+            EXPECT_EQ(run(out, "20240101", "", 1'000'000), 1) << step;
+            const Files left = filesUnder(out);
+            EXPECT_TRUE(left == *older_ || left == *newer_) << "mixed after step " << step;
+            EXPECT_EQ(entriesOf(out), communicationFileSet()) << step;
+            outcomes.insert(left == *older_ ? "older" : left == *newer_ ? "newer" : "mixed");
+            if (step > 200) break;
+        }
+        return outcomes;
+    }
+
+    static inline TempFolder* folder_ = nullptr;
+    static inline fs::path* database_ = nullptr;
+    static inline Files* older_ = nullptr;
+    static inline Files* newer_ = nullptr;
+};
+
+TEST_F(KilledCommit, TheNextRunLeavesOneWholeSet) {
+    ASSERT_GT(newer_->at("LV_PERIOD.TXT").size(), 1'000'000u);
+    EXPECT_EQ(killAtEachStep(""), (std::set<std::string>{"newer", "older"}));
+}
+
+TEST_F(KilledCommit, SoDoesARunKilledAgainWhileFinishingIt) {
+    EXPECT_EQ(killAtEachStep("kill:1:commit"), (std::set<std::string>{"newer", "older"}));
 }
 
 }  // namespace

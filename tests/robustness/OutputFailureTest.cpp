@@ -164,7 +164,8 @@ TEST_F(OutputFailure, ReadOnlyFolder) {
         const auto messages = generate(out);
         return messages.size() == 1 ? messages[0].text + "|" + messages[0].details : "not one";
     });
-    EXPECT_EQ(shown, "Impossibile creare\n\n" + (out / "LV_PROTO.TXT").string() +
+    // The first file the run makes in the folder is its lock.
+    EXPECT_EQ(shown, "Impossibile creare\n\n" + (out / std::string(LOCK_FILE_NAME)).string() +
                          "|Causa: permesso negato");
     fs::permissions(out, fs::perms::owner_all);
     expectAsBefore(out);
@@ -292,6 +293,7 @@ TEST_P(FailingAt, DiskFullHalfWayThroughTheFile) {
     for (const auto& [name, bytes] : *old_) pages += pagesOf(bytes.size());
     for (std::size_t i = 0; i < failing; ++i) pages += pagesOf(fresh_->at(nameOf(i)).size());
     pages += pagesOf(fresh_->at(nameOf(failing)).size()) / 2;
+    pages += 1;  // the lock file and its record
     const std::string options = "size=" + std::to_string(pages * 4096);
     if (::mount("tmpfs", out.c_str(), "tmpfs", 0, options.c_str()) != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
@@ -357,28 +359,82 @@ TEST_F(OutputFailure, AFolderInUseIsRefused) {
     EXPECT_TRUE(filesUnder(out) == *fresh_);
 }
 
-// A killed run leaves its temporaries and its lock file; the next run removes
-// the temporaries (never a folder or the database of that name), is not held
-// up by the lock file, and leaves neither.
-TEST_F(OutputFailure, WhatAKilledRunLeftIsCleanedUp) {
+// Names the run makes for itself, taken by files that are not of a run: each
+// is kept, and the run is refused when it would need the name.
+struct NotOfARun {
+    const char* name;
+    bool refused;
+    const char* shownFile;  // the file the refusal names
+    const char* reason;
+};
+
+const char* const OCCUPIED =
+    "il nome LV_DTORA.TXT.sarvello-tmp, che serve alla scrittura, è occupato da un file che "
+    "non è di una generazione della comunicazione";
+
+const std::vector<NotOfARun> NOT_OF_A_RUN = {
+    {"verbale.sarvello-tmp", false, "", ""},
+    {"LV_DTORA.TXT.sarvello", false, "", ""},
+    {"LV_DTORA.TXT.sarvello-tmp", true, "LV_DTORA.TXT", OCCUPIED},
+    {"LV_HDORA.TXT.sarvello-old", true, "LV_HDORA.TXT",
+     "il nome LV_HDORA.TXT.sarvello-old, che serve alla scrittura, è occupato da un file che "
+     "non è di una generazione della comunicazione"},
+    {".sarvello.lock", true, ".sarvello.lock",
+     "il nome è occupato da un file che non è di una generazione della comunicazione"},
+};
+
+TEST_F(OutputFailure, FilesThatNoRunLeftAreKept) {
+    for (const NotOfARun& c : NOT_OF_A_RUN) {
+        TempFolder work;
+        const fs::path out = oldFolder(work);
+        writeBytes(out / c.name, "dell'utente");
+        const auto messages = generate(out);
+        if (c.refused) {
+            expectOneFailure(messages, "Impossibile creare\n\n" + (out / c.shownFile).string(),
+                             c.reason);
+            expectAsBefore(out, {c.name});
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.name;
+            EXPECT_EQ(filesUnder(out).size(), fresh_->size() + 1) << c.name;
+        }
+        EXPECT_EQ(readBytes(out / c.name), "dell'utente") << c.name;
+    }
+}
+
+// A lock file left empty (a run killed as it began) holds nothing of
+// anyone's: the run takes it, and removes it at the end.
+TEST_F(OutputFailure, AnEmptyLockFileIsTakenOver) {
     TempFolder work;
     const fs::path out = oldFolder(work);
-    const std::string suffix(TEMPORARY_SUFFIX);
-    writeBytes(out / ("LV_DTORA.TXT" + suffix), fresh_->at("LV_DTORA.TXT").substr(0, 1000));
-    writeBytes(out / ("LV_PERIOD.TXT" + suffix), "");
-    fs::create_symlink("/dev/full", out / ("LV_CALEN.TXT" + suffix));
-    fs::create_directory(out / ("cartella" + suffix));
-    fs::create_hard_link(*database_, out / ("orario" + suffix));
     writeBytes(out / std::string(LOCK_FILE_NAME), "");
     EXPECT_TRUE(generate(out).empty());
-    EXPECT_TRUE(filesUnder(out) == [&] {
-        Files expected = *fresh_;
-        expected["orario" + suffix] = readBytes(*database_);
-        return expected;
-    }());
-    std::set<std::string> expected = {"cartella" + suffix, "orario" + suffix};
-    for (const auto& [name, bytes] : *fresh_) expected.insert(name);
-    EXPECT_EQ(entriesOf(out), expected);
+    EXPECT_TRUE(filesUnder(out) == *fresh_);
+    EXPECT_EQ(entriesOf(out), communicationFileSet());
+}
+
+// On a file system that ignores letter case, lv_period.txt is LV_PERIOD.TXT;
+// here (where it is not) the names alone must keep the database safe.
+TEST_F(OutputFailure, TheDatabaseUnderAnotherSpellingIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lv_period.txt", "LV_PERIOD.TXT"},
+        {"Lv_Dtora.Txt.Sarvello-Tmp", "LV_DTORA.TXT"},
+        {"lv_hdora.txt.sarvello-old", "LV_HDORA.TXT"},
+        {".SARVELLO.LOCK", ".sarvello.lock"},
+    };
+    for (const auto& [spelling, refused] : cases) {
+        TempFolder work;
+        const fs::path out = work.path() / "out";
+        fs::create_directory(out);
+        const fs::path database = out / spelling;
+        fs::copy_file(*database_, database);
+        const FileFingerprint before = FileFingerprint::of(database);
+        RecordingFeedback feedback;
+        EXPECT_EQ(generateCommunication(*timetable_, out, database, 0, 0, CREATED, feedback), 0);
+        expectOneFailure(feedback.messages, "Impossibile creare\n\n" + (out / refused).string(),
+                         "il file è il database da convertire");
+        EXPECT_TRUE(FileFingerprint::of(database) == before) << spelling;
+        EXPECT_EQ(entriesOf(out), std::set<std::string>{spelling});
+    }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "platform/FaultPoint.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace sarvello {
+namespace {
+
+struct Armed {
+    int signal = 0;  // 0: no point armed
+    long count = 0;
+    std::string name;
+    std::atomic<long> passed{0};
+};
+
+Armed& armed() {
+    static Armed* const point = [] {
+        auto* p = new Armed;
+        const char* text = std::getenv("SARVELLO_FAULT_POINT");
+        if (!text) return p;
+        const std::string_view value(text);
+        const std::size_t first = value.find(':');
+        const std::size_t second = first == value.npos ? value.npos : value.find(':', first + 1);
+        if (second == value.npos) return p;
+        const std::string_view action = value.substr(0, first);
+        p->count = std::atol(std::string(value.substr(first + 1, second - first - 1)).c_str());
+        p->name = value.substr(second + 1);
+        p->signal = action == "stop" ? SIGSTOP : action == "kill" ? SIGKILL : 0;
+        return p;
+    }();
+    return *point;
+}
+
+}  // namespace
+
+void faultPoint(std::string_view name) {
+    Armed& point = armed();
+    if (point.signal == 0 || name != point.name) return;
+    if (point.passed.fetch_add(1) + 1 == point.count) ::raise(point.signal);
+}
+
+}  // namespace sarvello

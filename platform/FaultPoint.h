@@ -1,0 +1,15 @@
+#pragma once
+// Points in the program where a test can stop or kill it, to hold a run at
+// the moment under test or to see what a kill (or a power cut) there would
+// leave. The environment variable SARVELLO_FAULT_POINT names one point as
+// ACTION:COUNT:NAME, the action "stop" (SIGSTOP, for the test to act on the
+// process) or "kill" (SIGKILL), taken the COUNT-th time (from 1) the program
+// passes the point NAME. Without the variable a point costs one comparison.
+
+#include <string_view>
+
+namespace sarvello {
+
+void faultPoint(std::string_view name);
+
+}  // namespace sarvello
