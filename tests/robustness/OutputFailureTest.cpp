@@ -429,7 +429,12 @@ TEST_F(OutputFailure, TheDatabaseUnderAnotherSpellingIsRefused) {
         fs::copy_file(*database_, database);
         const FileFingerprint before = FileFingerprint::of(database);
         RecordingFeedback feedback;
-        EXPECT_EQ(generateCommunication(*timetable_, out, database, 0, 0, CREATED, feedback), 0);
+        EXPECT_EQ(generateCommunication(*timetable_, {.folder = out,
+                                                      .database = database,
+                                                      .nonPassengerMode = 0,
+                                                      .creationDate = CREATED,
+                                                      .feedback = feedback}),
+                  0);
         expectOneFailure(feedback.messages, "Impossibile creare\n\n" + (out / refused).string(),
                          "il file è il database da convertire");
         EXPECT_TRUE(FileFingerprint::of(database) == before) << spelling;
