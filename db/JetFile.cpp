@@ -408,7 +408,7 @@ bool JetTable::holdsTableRows(std::uint32_t page) {
     const unsigned char* buffer = handle(mdb_)->pg_buf;
     const std::uint32_t owner = readUint32(buffer + 4);
     const std::uint32_t definition = static_cast<std::uint32_t>(tableDef(def_)->entry->table_pg);
-    const std::string where = "la pagina " + std::to_string(page) + " della tabella " + name_;
+    auto where = [&] { return "la pagina " + std::to_string(page) + " della tabella " + name_; };
     switch (buffer[0]) {
         case MDB_PAGE_DATA:
             if (owner == definition) return true;
@@ -420,12 +420,12 @@ bool JetTable::holdsTableRows(std::uint32_t page) {
             break;
         case MDB_PAGE_TABLE:
             if (inDefinitionChain(page)) return false;
-            throw damage(where + " è la definizione di un'altra tabella");
+            throw damage(where() + " è la definizione di un'altra tabella");
         default:
-            throw damage(where + " non è una pagina della tabella (tipo " +
+            throw damage(where() + " non è una pagina della tabella (tipo " +
                          std::to_string(buffer[0]) + ")");
     }
-    throw damage(where + " appartiene a un'altra tabella");
+    throw damage(where() + " appartiene a un'altra tabella");
 }
 
 // Whether the page is one of those the table's definition takes (read
