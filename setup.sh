@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 packages=(
   build-essential cmake ninja-build g++ pkg-config
-  libsqlite3-dev mdbtools-dev mdbtools
+  libsqlite3-dev mdbtools-dev mdbtools libicu-dev
   libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev

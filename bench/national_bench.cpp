@@ -337,6 +337,10 @@ struct Guard {
     bool growth;
     double (*ratio)(const ScaleFigures& f, const ScaleFigures& unit);
 };
+// What the batch program holds whatever the database: ICU's collation, which
+// the category order opens, costs 1.7 MB at every scale. Taken off the peak,
+// so that a fixed cost fits beside the small scales' databases.
+constexpr double FIXED_MEMORY_BYTES = 2e6;
 const Guard GUARDS[] = {
     {"load/scan", "load / scan floor", 6, false,
      [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.scanFloor; }},
@@ -348,9 +352,9 @@ const Guard GUARDS[] = {
      [](const ScaleFigures& f, const ScaleFigures&) {
          return f.endToEnd / (f.scanFloor + f.writeFloor);
      }},
-    {"peak/db", "peak memory / database", 4, false,
+    {"peak/db", "peak memory beyond 2 MB / database", 4, false,
      [](const ScaleFigures& f, const ScaleFigures&) {
-         return f.peakKiB * 1024 / static_cast<double>(f.databaseBytes);
+         return (f.peakKiB * 1024 - FIXED_MEMORY_BYTES) / static_cast<double>(f.databaseBytes);
      }},
     {"list", "left-out list / load without it", 0.1, false,
      [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.loadWithoutReport - 1; }},

@@ -11,6 +11,7 @@
 #include "app/LeftOutSummary.h"
 #include "app/Messages.h"
 #include "check/FolderCheck.h"
+#include "cli/IcuCategoryCollation.h"
 #include "cli/LibraryOutput.h"
 #include "cli/ReportFile.h"
 #include "cli/TerminalText.h"
@@ -40,10 +41,10 @@ bool isPresent(const Timetable& timetable, const std::string& category) {
 
 // The present category that equals text ignoring case, if any: what the user
 // probably meant.
-const CategoryEntry* likelyMeant(const Timetable& timetable, const std::string& text) {
-    const std::string key = foldCase1252(text);
+const CategoryEntry* likelyMeant(const CategoryCollation& order, const Timetable& timetable,
+                                 const std::string& text) {
     for (const auto& entry : timetable.presentCategories)
-        if (foldCase1252(entry.categoryText) == key) return &entry;
+        if (sameButForCase(order, entry.categoryText, text)) return &entry;
     return nullptr;
 }
 
@@ -51,21 +52,21 @@ const CategoryEntry* likelyMeant(const Timetable& timetable, const std::string& 
 // (letter case ignored), sorted ignoring case.
 void choosePassengerCategories(const CliOptions& options, Timetable& timetable,
                                TerminalFeedback& feedback) {
+    const IcuCategoryCollation order;
     std::vector<std::string> chosen;
     for (const std::string& typed : options.passengerCategories) {
         const std::string category = fromUtf8(typed);
         if (!isPresent(timetable, category)) {
             std::string warning = "sarvello-cli: attenzione: la categoria \"" + typed +
                                   "\" non è presente nel database";
-            if (const CategoryEntry* meant = likelyMeant(timetable, category))
+            if (const CategoryEntry* meant = likelyMeant(order, timetable, category))
                 warning += " (forse \"" + toUtf8(meant->categoryText) + "\"?)";
             feedback.note(warning);
         }
-        const std::string key = foldCase1252(category);
         const bool repeated = std::any_of(chosen.begin(), chosen.end(), [&](const std::string& c) {
-            return foldCase1252(c) == key;
+            return sameButForCase(order, c, category);
         });
-        if (!repeated) togglePassengerCategory(chosen, category);
+        if (!repeated) togglePassengerCategory(order, chosen, category);
     }
     timetable.clearPassengerCategories();
     for (const std::string& category : chosen) timetable.addPassengerCategory(category);

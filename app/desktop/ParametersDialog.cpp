@@ -11,9 +11,16 @@
 #include "app/desktop/CategoryListBox.h"
 #include "app/desktop/DialogUnits.h"
 #include "app/desktop/ModalDialogs.h"
+#include "app/desktop/QtCategoryCollation.h"
 
 namespace sarvello::desktop {
 namespace {
+
+// The order of both lists.
+const CategoryCollation& listOrder() {
+    static const QtCategoryCollation collation;
+    return collation;
+}
 
 // The present categories as list 1203 shows them: in list order, entries
 // equal in it in their order of appearance.
@@ -21,7 +28,7 @@ std::vector<std::string> sortedPresent(const Timetable& timetable) {
     std::vector<std::string> present;
     for (const CategoryEntry& entry : timetable.presentCategories)
         present.push_back(entry.categoryText);
-    sortCategories(present);
+    sortCategories(listOrder(), present);
     return present;
 }
 
@@ -140,7 +147,7 @@ void ParametersDialog::togglePresentSelection() {
     const std::string* selected = list1203_->selectedCategory();
     if (!selected) return;
     // Adds it in its sorted place, or removes the entry equal to it ignoring case.
-    togglePassengerCategory(passengers_, *selected);
+    togglePassengerCategory(listOrder(), passengers_, *selected);
     list1204_->setCategories(passengers_);
 }
 

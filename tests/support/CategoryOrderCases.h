@@ -1,9 +1,15 @@
+#pragma once
+// The order of a category list, as each program's collation must give it:
+// run by the tests of the batch program's order and of the desktop's.
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "app/CategoryOrder.h"
 
-using sarvello::sortCategories;
-using sarvello::togglePassengerCategory;
+namespace sarvello::testing {
 
 // Windows-1252 bytes, as the database gives them.
 #define E_GRAVE_UPPER "\xC8"
@@ -11,7 +17,7 @@ using sarvello::togglePassengerCategory;
 #define A_GRAVE_UPPER "\xC0"
 #define O_GRAVE "\xF2"
 
-TEST(CategoryOrder, SortsAsAnItalianReaderExpects) {
+inline void expectItalianListOrder(const CategoryCollation& collation) {
     struct Case {
         const char* what;
         std::vector<std::string> given, sorted;
@@ -40,26 +46,29 @@ TEST(CategoryOrder, SortsAsAnItalianReaderExpects) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> list = c.given;
-        sortCategories(list);
+        sortCategories(collation, list);
         EXPECT_EQ(list, c.sorted) << c.what;
         // Picking them one by one builds the same list (a repeat would remove).
         if (c.repeats) continue;
         std::vector<std::string> picked;
-        for (const std::string& category : c.given) togglePassengerCategory(picked, category);
+        for (const std::string& category : c.given)
+            togglePassengerCategory(collation, picked, category);
         EXPECT_EQ(picked, c.sorted) << c.what;
     }
 }
 
-TEST(CategoryOrder, SecondFormOfTheSameTextRemovesTheFirst) {
+inline void expectSecondFormOfTheSameTextRemovesTheFirst(const CategoryCollation& collation) {
     std::vector<std::string> list;
-    togglePassengerCategory(list, "Regionale");
-    togglePassengerCategory(list, "REGIONALE");
+    togglePassengerCategory(collation, list, "Regionale");
+    togglePassengerCategory(collation, list, "REGIONALE");
     EXPECT_TRUE(list.empty());
-    togglePassengerCategory(list, E_GRAVE_UPPER);
-    togglePassengerCategory(list, E_GRAVE);
+    togglePassengerCategory(collation, list, E_GRAVE_UPPER);
+    togglePassengerCategory(collation, list, E_GRAVE);
     EXPECT_TRUE(list.empty());
     // An accent makes another category.
-    togglePassengerCategory(list, "E");
-    togglePassengerCategory(list, E_GRAVE);
+    togglePassengerCategory(collation, list, "E");
+    togglePassengerCategory(collation, list, E_GRAVE);
     EXPECT_EQ(list, (std::vector<std::string>{"E", E_GRAVE}));
 }
+
+}  // namespace sarvello::testing
