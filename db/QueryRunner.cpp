@@ -174,7 +174,7 @@ QueryResult QueryRunner::runSteps(const QueryDefinition& query) {
         feedback_.setProgress(static_cast<int>(
             std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
         for (std::size_t i = 0; i < count; ++i) {
-            const SqlStatement::Field field = statement->field(static_cast<int>(i));
+            const SqlStatement::Field& field = statement->field(static_cast<int>(i));
             const VariantType type = field.type;
             switch (query.fields[i].kind) {
                 case FieldKind::Long:

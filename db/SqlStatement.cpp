@@ -10,78 +10,10 @@
 #include "db/EngineMessages.h"
 #include "db/JetMirror.h"
 #include "db/MirrorField.h"
+#include "db/SnapshotOrder.h"
 #include "db/SqlEngine.h"
 
 namespace sarvello {
-namespace {
-
-struct FieldValue {
-    int rank;  // the engine's order of kinds: null, number, text, blob
-    std::int64_t integer = 0;
-    double real = 0;
-    bool isReal = false;
-    std::string_view bytes;
-};
-
-FieldValue decode(const unsigned char* f) {
-    FieldValue v{0, 0, 0, false, {}};
-    switch (mirror_field::kind(f)) {
-        case MirrorKind::Null:
-            break;
-        case MirrorKind::Integer:
-            v.rank = 1, v.integer = mirror_field::integer(f);
-            break;
-        case MirrorKind::Real:
-            v.rank = 1, v.isReal = true, v.real = mirror_field::real(f);
-            break;
-        case MirrorKind::Text:
-            v.rank = 2, v.bytes = mirror_field::bytes(f);
-            break;
-        case MirrorKind::Blob:
-            v.rank = 3, v.bytes = mirror_field::bytes(f);
-            break;
-    }
-    return v;
-}
-
-// Texts compare as the NOCASE collation does: ASCII letters folded, then bytes.
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-int compareValues(const FieldValue& a, const FieldValue& b) {
-    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-    switch (a.rank) {
-        case 0:
-            return 0;
-        case 1:
-            if (!a.isReal && !b.isReal)
-                return a.integer == b.integer ? 0 : a.integer < b.integer ? -1 : 1;
-            else {
-                const double x = a.isReal ? a.real : static_cast<double>(a.integer);
-                const double y = b.isReal ? b.real : static_cast<double>(b.integer);
-                return x == y ? 0 : x < y ? -1 : 1;
-            }
-        case 2:
-            return compareNoCase(a.bytes, b.bytes);
-        default: {
-            const int c = std::memcmp(a.bytes.data(), b.bytes.data(),
-                                      std::min(a.bytes.size(), b.bytes.size()));
-            if (c != 0) return c < 0 ? -1 : 1;
-            return a.bytes.size() == b.bytes.size() ? 0 : a.bytes.size() < b.bytes.size() ? -1 : 1;
-        }
-    }
-}
-
-}  // namespace
 
 SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sql,
                            std::vector<std::string> tables)
@@ -98,6 +30,7 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
     }
     findSources(sql.columnSql);
     prepareReading(sql);
+    planWalks();
 }
 
 SqlStatement::~SqlStatement() {
@@ -215,6 +148,7 @@ bool SqlStatement::open() {
     position_ = 0;
     readFailure_.clear();
     cursors_.assign(references_.size() + 1, Cursor{});
+    slotsAt_ = SIZE_MAX;
     // A failure after the first row is one of reading the rows, reported
     // when they are counted; before it, the statement did not open.
     try {
@@ -343,99 +277,20 @@ const unsigned char* SqlStatement::fieldOf(const unsigned char* row, int column)
 }
 
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
-    const auto value = [&](std::uint32_t row, int column) {
-        return decode(fieldOf(rowAt(row), column));
-    };
-    const auto compareFrom = [&](std::uint32_t a, std::uint32_t b, std::size_t first) {
-        for (std::size_t k = first; k < keys.size(); ++k) {
-            const int c = compareValues(value(a, keys[k].column), value(b, keys[k].column));
-            if (c != 0) return keys[k].descending ? -c : c;
-        }
-        return 0;
-    };
-    // The first key inline when it is an integer, as it mostly is: most
-    // comparisons then touch no row.
-    struct Entry {
-        std::int64_t lead;
-        std::uint32_t row;
-        bool integerLead;
-    };
-    std::vector<Entry> entries(rowCount());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto row = static_cast<std::uint32_t>(i);
-        const FieldValue v = value(row, keys[0].column);
-        entries[i] = {v.integer, row, v.rank == 1 && !v.isReal};
-    }
-    const bool leadDescending = keys[0].descending;
-    const auto less = [&](const Entry& a, const Entry& b) {
-        if (a.integerLead && b.integerLead) {
-            if (a.lead != b.lead) return leadDescending ? a.lead > b.lead : a.lead < b.lead;
-            return compareFrom(a.row, b.row, 1) < 0;
-        }
-        return compareFrom(a.row, b.row, 0) < 0;
-    };
-    if (std::is_sorted(entries.begin(), entries.end(), less)) return;
-    const bool integerLeads =
-        std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.integerLead; });
-    if (integerLeads) {
-        // On the integer lead alone first, then each run of equal leads on the
-        // other keys: the order of one stable sort on all of them, with most
-        // comparisons made on integers in place.
-        const auto leadLess = [&](const Entry& a, const Entry& b) {
-            return leadDescending ? a.lead > b.lead : a.lead < b.lead;
-        };
-        if (!std::is_sorted(entries.begin(), entries.end(), leadLess))
-            std::stable_sort(entries.begin(), entries.end(), leadLess);
-        // Within a run the other keys of each row are decoded once, not
-        // again for every comparison.
-        const std::size_t rest = keys.size() - 1;
-        std::vector<FieldValue> runKeys;
-        std::vector<std::size_t> order;
-        std::vector<Entry> reordered;
-        const auto restCompare = [&](std::size_t i, std::size_t j) {
-            for (std::size_t k = 0; k < rest; ++k) {
-                const int c = compareValues(runKeys[i * rest + k], runKeys[j * rest + k]);
-                if (c != 0) return keys[k + 1].descending ? -c : c;
-            }
-            return 0;
-        };
-        for (auto run = entries.begin(); run != entries.end();) {
-            auto end = run + 1;
-            while (end != entries.end() && end->lead == run->lead) ++end;
-            const auto length = static_cast<std::size_t>(end - run);
-            if (length > 1 && rest > 0) {
-                runKeys.clear();
-                for (std::size_t i = 0; i < length; ++i)
-                    for (std::size_t k = 0; k < rest; ++k)
-                        runKeys.push_back(value(run[i].row, keys[k + 1].column));
-                bool sorted = true;
-                for (std::size_t i = 1; i < length && sorted; ++i)
-                    sorted = restCompare(i - 1, i) <= 0;
-                if (!sorted) {
-                    order.resize(length);
-                    for (std::size_t i = 0; i < length; ++i) order[i] = i;
-                    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-                        return restCompare(i, j) < 0;
-                    });
-                    reordered.assign(run, end);
-                    for (std::size_t i = 0; i < length; ++i) run[i] = reordered[order[i]];
-                }
-            }
-            run = end;
-        }
-    } else {
-        std::stable_sort(entries.begin(), entries.end(), less);
-    }
+    const std::vector<std::uint32_t> order = sortedRowOrder(
+        static_cast<std::uint32_t>(rowCount()), keys,
+        [&](std::uint32_t row, int column) { return fieldOf(rowAt(row), column); });
+    if (order.empty()) return;
     // The rows themselves put in order: no index to keep beside them.
     if (fixedSize_) {
         std::vector<unsigned char> sorted(fixedRows_.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            std::memcpy(sorted.data() + i * fixedSize_, rowAt(entries[i].row), fixedSize_);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            std::memcpy(sorted.data() + i * fixedSize_, rowAt(order[i]), fixedSize_);
         fixedRows_.swap(sorted);
         return;
     }
-    std::vector<const unsigned char*> sorted(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = rowStart_[entries[i].row];
+    std::vector<const unsigned char*> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = rowStart_[order[i]];
     rowStart_.swap(sorted);
 }
 
@@ -472,15 +327,68 @@ std::int64_t wholePart(double v) {
     return v > -9.2e18 && v < 9.2e18 ? static_cast<std::int64_t>(v) : 0;
 }
 
-}  // namespace
-
-SqlStatement::Field SqlStatement::field(int field) {
-    const unsigned char* f = fieldOf(rowAt(position_), field);
-    const FieldValue v = decode(f);
-    return {typeOf(f, declared_[static_cast<std::size_t>(field)]),
-            v.isReal ? wholePart(v.real) : v.integer,
+SqlStatement::Field decodedField(const unsigned char* f, VariantType declared) {
+    const SnapshotValue v = decodeSnapshotField(f);
+    return {typeOf(f, declared), v.isReal ? wholePart(v.real) : v.integer,
             v.isReal ? v.real : static_cast<double>(v.integer),
             v.rank >= 2 ? v.bytes : std::string_view("", 0)};
+}
+
+// Rows read this far ahead are fetched into the cache beforehand: sorted,
+// a snapshot's rows lead to rows of its tables all over their copies.
+constexpr std::size_t FETCH_AHEAD = 12;
+
+}  // namespace
+
+void SqlStatement::planWalks() {
+    walks_.assign(references_.size() + 1, {});
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        const Source& source = sources_[i];
+        if (!source.rowId)
+            walks_[static_cast<std::size_t>(source.reference + 1)].push_back(
+                {source.column, static_cast<int>(i)});
+    }
+    for (auto& walk : walks_) std::sort(walk.begin(), walk.end());
+    slots_.assign(sources_.size(), Field{VariantType::Null, 0, 0, {}});
+}
+
+const unsigned char* SqlStatement::walkStart(const unsigned char* row, std::size_t walk) const {
+    if (walk == 0) return row + 4 * references_.size();
+    std::uint32_t number;
+    std::memcpy(&number, row + 4 * (walk - 1), 4);
+    return references_[walk - 1].mirror->row(number);
+}
+
+void SqlStatement::decodeRow() {
+    const unsigned char* row = rowAt(position_);
+    if (position_ + FETCH_AHEAD < rowCount()) {
+        const unsigned char* ahead = rowAt(position_ + FETCH_AHEAD);
+        for (std::size_t walk = 1; walk < walks_.size(); ++walk) {
+            const unsigned char* start = walkStart(ahead, walk);
+            __builtin_prefetch(start);
+            __builtin_prefetch(start + 64);
+        }
+    }
+    // One walk along each row the result row joined, taking its columns in order.
+    for (std::size_t walk = 0; walk < walks_.size(); ++walk) {
+        if (walks_[walk].empty()) continue;
+        const unsigned char* f = walkStart(row, walk);
+        std::size_t at = 0;
+        for (const auto& [column, result] : walks_[walk]) {
+            for (; at < column; ++at) f = mirror_field::next(f);
+            slots_[static_cast<std::size_t>(result)] =
+                decodedField(f, declared_[static_cast<std::size_t>(result)]);
+        }
+    }
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        if (sources_[i].rowId)
+            slots_[i] = decodedField(fieldOf(row, static_cast<int>(i)), declared_[i]);
+    slotsAt_ = position_;
+}
+
+const SqlStatement::Field& SqlStatement::field(int field) {
+    if (slotsAt_ != position_) decodeRow();
+    return slots_[static_cast<std::size_t>(field)];
 }
 
 VariantType SqlStatement::type(int field) {

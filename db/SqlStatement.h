@@ -46,7 +46,8 @@ class SqlStatement {
         double real;             // numbers, also an integer as a real
         std::string_view bytes;  // texts and blobs
     };
-    Field field(int field);
+    // Decoded once per row: the reference stays valid until the next row.
+    const Field& field(int field);
     // The same, one part at a time.
     VariantType type(int field);
     std::int64_t integer(int field);
@@ -81,10 +82,16 @@ class SqlStatement {
     void storeRow(const std::vector<unsigned char>& row);
     std::size_t rowCount() const;
     const unsigned char* rowAt(std::size_t i) const;  // in the query's order once sorted
-    // Stable sort of the rows on those result columns.
+    // Stable sort of the rows on those result columns (SnapshotOrder.h).
     void sortSnapshot(const std::vector<SortKey>& keys);
     // The field of a stored row, encoded as in MirrorField.h.
     const unsigned char* fieldOf(const unsigned char* row, int column);
+    // The walks along a result row's copied fields (walk 0) and along the row
+    // of each reference (walk k + 1): the result columns each gives, in order.
+    void planWalks();
+    const unsigned char* walkStart(const unsigned char* row, std::size_t walk) const;
+    // Every field of the current row into slots_.
+    void decodeRow();
 
     SqlEngine& engine_;
     sqlite3_stmt* select_;
@@ -118,6 +125,9 @@ class SqlStatement {
         const unsigned char* field = nullptr;
     };
     std::vector<Cursor> cursors_;
+    std::vector<std::vector<std::pair<std::size_t, int>>> walks_;  // (column, result column)
+    std::vector<Field> slots_;                                      // the current row's fields
+    std::size_t slotsAt_ = SIZE_MAX;                                // the row they hold
 };
 
 }  // namespace sarvello

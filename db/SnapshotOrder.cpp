@@ -1,0 +1,307 @@
+#include "db/SnapshotOrder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+#include "db/MirrorField.h"
+
+namespace sarvello {
+
+SnapshotValue decodeSnapshotField(const unsigned char* f) {
+    SnapshotValue v{0, 0, 0, false, {}};
+    switch (mirror_field::kind(f)) {
+        case MirrorKind::Null:
+            break;
+        case MirrorKind::Integer:
+            v.rank = 1, v.integer = mirror_field::integer(f);
+            break;
+        case MirrorKind::Real:
+            v.rank = 1, v.isReal = true, v.real = mirror_field::real(f);
+            break;
+        case MirrorKind::Text:
+            v.rank = 2, v.bytes = mirror_field::bytes(f);
+            break;
+        case MirrorKind::Blob:
+            v.rank = 3, v.bytes = mirror_field::bytes(f);
+            break;
+    }
+    return v;
+}
+
+namespace {
+
+template <typename T>
+int threeWay(const T& a, const T& b) {
+    return a == b ? 0 : a < b ? -1 : 1;
+}
+
+// Texts compare as the NOCASE collation does: ASCII letters folded, then bytes.
+int compareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return threeWay(a.size(), b.size());
+}
+
+int compareBytes(std::string_view a, std::string_view b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return c != 0 ? (c < 0 ? -1 : 1) : threeWay(a.size(), b.size());
+}
+
+}  // namespace
+
+int compareSnapshotValues(const SnapshotValue& a, const SnapshotValue& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    switch (a.rank) {
+        case 0:
+            return 0;
+        case 1:
+            if (!a.isReal && !b.isReal) return threeWay(a.integer, b.integer);
+            return threeWay(a.isReal ? a.real : static_cast<double>(a.integer),
+                            b.isReal ? b.real : static_cast<double>(b.integer));
+        case 2:
+            return compareNoCase(a.bytes, b.bytes);
+        default:
+            return compareBytes(a.bytes, b.bytes);
+    }
+}
+
+namespace {
+
+// Whole numbers beyond this are not all exact as reals: a column that mixes
+// them with reals is ranked, as the comparison through reals has it.
+constexpr std::int64_t EXACT_AS_REAL = std::int64_t{1} << 53;
+
+// How one key column's values become codes.
+struct ColumnCode {
+    int column = 0;
+    bool descending = false;
+    bool ranked = false;
+    // Whole numbers: the least, and whether a null is among them (coded 0,
+    // the numbers then from 1).
+    std::int64_t least = 0;
+    bool nulls = false;
+    // Ranked: each row's distinct value, and each distinct value's rank.
+    std::vector<std::uint32_t> valueOfRow;
+    std::vector<std::uint32_t> rankOfValue;
+    std::uint64_t largest = 0;  // the largest code
+    int width = 0;              // its bits
+};
+
+int bitsFor(std::uint64_t largest) {
+    return static_cast<int>(std::bit_width(largest));
+}
+
+// A whole number in the field, if it holds one.
+bool wholeValue(const unsigned char* f, std::int64_t& value, bool& real) {
+    switch (mirror_field::kind(f)) {
+        case MirrorKind::Integer:
+            value = mirror_field::integer(f), real = false;
+            return true;
+        case MirrorKind::Real:
+            if (*f != MIRROR_WHOLE_REAL) return false;
+            value = static_cast<std::int64_t>(mirror_field::real(f)), real = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// First pass over a column: whole numbers with their range, or not.
+void surveyWholeNumbers(ColumnCode& code, std::uint32_t rows, const SnapshotField& field) {
+    std::int64_t least = INT64_MAX, most = INT64_MIN;
+    bool integers = false, reals = false;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const unsigned char* f = field(r, code.column);
+        std::int64_t v;
+        bool real;
+        if (mirror_field::kind(f) == MirrorKind::Null) {
+            code.nulls = true;
+        } else if (wholeValue(f, v, real)) {
+            least = std::min(least, v), most = std::max(most, v);
+            (real ? reals : integers) = true;
+        } else {
+            code.ranked = true;
+            return;
+        }
+    }
+    if (!integers && !reals) least = most = 0;
+    const std::uint64_t range = static_cast<std::uint64_t>(most) - static_cast<std::uint64_t>(least);
+    const bool inexact = integers && reals && (least < -EXACT_AS_REAL || most > EXACT_AS_REAL);
+    if (inexact || (code.nulls && range == UINT64_MAX)) {
+        code.ranked = true;
+        return;
+    }
+    code.least = least;
+    code.largest = range + (code.nulls ? 1 : 0);
+}
+
+// First pass for a ranked column: its distinct values, ranked.
+void rankValues(ColumnCode& code, std::uint32_t rows, const SnapshotField& field) {
+    std::deque<std::string> values;  // each distinct value's encoded bytes
+    std::unordered_map<std::string_view, std::uint32_t> known;
+    code.valueOfRow.resize(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const unsigned char* f = field(r, code.column);
+        const std::string_view encoded(reinterpret_cast<const char*>(f),
+                                       static_cast<std::size_t>(mirror_field::next(f) - f));
+        auto it = known.find(encoded);
+        if (it == known.end()) {
+            values.emplace_back(encoded);
+            it = known.emplace(values.back(), static_cast<std::uint32_t>(values.size() - 1)).first;
+        }
+        code.valueOfRow[r] = it->second;
+    }
+    std::vector<SnapshotValue> decoded;
+    decoded.reserve(values.size());
+    for (const std::string& v : values)
+        decoded.push_back(decodeSnapshotField(reinterpret_cast<const unsigned char*>(v.data())));
+    std::vector<std::uint32_t> byValue(values.size());
+    for (std::uint32_t i = 0; i < byValue.size(); ++i) byValue[i] = i;
+    std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compareSnapshotValues(decoded[a], decoded[b]) < 0;
+    });
+    // Values the comparison holds equal share their rank.
+    code.rankOfValue.assign(values.size(), 0);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 1; i < byValue.size(); ++i) {
+        if (compareSnapshotValues(decoded[byValue[i - 1]], decoded[byValue[i]]) != 0) ++rank;
+        code.rankOfValue[byValue[i]] = rank;
+    }
+    code.largest = rank;
+}
+
+std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const SnapshotField& field) {
+    std::uint64_t c;
+    if (code.ranked) {
+        c = code.rankOfValue[code.valueOfRow[row]];
+    } else {
+        const unsigned char* f = field(row, code.column);
+        std::int64_t v = 0;
+        bool real;
+        if (!wholeValue(f, v, real)) {
+            c = 0;  // a null
+        } else {
+            c = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(code.least) +
+                (code.nulls ? 1 : 0);
+        }
+    }
+    return code.descending ? code.largest - c : c;
+}
+
+// Writes the low `width` bits of value at `offset` bits from the record's
+// most significant end.
+void putBits(std::uint64_t* record, int offset, int width, std::uint64_t value) {
+    if (width == 0) return;
+    const int word = offset / 64, bit = offset % 64;
+    const int inFirst = std::min(width, 64 - bit);
+    const std::uint64_t high = width > inFirst ? value >> (width - inFirst) : value;
+    record[word] |= (inFirst == 64 ? high : high & ((std::uint64_t{1} << inFirst) - 1))
+                    << (64 - bit - inFirst);
+    if (width > inFirst) {
+        const int rest = width - inFirst;
+        record[word + 1] |= (value & ((std::uint64_t{1} << rest) - 1)) << (64 - rest);
+    }
+}
+
+// Where the codes of a row go in its record.
+struct RecordLayout {
+    std::size_t words = 0;
+    int rowOffset = 0;  // the row number, at the end of the last word
+    int rowWidth = 0;
+};
+
+void fillRecord(std::uint64_t* record, const std::vector<ColumnCode>& codes,
+                const RecordLayout& layout, std::uint32_t row, const SnapshotField& field) {
+    int offset = 0;
+    for (const ColumnCode& code : codes) {
+        putBits(record, offset, code.width, codeOf(code, row, field));
+        offset += code.width;
+    }
+    putBits(record, layout.rowOffset, layout.rowWidth, row);
+}
+
+// Records of N words, sorted as numbers: the permutation, or nothing when
+// the rows are in order already.
+template <std::size_t N>
+std::vector<std::uint32_t> sortRecords(const std::vector<ColumnCode>& codes,
+                                       const RecordLayout& layout, std::uint32_t rows,
+                                       const SnapshotField& field) {
+    using Record = std::array<std::uint64_t, N>;
+    std::vector<Record> records(rows, Record{});
+    for (std::uint32_t r = 0; r < rows; ++r) fillRecord(records[r].data(), codes, layout, r, field);
+    std::vector<std::uint32_t> order;
+    if (std::is_sorted(records.begin(), records.end())) return order;
+    std::sort(records.begin(), records.end());
+    order.resize(rows);
+    const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowWidth) - 1;
+    for (std::uint32_t i = 0; i < rows; ++i)
+        order[i] = static_cast<std::uint32_t>(records[i][N - 1] & rowMask);
+    return order;
+}
+
+// Records too wide for a fixed size: their row numbers sorted on them.
+std::vector<std::uint32_t> sortWideRecords(const std::vector<ColumnCode>& codes,
+                                           const RecordLayout& layout, std::uint32_t rows,
+                                           const SnapshotField& field) {
+    const std::size_t n = layout.words;
+    std::vector<std::uint64_t> words(n * rows, 0);
+    for (std::uint32_t r = 0; r < rows; ++r) fillRecord(&words[r * n], codes, layout, r, field);
+    std::vector<std::uint32_t> order(rows);
+    for (std::uint32_t i = 0; i < rows; ++i) order[i] = i;
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t* x = &words[a * n];
+        const std::uint64_t* y = &words[b * n];
+        return std::lexicographical_compare(x, x + n, y, y + n);
+    };
+    if (std::is_sorted(order.begin(), order.end(), less)) return {};
+    std::sort(order.begin(), order.end(), less);
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<SortKey>& keys,
+                                          const SnapshotField& field) {
+    if (rows < 2 || keys.empty()) return {};
+    std::vector<ColumnCode> codes(keys.size());
+    int bits = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        ColumnCode& code = codes[k];
+        code.column = keys[k].column;
+        code.descending = keys[k].descending;
+        surveyWholeNumbers(code, rows, field);
+        if (code.ranked) rankValues(code, rows, field);
+        code.width = bitsFor(code.largest);
+        bits += code.width;
+    }
+    // The row number last: ties keep the snapshot's order.
+    RecordLayout layout;
+    layout.rowWidth = std::max(1, bitsFor(rows - 1));
+    layout.words = static_cast<std::size_t>((bits + layout.rowWidth + 63) / 64);
+    layout.rowOffset = static_cast<int>(layout.words * 64) - layout.rowWidth;
+    switch (layout.words) {
+        case 1:
+            return sortRecords<1>(codes, layout, rows, field);
+        case 2:
+            return sortRecords<2>(codes, layout, rows, field);
+        case 3:
+            return sortRecords<3>(codes, layout, rows, field);
+        case 4:
+            return sortRecords<4>(codes, layout, rows, field);
+        default:
+            return sortWideRecords(codes, layout, rows, field);
+    }
+}
+
+}  // namespace sarvello
