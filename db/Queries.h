@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/QueryColumns.h"
 #include "db/QueryRunner.h"
 #include "model/LeftOutReport.h"
 #include "model/Timetable.h"
@@ -27,11 +28,9 @@ using TrainLookup = std::function<TrainRecord*(const TrainKey&)>;
 QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {},
                             LeftOutReport* leftOut = nullptr);
 
-// The fields of a contract, number-change or transit row: the five that name
-// its train (Treno, ValidoDa, ValidoA, Origine, Destinazione), then the rest.
-std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest);
-// Such a row of table named by its train's key, and by the further columns
-// given (column name, field index).
+// A contract, number-change or transit row, whose columns start with the five
+// that name its train (startsWithTrainKey), named by its train's key and by
+// the further columns given (column name, field index).
 RowNaming trainKeyNaming(std::string_view table,
                          std::initializer_list<std::pair<std::string_view, std::size_t>> more = {});
 

@@ -29,15 +29,6 @@ std::string validityText(const DateFields& d) {
     return text;
 }
 
-std::vector<FieldSpec> trainKeyFieldsAnd(std::initializer_list<FieldSpec> rest) {
-    std::vector<FieldSpec> fields = {
-        {FieldKind::Long},     {FieldKind::Date},     {FieldKind::Date},
-        {FieldKind::Text, 64}, {FieldKind::Text, 64},
-    };
-    fields.insert(fields.end(), rest);
-    return fields;
-}
-
 RowNaming trainKeyNaming(std::string_view table,
                          std::initializer_list<std::pair<std::string_view, std::size_t>> more) {
     RowNaming naming{

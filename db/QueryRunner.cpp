@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "db/SqlEngine.h"
 #include "model/TrainRecord.h"
@@ -96,124 +97,150 @@ ReportValue fieldValue(const SqlStatement::Field& field) {
     return ReportValue::of("dati binari");
 }
 
+// One run of a query through the frame's steps. Each step that fails shows
+// its message and gives the query's result; the next step runs only after
+// one that succeeded.
+class QueryRun {
+  public:
+    QueryRun(SqlEngine& engine, Feedback& feedback, const QueryDefinition& query)
+        : engine_(engine), feedback_(feedback), query_(query) {
+        for (std::string_view fragment : query.sqlFragments) sql_ += fragment;
+    }
+
+    QueryResult steps() {
+        feedback_.showStatus(query_.caption);
+        feedback_.setProgress(0);
+        if (auto ended = defineAndOpen()) return *ended;
+        if (auto ended = countRows()) return *ended;
+        prepareFields();
+        if (auto ended = readRows()) return *ended;
+        statement_.reset();
+        if (query_.afterLastRow) query_.afterLastRow();
+        return QueryResult::Loaded;
+    }
+
+  private:
+    using Ended = std::optional<QueryResult>;
+
+    Ended fail(const std::string& text, MessageIcon icon) {
+        feedback_.showMessage(text, MessageCaption::Application, icon);
+        return QueryResult::Failed;
+    }
+    Ended failWithSql(std::string_view opening, const EngineError& e, MessageIcon icon) {
+        return fail(std::string(opening) + "\n\n" + sql_ + "\n\n" + e.what(), icon);
+    }
+
+    // The query definition, then the snapshot on its first row.
+    Ended defineAndOpen() {
+        try {
+            statement_ = engine_.define(sql_);
+        } catch (const EngineError& e) {
+            return failWithSql("Errore sintassi SQL", e, MessageIcon::Warning);
+        }
+        try {
+            if (!statement_->open()) return QueryResult::NoRows;
+        } catch (const EngineError& e) {
+            return failWithSql("Errore estrazione Select SQL", e, MessageIcon::Warning);
+        }
+        return std::nullopt;
+    }
+
+    // The snapshot was taken whole when it opened: counting it is free, and
+    // it stays on its first row.
+    Ended countRows() {
+        try {
+            total_ = std::max<std::int64_t>(statement_->countRows(), 1);
+        } catch (const EngineError& e) {
+            return failWithSql("Errore lettura riga successiva", e, MessageIcon::Error);
+        }
+        return std::nullopt;
+    }
+
+    // One set of fields for every row of the query.
+    void prepareFields() {
+        const std::size_t count = query_.fields.size();
+        row_.longs_.assign(count, 0);
+        row_.texts_.assign(count, {});
+        row_.dates_.assign(count, DateFields{-1, -1, -1});
+    }
+
+    Ended readRows() {
+        for (std::int64_t rowNumber = 1;; ++rowNumber) {
+            feedback_.setProgress(static_cast<int>(
+                std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total_))));
+            if (auto ended = readFields()) return *ended;
+            query_.onRow(row_);
+            try {
+                if (!statement_->next()) return std::nullopt;
+            } catch (const EngineError& e) {
+                return failWithSql("Errore lettura riga successiva", e, MessageIcon::Error);
+            }
+        }
+    }
+
+    // Each field with its kind checked, in column order: the first of the
+    // wrong kind ends the query.
+    Ended readFields() {
+        for (std::size_t i = 0; i < query_.fields.size(); ++i) {
+            const SqlStatement::Field& field = statement_->field(static_cast<int>(i));
+            switch (query_.fields[i].kind) {
+                case FieldKind::Long:
+                    if (field.type != VariantType::I4) return failField(i, "Non è un LONG");
+                    row_.longs_[i] = static_cast<std::int32_t>(field.integer);
+                    break;
+                case FieldKind::Text:
+                    if (field.type != VariantType::Bstr) return failField(i, "Non è un CHAR");
+                    row_.texts_[i] = bufferedText(field.bytes, query_.fields[i].width);
+                    break;
+                case FieldKind::Date:
+                    if (field.type != VariantType::Date) return failField(i, "Non è una data");
+                    splitOleDate(field.real, row_.dates_[i]);
+                    break;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A text as a buffer of that width holds it: up to the first zero byte,
+    // cut to the buffer less its terminator.
+    static std::string_view bufferedText(std::string_view value, std::size_t width) {
+        const std::size_t length = std::min(value.size(), std::max<std::size_t>(width, 1) - 1);
+        const void* zero = std::memchr(value.data(), 0, length);
+        return value.substr(0, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) -
+                                                               value.data())
+                                    : length);
+    }
+
+    // A field of the wrong kind ends the query, its row named apart.
+    Ended failField(std::size_t i, std::string_view word) {
+        const std::string text = kindMessage(i, word, sql_);
+        if (query_.naming.fields.empty())
+            feedback_.showMessage(text, MessageCaption::Application, MessageIcon::Error);
+        else
+            feedback_.showDetailedMessage(text, rowDescription(query_.naming, *statement_),
+                                          MessageCaption::Application, MessageIcon::Error);
+        return QueryResult::Failed;
+    }
+
+    SqlEngine& engine_;
+    Feedback& feedback_;
+    const QueryDefinition& query_;
+    std::string sql_;
+    std::unique_ptr<SqlStatement> statement_;
+    std::int64_t total_ = 1;
+    RowFields row_;
+};
+
 QueryResult QueryRunner::run(const QueryDefinition& query) {
     // Memory runs out mostly while the rows are stored (a join that
     // multiplies them): whatever the query held is released on the way here.
     try {
-        return runSteps(query);
+        return QueryRun(engine_, feedback_, query).steps();
     } catch (const std::bad_alloc&) {
         feedback_.showMessage(outOfMemoryMessage(query.caption), MessageCaption::Application,
                               MessageIcon::Error);
         return QueryResult::Failed;
     }
-}
-
-QueryResult QueryRunner::runSteps(const QueryDefinition& query) {
-    feedback_.showStatus(query.caption);
-    feedback_.setProgress(0);
-
-    std::string sql;
-    for (std::string_view fragment : query.sqlFragments) sql += fragment;
-
-    auto fail = [&](std::string text, MessageIcon icon) {
-        feedback_.showMessage(text, MessageCaption::Application, icon);
-        return QueryResult::Failed;
-    };
-
-    std::unique_ptr<SqlStatement> statement;
-    try {
-        statement = engine_.define(sql);
-    } catch (const EngineError& e) {
-        return fail("Errore sintassi SQL\n\n" + sql + "\n\n" + e.what(), MessageIcon::Warning);
-    }
-    bool atRow = false;
-    try {
-        atRow = statement->open();
-    } catch (const EngineError& e) {
-        return fail("Errore estrazione Select SQL\n\n" + sql + "\n\n" + e.what(),
-                    MessageIcon::Warning);
-    }
-    if (!atRow) return QueryResult::NoRows;
-
-    // The snapshot was taken whole when it opened: counting it is free, and
-    // it stays on its first row.
-    std::int64_t total = 0;
-    try {
-        total = statement->countRows();
-    } catch (const EngineError& e) {
-        return fail("Errore lettura riga successiva\n\n" + sql + "\n\n" + e.what(),
-                    MessageIcon::Error);
-    }
-    if (total < 1) total = 1;
-
-    // One set of buffers for every row of the query.
-    RowFields row;
-    const std::size_t count = query.fields.size();
-    row.longs_.assign(count, 0);
-    row.texts_.resize(count);
-    row.lengths_.assign(count, 0);
-    row.dates_.assign(count, DateFields{-1, -1, -1});
-    for (std::size_t i = 0; i < count; ++i)
-        if (query.fields[i].kind == FieldKind::Text)
-            row.texts_[i].assign(std::max<std::size_t>(query.fields[i].width, 1), '\0');
-
-    // A field of the wrong kind ends the query, its row named apart.
-    auto failField = [&](std::size_t i, std::string_view word) {
-        const std::string text = kindMessage(i, word, sql);
-        if (query.naming.fields.empty())
-            feedback_.showMessage(text, MessageCaption::Application, MessageIcon::Error);
-        else
-            feedback_.showDetailedMessage(text, rowDescription(query.naming, *statement),
-                                          MessageCaption::Application, MessageIcon::Error);
-        return QueryResult::Failed;
-    };
-
-    std::int64_t rowNumber = 0;
-    for (;;) {
-        ++rowNumber;
-        feedback_.setProgress(static_cast<int>(
-            std::trunc(static_cast<double>(rowNumber) * 100.0 / static_cast<double>(total))));
-        for (std::size_t i = 0; i < count; ++i) {
-            const SqlStatement::Field& field = statement->field(static_cast<int>(i));
-            const VariantType type = field.type;
-            switch (query.fields[i].kind) {
-                case FieldKind::Long:
-                    if (type != VariantType::I4) return failField(i, "Non è un LONG");
-                    row.longs_[i] = static_cast<std::int32_t>(field.integer);
-                    break;
-                case FieldKind::Text: {
-                    if (type != VariantType::Bstr) return failField(i, "Non è un CHAR");
-                    const std::string_view value = field.bytes;
-                    // Up to the first zero byte, cut to the buffer less its terminator.
-                    std::vector<char>& buffer = row.texts_[i];
-                    std::size_t length = std::min(value.size(), buffer.size() - 1);
-                    if (const void* zero = std::memchr(value.data(), 0, length))
-                        length =
-                            static_cast<std::size_t>(static_cast<const char*>(zero) - value.data());
-                    std::memcpy(buffer.data(), value.data(), length);
-                    buffer[length] = '\0';
-                    row.lengths_[i] = length;
-                    break;
-                }
-                case FieldKind::Date:
-                    if (type != VariantType::Date) return failField(i, "Non è una data");
-                    splitOleDate(field.real, row.dates_[i]);
-                    break;
-            }
-        }
-        query.onRow(row);
-        bool more = false;
-        try {
-            more = statement->next();
-        } catch (const EngineError& e) {
-            return fail("Errore lettura riga successiva\n\n" + sql + "\n\n" + e.what(),
-                        MessageIcon::Error);
-        }
-        if (!more) break;
-    }
-    statement.reset();
-    if (query.afterLastRow) query.afterLastRow();
-    return QueryResult::Loaded;
 }
 
 }  // namespace sarvello

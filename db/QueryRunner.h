@@ -43,18 +43,19 @@ bool splitOleDate(double value, DateFields& out);
 // its validity text, a real in its shortest exact form, a blob only named.
 ReportValue fieldValue(const SqlStatement::Field& field);
 
-// The checked fields of the current row, in column order.
+// The checked fields of the current row, in column order. A text is the
+// field's bytes up to the first zero byte, cut to its buffer's width less the
+// terminator; it stays valid until the next row.
 class RowFields {
   public:
     std::int32_t longField(std::size_t i) const { return longs_[i]; }
-    std::string_view textField(std::size_t i) const { return {texts_[i].data(), lengths_[i]}; }
+    std::string_view textField(std::size_t i) const { return texts_[i]; }
     DateFields dateField(std::size_t i) const { return dates_[i]; }
 
   private:
-    friend class QueryRunner;
+    friend class QueryRun;
     std::vector<std::int32_t> longs_;
-    std::vector<std::vector<char>> texts_;  // one fixed buffer per text field
-    std::vector<std::size_t> lengths_;
+    std::vector<std::string_view> texts_;
     std::vector<DateFields> dates_;
 };
 
@@ -86,8 +87,6 @@ class QueryRunner {
     QueryResult run(const QueryDefinition& query);
 
   private:
-    QueryResult runSteps(const QueryDefinition& query);
-
     SqlEngine& engine_;
     Feedback& feedback_;
 };

@@ -1,6 +1,41 @@
+// The transit query: every timed passage of a train at a station, with the
+// station's name, in passage order within each train; each row goes to the
+// train of its key, a row whose train is not in the Timetable is dropped (and
+// noted among the rows left out).
+
 #include "db/Queries.h"
 
 namespace sarvello {
+namespace {
+
+constexpr std::string_view SQL[] = {
+    "SELECT Transiti.Treno, Transiti.ValidoDa, Transiti.ValidoA, Transiti.Origine",
+    ", Transiti.Destinazione, Transiti.Progr, Transiti.Stazione, Stazioni.Nome",
+    ", Transiti.OraArrivo, Transiti.OraPartenza, Transiti.Metri, Transiti.TipoFermata",
+    " FROM Transiti, Stazioni",
+    " WHERE Stazioni.Stazione = Transiti.Stazione",
+    " ORDER BY Transiti.Treno, Transiti.Origine, Transiti.Destinazione, Transiti.ValidoDa",
+    ", Transiti.ValidoA, Transiti.Progr",
+};
+
+constexpr QueryColumn COLUMNS[] = {
+    {"Transiti.Treno", FieldKind::Long},
+    {"Transiti.ValidoDa", FieldKind::Date},
+    {"Transiti.ValidoA", FieldKind::Date},
+    {"Transiti.Origine", FieldKind::Text, 64},
+    {"Transiti.Destinazione", FieldKind::Text, 64},
+    {"Transiti.Progr", FieldKind::Long},
+    {"Transiti.Stazione", FieldKind::Text, 64},
+    {"Stazioni.Nome", FieldKind::Text, 64},
+    {"Transiti.OraArrivo", FieldKind::Long},
+    {"Transiti.OraPartenza", FieldKind::Long},
+    {"Transiti.Metri", FieldKind::Long},
+    {"Transiti.TipoFermata", FieldKind::Text, 16},
+};
+static_assert(selectsColumns(SQL, COLUMNS));
+static_assert(startsWithTrainKey(COLUMNS));
+
+}  // namespace
 
 QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup,
                             LeftOutReport* leftOut) {
@@ -10,30 +45,13 @@ QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLook
     RowTrainKey rowKey;
     return runner.run({
         .caption = "Estrazione orari transito treni",
-        .sqlFragments =
-            {
-                "SELECT Transiti.Treno, Transiti.ValidoDa, Transiti.ValidoA, Transiti.Origine",
-                ", Transiti.Destinazione, Transiti.Progr, Transiti.Stazione, Stazioni.Nome",
-                ", Transiti.OraArrivo, Transiti.OraPartenza, Transiti.Metri, Transiti.TipoFermata",
-                " FROM Transiti, Stazioni",
-                " WHERE Stazioni.Stazione = Transiti.Stazione",
-                " ORDER BY Transiti.Treno, Transiti.Origine, Transiti.Destinazione, "
-                "Transiti.ValidoDa",
-                ", Transiti.ValidoA, Transiti.Progr",
-            },
-        .fields = trainKeyFieldsAnd({
-            {FieldKind::Long},
-            {FieldKind::Text, 64},
-            {FieldKind::Text, 64},
-            {FieldKind::Long},
-            {FieldKind::Long},
-            {FieldKind::Long},
-            {FieldKind::Text, 16},
-        }),
-        .naming = trainKeyNaming("Transiti", {{"Progr", 5}}),
+        .sqlFragments = {std::begin(SQL), std::end(SQL)},
+        .fields = fieldSpecsOf(COLUMNS),
+        .naming = trainKeyNaming("Transiti", {{"Progr", columnIndex(COLUMNS, "Transiti.Progr")}}),
         .onRow =
-            [&](const RowFields& row) {
-                const TrainKey& key = rowKey.of(row);
+            [&](const RowFields& fields) {
+                const NamedRow<COLUMNS> row(fields);
+                const TrainKey& key = rowKey.of(fields);
                 if (remembered == nullptr || !remembered->matchesKey(key)) {
                     // The rows of a train come together: the one before is
                     // complete, and its growth reserve can go.
@@ -43,13 +61,15 @@ QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLook
                 if (remembered == nullptr) {
                     if (leftOut)
                         leftOut->add(trainlessRow(LeftOutReason::TransitWithoutTrain, "Transiti",
-                                                  key, row.longField(5)));
+                                                  key, row.longField("Transiti.Progr")));
                     return;
                 }
-                const std::string_view stopType = row.textField(11);
-                remembered->addTransit(row.longField(5), row.textField(6), row.textField(7),
-                                       row.longField(8), row.longField(9), row.longField(10),
-                                       stopType.empty() ? '\0' : stopType.front());
+                const std::string_view stopType = row.textField("Transiti.TipoFermata");
+                remembered->addTransit(
+                    row.longField("Transiti.Progr"), row.textField("Transiti.Stazione"),
+                    row.textField("Stazioni.Nome"), row.longField("Transiti.OraArrivo"),
+                    row.longField("Transiti.OraPartenza"), row.longField("Transiti.Metri"),
+                    stopType.empty() ? '\0' : stopType.front());
             },
         .afterLastRow = {},
     });
