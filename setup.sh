@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev
+  dosfstools fusefat
 )
 
 missing=()

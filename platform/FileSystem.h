@@ -97,8 +97,8 @@ Error setPermissions(const Handle& file, unsigned permissions);
 Error write(const Handle& file, const char* data, std::size_t size, std::size_t& written);
 // Reads up to size bytes; got is 0 at the end of the file.
 Error read(const Handle& file, char* data, std::size_t size, std::size_t& got);
-// Writes text at offset, the file then ending with it.
-Error writeEndingAt(const Handle& file, std::uint64_t offset, const std::string& text);
+// Writes text at offset (what stands after it stays).
+Error writeAt(const Handle& file, std::uint64_t offset, const std::string& text);
 // Waits until everything written to the file is on the disk.
 Error syncFile(const Handle& file);
 // Lets the disk start on bytes written so far, without waiting for it.

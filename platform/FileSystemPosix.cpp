@@ -173,7 +173,7 @@ Error read(const Handle& file, char* data, std::size_t size, std::size_t& got) {
     }
 }
 
-Error writeEndingAt(const Handle& file, std::uint64_t offset, const std::string& text) {
+Error writeAt(const Handle& file, std::uint64_t offset, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pwrite(fd(file), text.data() + done, text.size() - done,
@@ -182,7 +182,7 @@ Error writeEndingAt(const Handle& file, std::uint64_t offset, const std::string&
         if (n <= 0) return n < 0 ? errno : ENOSPC;
         done += static_cast<std::size_t>(n);
     }
-    return ::ftruncate(fd(file), static_cast<off_t>(offset + text.size())) == 0 ? 0 : errno;
+    return 0;
 }
 
 Error syncFile(const Handle& file) {

@@ -6,12 +6,17 @@
 // the commit: which of the files replace an old one. The next run finishes
 // a whole commit and removes the temporaries of any other record.
 //
-//   sarvello 1
+//   sarvello 1 0000000123      the record's length in bytes, this line included
 //   file LV_PROTO.TXT          one line per file, in the order written
 //   commit
 //   replace LV_PROTO.TXT       or "add NAME" where no file had the name
 //   end
+//
+// The length says where the record ends, so that the file is never cut
+// shorter (some file systems, FAT through FUSE among them, refuse to):
+// bytes after it are an earlier run's and are not read.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +29,11 @@ struct CommitRecord {
     // The commit, when its record is whole: per file, whether it replaces one.
     std::optional<std::vector<bool>> replaces;
 
-    // The text up to the commit.
+    // The first line, for a record of length bytes.
+    static std::string header(std::uint64_t length);
+    // The record up to the commit (its header counting only that).
     std::string filesText() const;
-    // The commit's own lines, to follow filesText.
+    // The commit's own lines, to follow filesText (and a new header).
     static std::string commitText(const std::vector<std::string>& files,
                                   const std::vector<bool>& replaces);
 

@@ -101,26 +101,27 @@ bool OutputFolder::open(std::span<const std::string_view> finalNames,
     if (!lock()) return false;
     std::string text(RECORD_LIMIT, '\0');
     std::size_t got = 0;
-    os::Error error = os::read(lock_, text.data(), text.size(), got);
+    const os::Error unread = os::read(lock_, text.data(), text.size(), got);
     text.resize(got);
     const std::optional<CommitRecord> found = CommitRecord::parse(text);
-    if (!error && !found) {
+    if (!unread && !found) {
         cannotCreate(LOCK_FILE_NAME, std::string(NOT_A_LOCK));
         return false;
     }
     lockOurs_ = true;
     lockSlot_ = pending::add(dir_, LOCK_FILE_NAME.data());
-    if (error) {
-        cannotCreate(LOCK_FILE_NAME, systemReason(error));
+    if (unread) {
+        cannotCreate(LOCK_FILE_NAME, systemReason(unread));
         return false;
     }
     if (!recover(*found)) return false;
     CommitRecord record;
     for (std::string_view name : finalNames) record.files.emplace_back(name);
     const std::string own = record.filesText();
-    std::string reason;
-    if (!writeRecord(0, own, reason)) {
-        cannotCreate(LOCK_FILE_NAME, reason);
+    os::Error error = step(os::writeAt(lock_, 0, own));
+    if (!error) error = step(os::syncFile(lock_));
+    if (error) {
+        cannotCreate(LOCK_FILE_NAME, systemReason(error));
         return false;
     }
     recordEnd_ = own.size();
@@ -203,9 +204,10 @@ bool OutputFolder::recover(const CommitRecord& record) {
     return true;
 }
 
-bool OutputFolder::writeRecord(std::uint64_t offset, const std::string& text,
-                               std::string& reason) {
-    os::Error error = step(os::writeEndingAt(lock_, offset, text));
+// The record made to end after tail, written where the files' part ends.
+bool OutputFolder::writeRecord(const std::string& tail, std::string& reason) {
+    os::Error error = tail.empty() ? 0 : step(os::writeAt(lock_, recordEnd_, tail));
+    if (!error) error = step(os::writeAt(lock_, 0, CommitRecord::header(recordEnd_ + tail.size())));
     if (!error) error = step(os::syncFile(lock_));
     if (error) reason = systemReason(error);
     return !error;
@@ -304,11 +306,11 @@ bool OutputFolder::commit() {
     // next run can finish what this one began.
     std::string reason;
     if (const os::Error error = step(os::syncFolder(dir_))) reason = systemReason(error);
-    if (reason.empty() && !writeRecord(recordEnd_, CommitRecord::commitText(names, replaces), reason)) {
+    if (reason.empty() && !writeRecord(CommitRecord::commitText(names, replaces), reason)) {
         // The record may stand half-written: taken back, the temporaries are
         // the run's to remove.
         std::string ignored;
-        writeRecord(recordEnd_, std::string(), ignored);
+        writeRecord(std::string(), ignored);
     }
     if (!reason.empty()) {
         writeFailed(LOCK_FILE_NAME, reason);
@@ -319,7 +321,7 @@ bool OutputFolder::commit() {
     if (!placeNew(names, replaces, failedName, error)) {
         // Put back as it was, the record taken back with it; failing that the
         // record stays, and the next run finishes the commit.
-        if (!undoPlacing(names, replaces) || !writeRecord(recordEnd_, "", reason)) leaveRecord();
+        if (!undoPlacing(names, replaces) || !writeRecord(std::string(), reason)) leaveRecord();
         writeFailed(failedName, systemReason(error));
         return false;
     }

@@ -81,7 +81,7 @@ class OutputFolder {
 
     bool lock();
     bool recover(const CommitRecord& record);
-    bool writeRecord(std::uint64_t offset, const std::string& text, std::string& reason);
+    bool writeRecord(const std::string& tail, std::string& reason);
     bool placeNew(const std::vector<std::string>& names, const std::vector<bool>& replaces,
                   std::string& failedName, os::Error& error);
     bool removeOldCopies(const std::vector<std::string>& names, const std::vector<bool>& replaces,

@@ -7,16 +7,13 @@
 // a fault point of its own (SARVELLO_FAULT_POINT), never caught up with by
 // timing.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "tests/robustness/CliProcess.h"
 #include "tests/robustness/RobustnessSupport.h"
 #include "writers/OutputFolder.h"
 
@@ -26,24 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-struct CliRun {
-    pid_t pid = -1;
-    fs::path errors;
-
-    // True once the run has stopped itself at its fault point.
-    bool waitUntilStopped() const {
-        int status = 0;
-        return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-    }
-
-    // The exit status, or 128 + the signal that ended it; and what it wrote on stderr.
-    int wait(std::string* stderrText = nullptr) const {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (stderrText) *stderrText = readBytes(errors);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
 
 // A national-scale timetable (a few thousand trains, enough for the writing
 // to take a while), the communication a run writes from it and an older one.
@@ -83,38 +62,6 @@ class InterruptedRun : public ::testing::Test {
     static CliRun startStopped(const fs::path& out, const std::string& point) {
         const CliRun run = start(out, "20260115", "stop:1:" + point);
         EXPECT_TRUE(run.waitUntilStopped()) << point;
-        return run;
-    }
-
-  public:
-    // With fileSizeLimit, every write past it fails (as on a full disk).
-    static CliRun startCli(const fs::path& database, const fs::path& out, const char* creationDate,
-                           const std::string& faultPoint, rlim_t fileSizeLimit = RLIM_INFINITY) {
-        CliRun run;
-        static int started = 0;
-        run.errors = out.parent_path() / ("stderr-" + std::to_string(++started) + ".txt");
-        std::vector<std::string> all = {
-            SARVELLO_CLI, database.string(), out.string(), "--include-non-passenger",
-            "--quiet",    "--creation-date", creationDate};
-        run.pid = ::fork();
-        if (run.pid == 0) {
-            for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
-            if (!faultPoint.empty()) ::setenv("SARVELLO_FAULT_POINT", faultPoint.c_str(), 1);
-            if (fileSizeLimit != RLIM_INFINITY) {
-                const rlimit limit{fileSizeLimit, fileSizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            const int devNull = ::open("/dev/null", O_RDWR);
-            const int err = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(devNull, 0);
-            ::dup2(devNull, 1);
-            ::dup2(err, 2);
-            std::vector<char*> argv;
-            for (std::string& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(SARVELLO_CLI, argv.data());
-            ::_exit(127);
-        }
         return run;
     }
 
@@ -227,8 +174,7 @@ class KilledCommit : public ::testing::Test {
 
     static int run(const fs::path& out, const char* creationDate, const std::string& faultPoint,
                    rlim_t fileSizeLimit = RLIM_INFINITY) {
-        return InterruptedRun::startCli(*database_, out, creationDate, faultPoint, fileSizeLimit)
-            .wait();
+        return startCli(*database_, out, creationDate, faultPoint, fileSizeLimit).wait();
     }
 
     // Kills a run at each step in turn, until a run passes them all; then
