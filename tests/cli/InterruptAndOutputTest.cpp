@@ -29,7 +29,8 @@ struct Start {
     std::vector<std::string> args = {};
     int out = -1;  // -1: /dev/null
     int err = -1;
-    std::string stopAt = {};
+    std::string stopAt = {};      // a moment the run stops at, the first time
+    std::string faultPoint = {};  // or any fault point, as SARVELLO_FAULT_POINT takes it
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
@@ -38,8 +39,8 @@ pid_t spawn(const Start& start) {
     if (pid != 0) return pid;
     // As from a shell: the signals at their default actions.
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
-    if (!start.stopAt.empty())
-        ::setenv("SARVELLO_FAULT_POINT", ("stop:1:" + start.stopAt).c_str(), 1);
+    const std::string point = start.stopAt.empty() ? start.faultPoint : "stop:1:" + start.stopAt;
+    if (!point.empty()) ::setenv("SARVELLO_FAULT_POINT", point.c_str(), 1);
     if (start.fileSizeLimit != RLIM_INFINITY) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
@@ -65,14 +66,14 @@ int statusOf(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A few hundred trains: enough for a later file to pass a limit the first
+// Some sixty trains: enough for a later file to pass a limit the first
 // ones keep within.
 class RunEdges : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
         database_ = new fs::path(folder_->path() / "nazionale.mdb");
-        jet::writeDatabase(generator::nationalTimetable(300), *database_);
+        jet::writeDatabase(generator::nationalTimetable(60), *database_);
         const fs::path out = folder_->path() / "fresh";
         fs::create_directory(out);
         EXPECT_EQ(statusOf(spawn({.args = conversion(out)})), 0);
@@ -153,6 +154,42 @@ TEST_F(RunEdges, AnInterruptSaysWhatTheFolderHolds) {
         EXPECT_FALSE(fs::exists(report));
         fs::remove_all(out);
     }
+}
+
+// Held at each step of putting the files in place in turn (the commit's
+// record, each exchange of names, each flush), until the run passes them
+// all: at every one the notice says what the folder then holds, the old
+// communication or the new one, whole.
+TEST_F(RunEdges, AnInterruptAtEachStepOfTheCommitSaysWhatTheFolderHolds) {
+    const std::string unchanged = "sarvello-cli: interrotto; la cartella di uscita è come prima.\n";
+    const std::string written = "sarvello-cli: interrotto; la comunicazione è stata scritta.\n";
+    int before = 0, after = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const fs::path out = oldFolder();
+        Start start{.args = conversion(out), .err = errorFile()};
+        start.faultPoint = "stop:" + std::to_string(step) + ":commit";
+        const pid_t pid = spawn(start);
+        ::close(start.err);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        if (!WIFSTOPPED(status)) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break;  // past the last step
+        }
+        ::kill(pid, SIGINT);
+        ::kill(pid, SIGCONT);
+        EXPECT_EQ(statusOf(pid), 128 + SIGINT);
+        const bool placed = errors().ends_with(written);
+        EXPECT_TRUE(placed || errors().ends_with(unchanged)) << errors();
+        EXPECT_TRUE(filesUnder(out) == (placed ? *fresh_ : *old_));
+        EXPECT_EQ(entriesOf(out), communicationFileSet());
+        ++(placed ? after : before);
+        fs::remove_all(out);
+    }
+    // Steps on both sides of the moment the new files take the old ones' place.
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
 }
 
 // A standard error whose reader went away: the run does not die by SIGPIPE
