@@ -10,9 +10,8 @@ namespace sarvello {
 int writePeriodFile(const WriterContext& context) {
     return writeDeclaredFile<writePeriodFile>(context, [&](RecordOutput& out) {
         walkTrains<writePeriodFile>(context, out, [&](const WalkedTrain& t, const RunningDay& day) {
-            return out.record<RECORD_FORMAT<PERIOD_RECORD>>(COMMUNICATION_CODE, t.sequence,
-                                                            CADENCE_CODE, day.year, day.month,
-                                                            day.day, day.year, day.month, day.day);
+            return writeTrainRecord<writePeriodFile>(out, t, CADENCE_CODE, day.year, day.month,
+                                                     day.day, day.year, day.month, day.day);
         });
     });
 }

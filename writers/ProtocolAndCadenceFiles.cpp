@@ -14,17 +14,16 @@ constexpr std::string_view CADENCE_DESCRIPTION = "Cadenza Unificata";
 int writeProtocolFile(const WriterContext& context) {
     return writeDeclaredFile<writeProtocolFile>(context, [&](RecordOutput& out) {
         const auto& created = context.creationDate;
-        out.record<RECORD_FORMAT<PROTOCOL_RECORD>>(
-            COMMUNICATION_CODE, static_cast<int>(created.year()),
-            static_cast<unsigned>(created.month()), static_cast<unsigned>(created.day()),
-            context.timetable.periodStart, context.timetable.periodEnd, SENDER);
+        writeRecord<writeProtocolFile>(
+            out, static_cast<int>(created.year()), static_cast<unsigned>(created.month()),
+            static_cast<unsigned>(created.day()), context.timetable.periodStart,
+            context.timetable.periodEnd, SENDER);
     });
 }
 
 int writeCadenceFile(const WriterContext& context) {
     return writeDeclaredFile<writeCadenceFile>(context, [&](RecordOutput& out) {
-        out.record<RECORD_FORMAT<CADENCE_RECORD>>(COMMUNICATION_CODE, CADENCE_CODE,
-                                                  CADENCE_DESCRIPTION);
+        writeRecord<writeCadenceFile>(out, CADENCE_CODE, CADENCE_DESCRIPTION);
     });
 }
 
@@ -34,8 +33,7 @@ int writeCalendarFile(const WriterContext& context) {
     return writeDeclaredFile<writeCalendarFile>(context, [&](RecordOutput& out) {
         for (Date d = start; d.isValid() && (d.before(end) || d.sameDay(end)); d = d.nextDay()) {
             out.advance();
-            if (!out.record<RECORD_FORMAT<CALENDAR_RECORD>>(COMMUNICATION_CODE, d.year(), d.month(),
-                                                            d.day(), CADENCE_CODE))
+            if (!writeRecord<writeCalendarFile>(out, d.year(), d.month(), d.day(), CADENCE_CODE))
                 return;
         }
     });

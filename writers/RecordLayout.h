@@ -125,6 +125,19 @@ constexpr const RecordField& field(const RecordLayout& layout, std::string_view 
     throw std::invalid_argument("no such field in the layout");
 }
 
+// True when the layout's first fields are head's, in head's columns.
+constexpr bool beginsWith(const RecordLayout& layout, const RecordLayout& head) {
+    if (layout.fields().size() < head.fields().size()) return false;
+    for (std::size_t i = 0; i < head.fields().size(); ++i) {
+        const RecordField& a = layout.fields()[i];
+        const RecordField& b = head.fields()[i];
+        if (a.name != b.name || a.kind != b.kind || a.width != b.width || a.offset != b.offset ||
+            a.fixedText != b.fixedText)
+            return false;
+    }
+    return true;
+}
+
 namespace record_layout {
 
 // The printf format of one field. A Date takes three numbers, year, month and

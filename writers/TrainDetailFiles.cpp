@@ -23,18 +23,17 @@ bool hasNoLowerCaseLetter(std::string_view name) {
     return !record_format::hasAsciiLowerCase(name);
 }
 
-// A detail record of layout L: the fields both files share, then the
-// values of L's further fields.
-template <const RecordLayout& L, typename... More>
+// A detail record of W's file: the fields both files share, then the values
+// of its layout's further fields.
+template <CommunicationWriter W, typename... More>
 bool writeDetail(RecordOutput& out, const WalkedTrain& train, const WalkedTransit& place,
                  const More&... more) {
     const TransitRecord& transit = place.transit;
-    return out.record<RECORD_FORMAT<L>>(COMMUNICATION_CODE, train.sequence, place.index,
-                                        transit.stationCode, transit.stationName, transit.metres,
-                                        place.first ? NO_TIME : hhmm(transit.arrivalMinute),
-                                        place.last ? NO_TIME : hhmm(transit.departureMinute),
-                                        hasNoLowerCaseLetter(transit.stationName) ? '1' : '0',
-                                        transit.stopTypeIsT == 1 ? '1' : '0', more...);
+    return writeTrainRecord<W>(out, train, place.index, transit.stationCode, transit.stationName,
+                               transit.metres, place.first ? NO_TIME : hhmm(transit.arrivalMinute),
+                               place.last ? NO_TIME : hhmm(transit.departureMinute),
+                               hasNoLowerCaseLetter(transit.stationName) ? '1' : '0',
+                               transit.stopTypeIsT == 1 ? '1' : '0', more...);
 }
 
 // What the extended file follows along a train's transits: the number it
@@ -87,7 +86,7 @@ bool writeExtendedDetail(RecordOutput& out, const WalkedTrain& train, const Walk
                          const TrainCourse::Passage& passage) {
     const std::string_view marker = passage.onStretch ? "Belvana" : "--xxx--";
     auto write = [&](const auto& arriving, const auto& departing) {
-        return writeDetail<EXTENDED_DETAIL_RECORD>(out, train, place, marker, arriving, departing);
+        return writeDetail<writeExtendedDetailFile>(out, train, place, marker, arriving, departing);
     };
     constexpr std::string_view NONE = "--";
     if (place.first && place.last) return write(NONE, NONE);
@@ -102,7 +101,7 @@ int writeTrainDetailFile(const WriterContext& context) {
     return writeDeclaredFile<writeTrainDetailFile>(context, [&](RecordOutput& out) {
         walkTrains<writeTrainDetailFile>(
             context, out, [&](const WalkedTrain& train, const WalkedTransit& transit) {
-                return writeDetail<TRAIN_DETAIL_RECORD>(out, train, transit);
+                return writeDetail<writeTrainDetailFile>(out, train, transit);
             });
     });
 }

@@ -11,7 +11,8 @@ namespace sarvello {
 namespace {
 
 // The one field cut to its width rather than written whole.
-constexpr std::size_t CATEGORY_WIDTH = field(TRAIN_HEADER_RECORD, "category").width;
+constexpr std::size_t CATEGORY_WIDTH =
+    field(DECLARED_LAYOUT<writeTrainHeaderFile>, "category").width;
 
 // The train number followed by the first two new numbers it takes, "*"-joined.
 std::string_view formatTrainNumber(ShortText<96>& text, const TrainRecord& train) {
@@ -36,10 +37,9 @@ int writeTrainHeaderFile(const WriterContext& context) {
             appendText<"%s / %s">(stations, train.originName, train.destinationName);
             const std::string_view category =
                 record_format::cText(train.category).substr(0, CATEGORY_WIDTH);
-            return out.record<RECORD_FORMAT<TRAIN_HEADER_RECORD>>(
-                COMMUNICATION_CODE, t.sequence, number.view(), t.contracted ? 1 : 0, train.metres,
-                train.durationMinutes, train.contractMetres, train.contractDurationMinutes,
-                category, stations);
+            return writeTrainRecord<writeTrainHeaderFile>(
+                out, t, number.view(), t.contracted ? 1 : 0, train.metres, train.durationMinutes,
+                train.contractMetres, train.contractDurationMinutes, category, stations);
         });
     });
 }

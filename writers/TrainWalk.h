@@ -14,6 +14,7 @@
 
 #include "model/Timetable.h"
 #include "writers/CommunicationWriters.h"
+#include "writers/DeclaredFile.h"
 #include "writers/WritingFrame.h"
 
 namespace sarvello {
@@ -32,6 +33,16 @@ struct WalkedTransit {
     bool first;
     bool last;
 };
+
+// Writes one record of W's file for the walked train: the train's head (the
+// communication code, the train sequence number), then the values of the
+// layout's further fields.
+template <CommunicationWriter W, typename... Values>
+bool writeTrainRecord(RecordOutput& out, const WalkedTrain& train, const Values&... values) {
+    static_assert(beginsWith(DECLARED_LAYOUT<W>, TRAIN_RECORD_HEAD),
+                  "every record of a train begins with the train's head");
+    return writeRecord<W>(out, train.sequence, values...);
+}
 
 // Walks the trains for writer W, one progress step per unit of W's file, and
 // calls visit for each unit of an included train, until it returns false (a

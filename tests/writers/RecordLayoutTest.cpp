@@ -19,17 +19,6 @@ struct Columns {
     std::size_t width;
 };
 
-// The layout's first fields are head's, in head's columns.
-void expectBeginsWith(const RecordLayout& layout, const RecordLayout& head, std::string_view name) {
-    ASSERT_GE(layout.fields().size(), head.fields().size()) << name;
-    for (std::size_t i = 0; i < head.fields().size(); ++i) {
-        EXPECT_EQ(layout.fields()[i].name, head.fields()[i].name) << name;
-        EXPECT_EQ(layout.fields()[i].offset, head.fields()[i].offset) << name;
-        EXPECT_EQ(layout.fields()[i].width, head.fields()[i].width) << name;
-        EXPECT_EQ(layout.fields()[i].kind, head.fields()[i].kind) << name;
-    }
-}
-
 }  // namespace
 
 TEST(RecordLayout, RecordWidthsWhenNoFieldOverflows) {
@@ -67,7 +56,11 @@ TEST(RecordLayout, FieldsStandInTheirColumns) {
 
 TEST(RecordLayout, TheExtendedDetailContinuesTheDetail) {
     ASSERT_GT(EXTENDED_DETAIL_RECORD.fields().size(), TRAIN_DETAIL_RECORD.fields().size());
-    expectBeginsWith(EXTENDED_DETAIL_RECORD, TRAIN_DETAIL_RECORD, "LV_DTORA_DERVA.TXT");
+    EXPECT_TRUE(beginsWith(EXTENDED_DETAIL_RECORD, TRAIN_DETAIL_RECORD));
+    // A head is its fields in their columns: a shorter layout, or other fields, do not begin so.
+    EXPECT_FALSE(beginsWith(RECORD_HEAD, TRAIN_RECORD_HEAD));
+    EXPECT_FALSE(beginsWith(CADENCE_RECORD, TRAIN_RECORD_HEAD));
+    EXPECT_FALSE(beginsWith(PERIOD_RECORD, TRAIN_DETAIL_RECORD));
 }
 
 TEST(RecordLayout, EveryFixedWidthFileIsReadByItsLayoutAndTheSheetByItsColumns) {
@@ -83,8 +76,8 @@ TEST(RecordLayout, EveryFixedWidthFileIsReadByItsLayoutAndTheSheetByItsColumns) 
         const bool perTrain = file.progress == ProgressUnit::Trains ||
                               file.progress == ProgressUnit::Transits ||
                               file.progress == ProgressUnit::RunningDays;
-        expectBeginsWith(file.reading.layout(), perTrain ? TRAIN_RECORD_HEAD : RECORD_HEAD,
-                         file.name);
+        EXPECT_TRUE(beginsWith(file.reading.layout(), perTrain ? TRAIN_RECORD_HEAD : RECORD_HEAD))
+            << file.name;
     }
 }
 
