@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 
@@ -51,6 +52,18 @@ void keepLinesAsWritten(QMessageBox& box, const QString& text) {
     if (widest <= room) label->setMinimumWidth(widest + metrics.averageCharWidth());
 }
 
+// Qt's details text takes no focus, so it can be neither reached nor scrolled
+// from the keyboard: it joins the tab order, and a cursor of its own moves
+// through it with the arrows, the pages, Home and End, as in any text a
+// person reads. It is named for assistive technology after its button.
+void readableDetails(QMessageBox& box) {
+    auto* details = box.findChild<QTextEdit*>();
+    if (!details) return;
+    details->setFocusPolicy(Qt::StrongFocus);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details->setAccessibleName(QStringLiteral("Dettagli"));
+}
+
 }  // namespace
 
 void setModalHook(ModalHook hook) {
@@ -81,7 +94,10 @@ void showMessageBox(QWidget* owner, const QString& caption, const QString& text,
                     const QString& details) {
     QMessageBox box(qtIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
-    if (!details.isEmpty()) box.setDetailedText(details);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+        readableDetails(box);
+    }
     keepLinesAsWritten(box, text);
     execModal(box);
 }

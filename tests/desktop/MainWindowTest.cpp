@@ -2,9 +2,12 @@
 // progress bar and the message boxes, read from grabbed images.
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <functional>
 
 #include "QtTestSupport.h"
@@ -312,6 +315,66 @@ TEST_F(MainWindowTest, MessagesAreModalBoxesWithOneOkAndTheirCaptionAndIcon) {
         EXPECT_EQ(seen.text, QStringLiteral("Errore di scrittura\n\nsul file è vuoto"));
         EXPECT_EQ(seen.icon, c.shown);
         EXPECT_EQ(seen.buttons, 1);
+    }
+}
+
+TEST_F(MainWindowTest, TheDetailsOfAMessageAreReachedScrolledAndReadFromTheKeyboard) {
+    QString details;
+    for (int line = 1; line <= 40; ++line)
+        details += QStringLiteral("treno-stazione-assente: riga %1\n").arg(line);
+    details.chop(1);
+    // Where each key leaves the text's scroll bar, from the top.
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> keys;
+        bool atEnd;
+    } cases[] = {
+        {"Page Down", [](QWidget* w) { QTest::keyClick(w, Qt::Key_PageDown); }, false},
+        {"the arrows", [](QWidget* w) {
+             for (int i = 0; i < 30; ++i) QTest::keyClick(w, Qt::Key_Down);
+         }, false},
+        {"Ctrl+End", [](QWidget* w) { QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier); },
+         true},
+    };
+    for (const auto& c : cases) {
+        bool reached = false;
+        int scrolled = 0, last = -1, lineHeight = 0;
+        QString read, name;
+        {
+            ModalScript script;
+            script.then([&](QDialog& dialog) {
+                auto& box = static_cast<QMessageBox&>(dialog);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+                for (QAbstractButton* button : box.buttons())
+                    if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
+                auto* text = box.findChild<QTextEdit*>();
+                ASSERT_NE(text, nullptr);
+                ASSERT_TRUE(text->isVisible());
+                // From OK, Tab reaches the text, whichever way round the box orders them.
+                box.button(QMessageBox::Ok)->setFocus(Qt::OtherFocusReason);
+                for (int tab = 0; tab < 3 && QApplication::focusWidget() != text; ++tab)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                reached = QApplication::focusWidget() == text;
+                c.keys(text);
+                scrolled = text->verticalScrollBar()->value();
+                last = text->verticalScrollBar()->maximum();
+                lineHeight = text->fontMetrics().height();
+                name = text->accessibleName();
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(text))
+                    if (QAccessibleTextInterface* t = a->textInterface())
+                        read = t->text(0, t->characterCount());
+                box.button(QMessageBox::Ok)->click();
+            });
+            window->showDetailedMessage("Esportazione terminata", details.toStdString(),
+                                        MessageCaption::Application, MessageIcon::Information);
+        }
+        EXPECT_TRUE(reached) << c.what;
+        EXPECT_GT(scrolled, 0) << c.what;
+        if (c.atEnd) {
+            EXPECT_GT(scrolled, last - lineHeight) << c.what << ": the last line in view";
+        }
+        EXPECT_EQ(name, QStringLiteral("Dettagli")) << c.what;
+        EXPECT_EQ(read, details) << c.what;
     }
 }
 
