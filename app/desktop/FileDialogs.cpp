@@ -1,13 +1,18 @@
 #include "app/desktop/FileDialogs.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -86,11 +91,53 @@ void fitColumns(QFileDialog& dialog) {
                   std::max(dialog.sizeHint().height(), dialog.height()));
 }
 
+// The dialogs choose a file; they never rename, move or delete what they
+// list: no "Rinomina" or "Elimina" in the menu, no Delete key, no F2, no
+// dragging files into folders. Qt's new folder, named as it is made, stays.
+void keepFilesAsTheyAre(QFileDialog& dialog) {
+    for (const char* name : {"qt_rename_action", "qt_delete_action"})
+        if (auto* action = dialog.findChild<QAction*>(QLatin1String(name)))
+            action->setVisible(false);
+    for (const char* name : {"listView", "treeView"}) {
+        auto* view = dialog.findChild<QAbstractItemView*>(QLatin1String(name));
+        if (!view) continue;
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setDragDropMode(QAbstractItemView::NoDragDrop);
+        view->setDragEnabled(false);
+        view->setAcceptDrops(false);
+        for (auto* shortcut : view->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(QKeySequence::Delete)) shortcut->setEnabled(false);
+    }
+}
+
+// The files' sizes and dates in Italian whatever the system's locale, which
+// Qt's model follows ("bytes" and English month names under some).
+class ItalianSizesAndDates : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int SIZE_COLUMN = 1;
+    static constexpr int DATE_COLUMN = 3;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        const QLocale italian(QLocale::Italian, QLocale::Italy);
+        if (index.column() == SIZE_COLUMN && !files->isDir(file))
+            return italian.formattedDataSize(files->size(file));
+        if (index.column() == DATE_COLUMN)
+            return italian.toString(files->lastModified(file), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // Our own dialog rather than the desktop's: the same on every desktop, and
 // the tests drive the widgets a person sees.
 void setUp(QFileDialog& dialog, const char* title, const char* filters,
            QFileDialog::AcceptMode mode) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ItalianSizesAndDates(&dialog));
+    keepFilesAsTheyAre(dialog);
     dialog.setWindowTitle(QString::fromUtf8(title));
     dialog.setAcceptMode(mode);
     labelInItalian(
@@ -154,6 +201,8 @@ std::optional<std::filesystem::path> chooseDatabaseFile(QWidget* owner) {
     keepNoSettings();
     QFileDialog dialog(owner);
     setUp(dialog, DATABASE_DIALOG_TITLE, DATABASE_FILTERS, QFileDialog::AcceptOpen);
+    // Nothing to make here either: the files and folders as Qt's model leaves them.
+    dialog.setOption(QFileDialog::ReadOnly);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (execModal(dialog) != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();

@@ -11,7 +11,9 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
+#include <QTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -551,6 +553,15 @@ TEST_F(DesktopRunTest, TheFileDialogsSpeakItalianAndShowTheirColumnsWhole) {
     // A size and a date as long as they come.
     std::ofstream(folder / "orario estivo con un nome lungo.mdb", std::ios::binary)
         << std::string(312 * 1024 + 512, 'x');
+    // A size and a date in Italian whatever the system's locale.
+    fs::remove(database);
+    std::ofstream(database, std::ios::binary) << "12345";
+    {
+        QFile stamped(qpath(database));
+        ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stamped.setFileTime(QDateTime(QDate(2026, 1, 15), QTime(10, 30)),
+                                        QFileDevice::FileModificationTime));
+    }
     auto look = [&](QFileDialog& files) {
         files.setDirectory(qpath(folder));
         auto* details = files.findChild<QTreeView*>("treeView");
@@ -565,6 +576,16 @@ TEST_F(DesktopRunTest, TheFileDialogsSpeakItalianAndShowTheirColumnsWhole) {
             model->match(model->index(0, 0, details->rootIndex()), Qt::DisplayRole, "out");
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out.front().siblingAtColumn(2).data().toString(), QStringLiteral("Cartella"));
+        const QModelIndexList db = model->match(model->index(0, 0, details->rootIndex()),
+                                                Qt::DisplayRole, "vimo.mdb");
+        ASSERT_EQ(db.size(), 1);
+        EXPECT_EQ(db.front().siblingAtColumn(1).data().toString(), QStringLiteral("5 byte"));
+        EXPECT_EQ(db.front().siblingAtColumn(2).data().toString(), QStringLiteral("Database JET"));
+        EXPECT_EQ(db.front().siblingAtColumn(3).data().toString(),
+                  QStringLiteral("15/01/26 10:30"));
+        auto* source = files.findChild<QFileSystemModel*>();
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->type(source->index(QStringLiteral("/"))), QStringLiteral("Unità"));
         QHeaderView* header = details->header();
         const QAbstractItemView* view = details;  // where the width a column needs is public
         auto needs = [&](int column) {
@@ -585,6 +606,101 @@ TEST_F(DesktopRunTest, TheFileDialogsSpeakItalianAndShowTheirColumnsWhole) {
         cancelDialog()(dialog);
     });
     EXPECT_EQ(desktop::chooseDatabaseFile(&window), std::nullopt);
+}
+
+// The view of the dialog's files that a person sees, with the row of name.
+std::pair<QAbstractItemView*, QModelIndex> shownRow(QFileDialog& files, const QString& name) {
+    for (const char* viewName : {"listView", "treeView"}) {
+        auto* view = files.findChild<QAbstractItemView*>(viewName);
+        if (!view || !view->isVisible()) continue;
+        QAbstractItemModel* model = view->model();
+        QModelIndexList found;
+        (void)QTest::qWaitFor([&] {
+            found = model->match(model->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1,
+                                 Qt::MatchExactly);
+            return !found.isEmpty();
+        });
+        return {view, found.value(0)};
+    }
+    return {nullptr, {}};
+}
+
+// The editor open over one of the view's rows, if any.
+QWidget* editorIn(QAbstractItemView* view) {
+    for (auto* editor : view->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible()) return editor;
+    return nullptr;
+}
+
+TEST_F(DesktopRunTest, TheFileDialogsNeitherRenameNorDeleteWhatTheyList) {
+    std::ofstream(folder / "LV_PROTO.TXT") << "0163\r\n";
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> choose;
+        const char* listed;  // a file the dialog lists
+        bool newFolder;      // where the output goes, a folder can still be made and named
+    } cases[] = {
+        {"the database dialog", [](QWidget* w) { (void)desktop::chooseDatabaseFile(w); },
+         "vimo.mdb", false},
+        {"the folder dialog", [](QWidget* w) { (void)desktop::chooseOutputFile(w); },
+         "LV_PROTO.TXT", true},
+    };
+    for (const auto& c : cases) {
+        QStringList menu;
+        bool edited = true;
+        ModalScript script;
+        // Looks, then cancels, whatever the look found.
+        auto look = [&](QFileDialog& files) {
+            files.setDirectory(qpath(folder));
+            auto [view, row] = shownRow(files, c.listed);
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(row.isValid());
+            view->setFocus();
+            view->setCurrentIndex(row);
+            // The menu runs a loop of its own: read it from inside.
+            QTimer::singleShot(0, [&menu] {
+                if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : popup->actions())
+                        if (action->isVisible() && !action->isSeparator()) menu << action->text();
+                    popup->close();
+                }
+            });
+            emit view->customContextMenuRequested(view->visualRect(row).center());
+            // Should a question come after all, it is answered No.
+            QTimer guard;
+            QObject::connect(&guard, &QTimer::timeout, [&files] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal && modal != &files) modal->close();
+            });
+            guard.start(0);
+            QTest::keyClick(view, Qt::Key_Delete);
+            QTest::keyClick(view, Qt::Key_F2);
+            edited = editorIn(view) != nullptr;
+            guard.stop();
+            if (c.newFolder) {
+                auto* make = files.findChild<QAbstractButton*>("newFolderButton");
+                ASSERT_NE(make, nullptr);
+                make->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return editorIn(view) != nullptr; }));
+                QWidget* editor = editorIn(view);
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, "uscita");
+                QTest::keyClick(editor, Qt::Key_Return);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return fs::is_directory(folder / "uscita"); }))
+                    << c.what;
+            }
+        };
+        script.then([&](QDialog& dialog) {
+            look(fileDialog(dialog));
+            cancelDialog()(dialog);
+        });
+        c.choose(&window);
+        EXPECT_TRUE(fs::exists(folder / c.listed)) << c.what;
+        EXPECT_FALSE(menu.contains(QStringLiteral("&Rinomina"))) << c.what;
+        EXPECT_FALSE(menu.contains(QStringLiteral("&Elimina"))) << c.what;
+        EXPECT_TRUE(menu.contains(QStringLiteral("Mostra i &file nascosti"))) << c.what;
+        EXPECT_FALSE(edited) << c.what << ": F2 renames nothing";
+    }
 }
 
 TEST(FileDialogTextsTest, OneStringFiltersSplitIntoDescriptionsAndPatterns) {
