@@ -1,6 +1,5 @@
 #include "app/desktop/ParametersDialog.h"
 
-#include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -107,12 +106,12 @@ void ParametersDialog::buildControls() {
     radio1205_->setObjectName(QStringLiteral("control1205"));
     radio1206_->setObjectName(QStringLiteral("control1206"));
 
-    // Two pairs of options; each click stores its option and sets all four marks.
-    for (auto [first, second] : {std::pair{radio1201_, radio1202_}, {radio1205_, radio1206_}}) {
-        auto* pair = new QButtonGroup(this);
-        pair->addButton(first);
-        pair->addButton(second);
-    }
+    // Two pairs of options, yet each button its own tab stop: Qt would give a
+    // pair of exclusive buttons one stop, the other reached only by the
+    // arrows, which check it too. The marks come from the handlers alone:
+    // each click stores its option and sets all four.
+    for (QRadioButton* option : {radio1201_, radio1202_, radio1205_, radio1206_})
+        option->setAutoExclusive(false);
     connect(radio1201_, &QRadioButton::clicked, this, [this] {
         numberChangeMode_ = 0;
         showChecks();

@@ -163,6 +163,35 @@ TEST_F(ParametersDialogTest, EachClickSetsAllFourMarksFromTheTwoOptions) {
     }
 }
 
+TEST_F(ParametersDialogTest, TabReachesEveryControlInTheTemplatesOrderAndSpaceChecksAnOption) {
+    Timetable timetable = withCategories({"Regionale"});
+    open(timetable);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    const std::vector<QWidget*> order = {
+        dialog->ignoreNumberChanges(), dialog->handleNumberChanges(), dialog->presentList(),
+        dialog->passengerList(),       dialog->ignoreNonPassenger(),  dialog->includeNonPassenger(),
+        dialog->okButton(),            dialog->cancelButton(),        dialog->ignoreNumberChanges()};
+    EXPECT_EQ(QApplication::focusWidget(), order.front()) << "the first control has the focus";
+    std::vector<QWidget*> reached = {QApplication::focusWidget()};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, order);
+    // Tabbing changed no option; Space on an option chooses it.
+    EXPECT_EQ(checksOf(*dialog), (Checks{true, false, true, false}));
+    for (QRadioButton* option : {dialog->handleNumberChanges(), dialog->includeNonPassenger()}) {
+        option->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(option, Qt::Key_Space);
+    }
+    EXPECT_EQ(checksOf(*dialog), (Checks{false, true, false, true}));
+    EXPECT_EQ(dialog->numberChangeMode(), 1);
+    EXPECT_EQ(dialog->nonPassengerMode(), 0);
+    // And Space on the chosen one again keeps it.
+    QTest::keyClick(dialog->includeNonPassenger(), Qt::Key_Space);
+    EXPECT_EQ(checksOf(*dialog), (Checks{false, true, false, true}));
+}
+
 TEST_F(ParametersDialogTest, SelectingInTheLeftListTogglesTheCategoryOnTheRight) {
     Timetable timetable = withCategories({"Regionale", "Diretto", "Merci"});
     open(timetable);
