@@ -33,6 +33,12 @@ std::vector<std::string> sortedPresent(const Timetable& timetable) {
 
 }  // namespace
 
+QRect centredOver(const QRect& owner, const QSize& dialog) {
+    return {owner.topLeft() + QPoint((owner.width() - dialog.width()) / 2,
+                                     (owner.height() - dialog.height()) / 2),
+            dialog};
+}
+
 ParametersDialog::ParametersDialog(QWidget* parent, Timetable& timetable)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -133,6 +139,15 @@ void ParametersDialog::buildControls() {
     list1204_->onUserSelection = [this] { removePassengerSelection(); };
     connect(ok_, &QPushButton::clicked, this, &ParametersDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &ParametersDialog::reject);
+}
+
+void ParametersDialog::showEvent(QShowEvent* event) {
+    // Qt's own placement, made before the dialog's frame is known, leaves it
+    // higher than the owner's centre. Placed by its inside, as the owner is
+    // measured: a window manager frames both alike.
+    if (const QWidget* owner = parentWidget())
+        setGeometry(centredOver(owner->geometry(), size()));
+    QDialog::showEvent(event);
 }
 
 void ParametersDialog::showChecks() {

@@ -16,6 +16,10 @@ class CategoryListBox;
 
 inline constexpr const char* PARAMETERS_TITLE = "Parametri Generazione Comunicazione Comvex";
 
+// Where a dialog of this size stands centred over its owner (both measured
+// inside their frames, on the screen), rounded up and to the left.
+QRect centredOver(const QRect& owner, const QSize& dialog);
+
 class ParametersDialog : public QDialog {
   public:
     ParametersDialog(QWidget* parent, Timetable& timetable);
@@ -37,6 +41,9 @@ class ParametersDialog : public QDialog {
     QRadioButton* includeNonPassenger() const { return radio1206_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     void buildControls();

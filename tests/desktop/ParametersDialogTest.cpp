@@ -10,6 +10,7 @@
 #include "app/Messages.h"
 #include "app/desktop/CategoryListBox.h"
 #include "app/desktop/DialogUnits.h"
+#include "app/desktop/MainWindow.h"
 #include "app/desktop/ParametersDialog.h"
 
 namespace sarvello::testing {
@@ -335,6 +336,46 @@ TEST_F(ParametersDialogTest, HandlingNumberChangesReachesTheCaller) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->numberChangeMode(), 1);
     EXPECT_EQ(dialog->nonPassengerMode(), 1);
+}
+
+TEST(ParametersDialogPlaceTest, CentredOverItsOwnerEvenWhenLarger) {
+    const struct {
+        QRect owner;
+        QSize dialog;
+        QPoint at;
+    } cases[] = {
+        {{1, 20, 740, 536}, {568, 440}, {87, 68}},
+        {{1, 20, 740, 536}, {569, 441}, {86, 67}},      // odd sizes round up and left
+        {{100, 50, 740, 536}, {800, 600}, {70, 18}},    // larger than its owner
+        {{0, 0, 320, 240}, {320, 240}, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::centredOver(c.owner, c.dialog), QRect(c.at, c.dialog))
+            << c.owner.x() << "," << c.dialog.width();
+}
+
+TEST(ParametersDialogPlaceTest, OpensCentredOverTheMainWindowWithNoMinimiseOrMaximise) {
+    qtApplication();
+    desktop::MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Timetable timetable = withCategories({"Regionale"});
+    ParametersDialog dialog(&window, timetable);
+    QPoint centre;
+    ModalScript script;
+    script.then([&](QDialog& shown) {
+        centre = shown.geometry().center();
+        shown.reject();
+    });
+    desktop::execModal(dialog);
+    const QPoint owner = window.geometry().center();
+    EXPECT_LE(std::abs(centre.x() - owner.x()), 1) << centre.x() << " " << owner.x();
+    EXPECT_LE(std::abs(centre.y() - owner.y()), 1) << centre.y() << " " << owner.y();
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST(ParametersDialogCancelTest, AnnullaEscapeAndTheCloseBoxCancelAndChangeNothing) {
