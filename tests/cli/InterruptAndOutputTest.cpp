@@ -15,56 +15,13 @@
 #include <vector>
 
 #include "support/TempFolder.h"
-#include "tests/robustness/RobustnessSupport.h"
+#include "tests/robustness/CliProcess.h"
 
 namespace sarvello::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
-
-// How a child is started: its standard output and error, the moment it
-// stops itself at, and a limit on the size of the files it writes.
-struct Start {
-    std::vector<std::string> args = {};
-    int out = -1;  // -1: /dev/null
-    int err = -1;
-    std::string stopAt = {};      // a moment the run stops at, the first time
-    std::string faultPoint = {};  // or any fault point, as SARVELLO_FAULT_POINT takes it
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-};
-
-pid_t spawn(const Start& start) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    // As from a shell: the signals at their default actions.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
-    const std::string point = start.stopAt.empty() ? start.faultPoint : "stop:1:" + start.stopAt;
-    if (!point.empty()) ::setenv("SARVELLO_FAULT_POINT", point.c_str(), 1);
-    if (start.fileSizeLimit != RLIM_INFINITY) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    const int devNull = ::open("/dev/null", O_RDWR);
-    ::dup2(devNull, 0);
-    ::dup2(start.out >= 0 ? start.out : devNull, 1);
-    ::dup2(start.err >= 0 ? start.err : devNull, 2);
-    std::vector<std::string> all = start.args;
-    all.insert(all.begin(), SARVELLO_CLI);
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(SARVELLO_CLI, argv.data());
-    ::_exit(127);
-}
-
-// The exit status, or 128 + the signal that ended the child.
-int statusOf(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Some sixty trains: enough for a later file to pass a limit the first
 // ones keep within.
@@ -76,7 +33,7 @@ class RunEdges : public ::testing::Test {
         jet::writeDatabase(generator::nationalTimetable(60), *database_);
         const fs::path out = folder_->path() / "fresh";
         fs::create_directory(out);
-        EXPECT_EQ(statusOf(spawn({.args = conversion(out)})), 0);
+        EXPECT_EQ(exitStatusOf(spawnCli({.args = conversion(out)})), 0);
         fresh_ = new Files(filesUnder(out));
         old_ = new Files(*fresh_);
         for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
@@ -89,8 +46,8 @@ class RunEdges : public ::testing::Test {
     }
 
     static std::vector<std::string> conversion(const fs::path& out) {
-        return {database_->string(), out.string(), "--include-non-passenger", "--quiet",
-                "--creation-date", "20260115"};
+        return {database_->string(), out.string(),      "--include-non-passenger",
+                "--quiet",           "--creation-date", "20260115"};
     }
 
     // An output folder holding the older communication.
@@ -138,16 +95,17 @@ TEST_F(RunEdges, AnInterruptSaysWhatTheFolderHolds) {
         SCOPED_TRACE(std::string(c.stopAt) + (c.report ? " with --report" : ""));
         const fs::path out = oldFolder();
         const fs::path report = work_.path() / "resoconto.json";
-        Start start{.args = conversion(out), .err = errorFile(), .stopAt = c.stopAt};
+        CliStart start{.args = conversion(out),
+                       .err = errorFile(),
+                       .faultPoint = "stop:1:" + std::string(c.stopAt)};
         if (c.report) start.args.insert(start.args.end(), {"--report", report.string()});
-        const pid_t pid = spawn(start);
+        const pid_t pid = spawnCli(start);
         ::close(start.err);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "not held at " << c.stopAt;
+        const CliRun run{.pid = pid, .errors = {}};
+        ASSERT_TRUE(run.waitUntilStopped()) << c.stopAt;
         ::kill(pid, c.signal);
         ::kill(pid, SIGCONT);
-        EXPECT_EQ(statusOf(pid), 128 + c.signal);
+        EXPECT_EQ(exitStatusOf(pid), 128 + c.signal);
         EXPECT_TRUE(errors().ends_with(c.notice)) << errors();
         EXPECT_TRUE(filesUnder(out) == (c.communicationWritten ? *fresh_ : *old_));
         EXPECT_EQ(entriesOf(out), communicationFileSet());
@@ -167,9 +125,9 @@ TEST_F(RunEdges, AnInterruptAtEachStepOfTheCommitSaysWhatTheFolderHolds) {
     for (int step = 1;; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const fs::path out = oldFolder();
-        Start start{.args = conversion(out), .err = errorFile()};
+        CliStart start{.args = conversion(out), .err = errorFile()};
         start.faultPoint = "stop:" + std::to_string(step) + ":commit";
-        const pid_t pid = spawn(start);
+        const pid_t pid = spawnCli(start);
         ::close(start.err);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
@@ -179,7 +137,7 @@ TEST_F(RunEdges, AnInterruptAtEachStepOfTheCommitSaysWhatTheFolderHolds) {
         }
         ::kill(pid, SIGINT);
         ::kill(pid, SIGCONT);
-        EXPECT_EQ(statusOf(pid), 128 + SIGINT);
+        EXPECT_EQ(exitStatusOf(pid), 128 + SIGINT);
         const bool placed = errors().ends_with(written);
         EXPECT_TRUE(placed || errors().ends_with(unchanged)) << errors();
         EXPECT_TRUE(filesUnder(out) == (placed ? *fresh_ : *old_));
@@ -209,12 +167,12 @@ TEST_F(RunEdges, AStandardErrorWithoutReaderFailsTheRunAndLeavesNothingBehind) {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         ::close(ends[0]);
-        Start start{.args = conversion(out), .err = ends[1], .fileSizeLimit = c.fileSizeLimit};
+        CliStart start{.args = conversion(out), .err = ends[1], .fileSizeLimit = c.fileSizeLimit};
         // Without --quiet the success message is written too.
         start.args.erase(std::find(start.args.begin(), start.args.end(), "--quiet"));
-        const pid_t pid = spawn(start);
+        const pid_t pid = spawnCli(start);
         ::close(ends[1]);
-        EXPECT_EQ(statusOf(pid), 1);
+        EXPECT_EQ(exitStatusOf(pid), 1);
         EXPECT_TRUE(filesUnder(out) == (c.communicationWritten ? *fresh_ : *old_));
         EXPECT_EQ(entriesOf(out), communicationFileSet());
         fs::remove_all(out);
@@ -235,11 +193,11 @@ TEST_F(RunEdges, AStandardOutputThatCannotBeWrittenFailsTheRun) {
         SCOPED_TRACE(args.front());
         const int full = ::open("/dev/full", O_WRONLY);
         ASSERT_GE(full, 0);
-        const Start start{.args = args, .out = full, .err = errorFile()};
-        const pid_t pid = spawn(start);
+        const CliStart start{.args = args, .out = full, .err = errorFile()};
+        const pid_t pid = spawnCli(start);
         ::close(full);
         ::close(start.err);
-        EXPECT_EQ(statusOf(pid), 1);
+        EXPECT_EQ(exitStatusOf(pid), 1);
         EXPECT_EQ(errors(), "sarvello-cli: impossibile scrivere l'uscita: il disco è pieno\n");
     }
 }

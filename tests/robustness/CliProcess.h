@@ -19,6 +19,13 @@
 
 namespace sarvello::testing {
 
+// The exit status of the child, or 128 + the signal that ended it.
+inline int exitStatusOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 struct CliRun {
     pid_t pid = -1;
     std::filesystem::path errors;
@@ -31,12 +38,44 @@ struct CliRun {
 
     // The exit status, or 128 + the signal that ended it; and what it wrote on stderr.
     int wait(std::string* stderrText = nullptr) const {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        const int status = exitStatusOf(pid);
         if (stderrText) *stderrText = readBytes(errors);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status;
     }
 };
+
+// How sarvello-cli is started: the arguments after its name, its standard
+// output and error (-1: /dev/null), a fault point as SARVELLO_FAULT_POINT
+// takes it, a limit on the size of the files it writes.
+struct CliStart {
+    std::vector<std::string> args = {};
+    int out = -1;
+    int err = -1;
+    std::string faultPoint = {};
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+inline pid_t spawnCli(const CliStart& start) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+    if (!start.faultPoint.empty()) ::setenv("SARVELLO_FAULT_POINT", start.faultPoint.c_str(), 1);
+    if (start.fileSizeLimit != RLIM_INFINITY) {
+        const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(start.out >= 0 ? start.out : devNull, 1);
+    ::dup2(start.err >= 0 ? start.err : devNull, 2);
+    std::vector<std::string> all = start.args;
+    all.insert(all.begin(), SARVELLO_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(SARVELLO_CLI, argv.data());
+    ::_exit(127);
+}
 
 // Its stderr goes to a file beside out. With fileSizeLimit, every write past
 // it fails (as on a full disk).
@@ -47,29 +86,15 @@ inline CliRun startCli(const std::filesystem::path& database, const std::filesys
     CliRun run;
     static int started = 0;
     run.errors = out.parent_path() / ("stderr-" + std::to_string(++started) + ".txt");
-    std::vector<std::string> all = {SARVELLO_CLI, database.string(), out.string(),
-                                    "--include-non-passenger", "--quiet", "--creation-date",
-                                    creationDate};
-    all.insert(all.end(), extraArguments.begin(), extraArguments.end());
-    run.pid = ::fork();
-    if (run.pid == 0) {
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
-        if (!faultPoint.empty()) ::setenv("SARVELLO_FAULT_POINT", faultPoint.c_str(), 1);
-        if (fileSizeLimit != RLIM_INFINITY) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        const int devNull = ::open("/dev/null", O_RDWR);
-        const int err = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(SARVELLO_CLI, argv.data());
-        ::_exit(127);
-    }
+    CliStart start{
+        .args = {database.string(), out.string(), "--include-non-passenger", "--quiet",
+                 "--creation-date", creationDate},
+        .err = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+        .faultPoint = faultPoint,
+        .fileSizeLimit = fileSizeLimit};
+    start.args.insert(start.args.end(), extraArguments.begin(), extraArguments.end());
+    run.pid = spawnCli(start);
+    ::close(start.err);
     return run;
 }
 
