@@ -36,6 +36,31 @@ TEST_F(JetLibmdbTest, EveryTypeRoundTrips) {
                                 MDB_DATETIME, MDB_TEXT, MDB_TEXT, MDB_MEMO}));
 }
 
+// What libmdb itself hands over for the kinds later Access versions write,
+// which is why the program decodes them from their bytes: a GUID with its
+// last two groups run together, the large number and the extended date under
+// type codes it does not name, a calculated text as its stored wrapper.
+TEST_F(JetLibmdbTest, LaterAccessKindsAsLibmdbHandsThemOver) {
+    const auto file = write(
+        {{"version", 6},
+         {"tables",
+          {{"Nuovi",
+            {{"columns", json::array({{{"name", "g"}, {"type", "GUID"}},
+                                      {{"name", "b"}, {"type", "BIGINT"}},
+                                      {{"name", "x"}, {"type", "DATETIMEEXT"}},
+                                      {{"name", "c"}, {"type", "TEXT"}, {"calculated", true}}})},
+             {"rows", json::array({json::array({"{8E39276A-BCA8-4AC4-891E-49911D8438DD}", 258,
+                                                "2011-06-12T08:30:00", "Wayne, Bruce"})})}}}}}});
+    const auto read = jettest::readWithLibmdb(file, "Nuovi");
+    EXPECT_EQ(read.columnTypes, (std::vector<int>{MDB_REPID, 0x13, 0x14, MDB_TEXT}));
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0][0].text, "{8E39276A-BCA8-4AC4-891E49911D8438DD}");
+    EXPECT_EQ(read.rows[0][1].fixed, (std::vector<unsigned char>{2, 1, 0, 0, 0, 0, 0, 0}));
+    const std::string days = "0000000000000734299:000000030600";  // 2011-06-12, 08:30
+    EXPECT_EQ(std::string(read.rows[0][2].fixed.begin(), read.rows[0][2].fixed.begin() + 32), days);
+    EXPECT_NE(read.rows[0][3].text, "Wayne, Bruce");
+}
+
 TEST_F(JetLibmdbTest, EmptyTextIsNotNull) {
     const auto file = write(jettest::allTypesDescription());
     const auto read = jettest::readWithLibmdb(file, "Tipi");
