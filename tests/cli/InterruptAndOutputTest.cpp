@@ -21,42 +21,16 @@ namespace sarvello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
-
 // Some sixty trains: enough for a later file to pass a limit the first
 // ones keep within.
-class RunEdges : public ::testing::Test {
+class RunEdges : public ConvertedTimetable<60> {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempFolder;
-        database_ = new fs::path(folder_->path() / "nazionale.mdb");
-        jet::writeDatabase(generator::nationalTimetable(60), *database_);
-        const fs::path out = folder_->path() / "fresh";
-        fs::create_directory(out);
-        EXPECT_EQ(exitStatusOf(spawnCli({.args = conversion(out)})), 0);
-        fresh_ = new Files(filesUnder(out));
-        old_ = new Files(*fresh_);
-        for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
-    }
-    static void TearDownTestSuite() {
-        delete old_;
-        delete fresh_;
-        delete database_;
-        delete folder_;
-    }
-
     static std::vector<std::string> conversion(const fs::path& out) {
         return {database_->string(), out.string(),      "--include-non-passenger",
                 "--quiet",           "--creation-date", "20260115"};
     }
 
-    // An output folder holding the older communication.
-    fs::path oldFolder() const {
-        const fs::path out = work_.path() / "out";
-        fs::create_directory(out);
-        for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
-        return out;
-    }
+    fs::path oldFolder() const { return ConvertedTimetable::oldFolder(work_); }
 
     // A file for the child's standard error.
     int errorFile() const {
@@ -65,10 +39,6 @@ class RunEdges : public ::testing::Test {
     std::string errors() const { return readBytes(work_.path() / "stderr.txt"); }
 
     TempFolder work_;
-    static inline TempFolder* folder_ = nullptr;
-    static inline fs::path* database_ = nullptr;
-    static inline Files* fresh_ = nullptr;
-    static inline Files* old_ = nullptr;
 };
 
 // Held at a moment, sent a signal there: the notice says what the folder

@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
 #include "tests/robustness/RobustnessSupport.h"
 
 namespace sarvello::testing {
@@ -97,5 +99,45 @@ inline CliRun startCli(const std::filesystem::path& database, const std::filesys
     ::close(start.err);
     return run;
 }
+
+// A generated timetable of TRAINS trains, the communication a run writes
+// from it, and an older one (each file unlike the new one): for the suites
+// that run sarvello-cli over an earlier communication.
+template <int TRAINS>
+class ConvertedTimetable : public ::testing::Test {
+  protected:
+    using Files = std::map<std::string, std::string>;
+
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        database_ = new std::filesystem::path(folder_->path() / "nazionale.mdb");
+        jet::writeDatabase(generator::nationalTimetable(TRAINS), *database_);
+        const std::filesystem::path out = folder_->path() / "fresh";
+        std::filesystem::create_directory(out);
+        EXPECT_EQ(startCli(*database_, out, "20260115").wait(), 0);
+        fresh_ = new Files(filesUnder(out));
+        old_ = new Files(*fresh_);
+        for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
+    }
+    static void TearDownTestSuite() {
+        delete old_;
+        delete fresh_;
+        delete database_;
+        delete folder_;
+    }
+
+    // The folder "out" in work, holding the older communication.
+    static std::filesystem::path oldFolder(const TempFolder& work) {
+        const std::filesystem::path out = work.path() / "out";
+        std::filesystem::create_directory(out);
+        for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
+        return out;
+    }
+
+    static inline TempFolder* folder_ = nullptr;
+    static inline std::filesystem::path* database_ = nullptr;
+    static inline Files* fresh_ = nullptr;  // as the run writes it
+    static inline Files* old_ = nullptr;
+};
 
 }  // namespace sarvello::testing

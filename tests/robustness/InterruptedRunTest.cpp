@@ -26,31 +26,8 @@ using Files = std::map<std::string, std::string>;
 
 // A national-scale timetable (a few thousand trains, enough for the writing
 // to take a while), the communication a run writes from it and an older one.
-class InterruptedRun : public ::testing::Test {
+class InterruptedRun : public ConvertedTimetable<2000> {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempFolder;
-        database_ = new fs::path(folder_->path() / "nazionale.mdb");
-        jet::writeDatabase(generator::nationalTimetable(2000), *database_);
-        fresh_ = new Files(converted("fresh"));
-        // What the folder held before: each file unlike the new one.
-        old_ = new Files(*fresh_);
-        for (auto& [name, bytes] : *old_) bytes += "precedente\r\n";
-    }
-    static void TearDownTestSuite() {
-        delete old_;
-        delete fresh_;
-        delete database_;
-        delete folder_;
-    }
-
-    static Files converted(const char* name) {
-        const fs::path out = folder_->path() / name;
-        fs::create_directory(out);
-        EXPECT_EQ(start(out).wait(), 0);
-        return filesUnder(out);
-    }
-
     // sarvello-cli converting into out, every train included, stderr kept;
     // the signals it is sent act as they do for a program started from a shell.
     static CliRun start(const fs::path& out, const char* creationDate = "20260115",
@@ -64,19 +41,6 @@ class InterruptedRun : public ::testing::Test {
         EXPECT_TRUE(run.waitUntilStopped()) << point;
         return run;
     }
-
-  protected:
-    static fs::path oldFolder(const TempFolder& work) {
-        const fs::path out = work.path() / "out";
-        fs::create_directory(out);
-        for (const auto& [name, bytes] : *old_) writeBytes(out / name, bytes);
-        return out;
-    }
-
-    static inline TempFolder* folder_ = nullptr;
-    static inline fs::path* database_ = nullptr;
-    static inline Files* fresh_ = nullptr;
-    static inline Files* old_ = nullptr;
 };
 
 TEST_F(InterruptedRun, TheCommunicationIsLargeEnough) {
