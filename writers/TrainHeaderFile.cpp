@@ -11,8 +11,7 @@ namespace sarvello {
 namespace {
 
 // The one field cut to its width rather than written whole.
-constexpr std::size_t CATEGORY_WIDTH =
-    field(DECLARED_LAYOUT<writeTrainHeaderFile>, "category").width;
+constexpr std::size_t CATEGORY_WIDTH = field(TRAIN_HEADER_RECORD, "category").width;
 
 // The train number followed by the first two new numbers it takes, "*"-joined.
 std::string_view formatTrainNumber(ShortText<96>& text, const TrainRecord& train) {
