@@ -94,7 +94,8 @@ void DatabaseReader::findLeftOutRows(const Timetable& timetable) {
     if (!impl_->engine || !impl_->leftOut) return;
     sarvello::findLeftOutRows(*impl_->engine, timetable, *impl_->leftOut);
     for (const JetRowCountNotice& notice : impl_->file.rowCountNotices())
-        impl_->leftOut->rowCounts.push_back({notice.table, static_cast<std::int64_t>(notice.declared),
+        impl_->leftOut->rowCounts.push_back({notice.table,
+                                             static_cast<std::int64_t>(notice.declared),
                                              static_cast<std::int64_t>(notice.read)});
 }
 

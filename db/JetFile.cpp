@@ -105,7 +105,8 @@ bool calculable(JetType type) {
 // empty for one it can.
 std::string undecodableKind(JetType type, bool calculated, int code) {
     const std::string codeText = " (codice " + std::to_string(code) + ")";
-    if (calculated && !calculable(type)) return "campo calcolato con un risultato di tipo" + codeText;
+    if (calculated && !calculable(type))
+        return "campo calcolato con un risultato di tipo" + codeText;
     if (type == JetType::Complex) return "campo a valori multipli o allegato";
     if (type == JetType::Unknown) return "tipo sconosciuto" + codeText;
     return {};
@@ -227,8 +228,8 @@ std::map<int, unsigned char> columnExtraFlags(MdbHandle* mdb, MdbTableDef* def,
     if (IS_JET3(mdb)) return flags;
     const MdbFormatConstants& fmt = *mdb->fmt;
     const auto pageSize = static_cast<std::uint64_t>(fmt.pg_size);
-    const std::uint64_t first = fmt.tab_cols_start_offset +
-                                std::uint64_t{def->num_real_idxs} * fmt.tab_ridx_entry_size;
+    const std::uint64_t first =
+        fmt.tab_cols_start_offset + std::uint64_t{def->num_real_idxs} * fmt.tab_ridx_entry_size;
     std::uint64_t page = def->entry->table_pg;
     std::uint64_t pageStart = 0;  // where the page's bytes lie in the definition
     std::uint64_t headerSize = 0;
@@ -236,7 +237,8 @@ std::map<int, unsigned char> columnExtraFlags(MdbHandle* mdb, MdbTableDef* def,
     for (unsigned int c = 0; c < def->num_cols; ++c) {
         const std::uint64_t block = first + std::uint64_t{c} * fmt.tab_col_entry_size;
         int number = -1;
-        for (const std::uint64_t offset : {block + fmt.col_num_offset, block + fmt.col_flags_offset + 1}) {
+        for (const std::uint64_t offset :
+             {block + fmt.col_num_offset, block + fmt.col_flags_offset + 1}) {
             // Past this page: on to the next (a chain longer than the file loops).
             while (offset >= pageStart + pageSize - headerSize) {
                 if (mdb_read_alt_pg(mdb, page) != fmt.pg_size || ++steps > pageCount) return flags;
@@ -339,8 +341,8 @@ JetTable::JetTable(void* mdb, void* def) : mdb_(mdb), def_(def), name_(tableDef(
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(tableDef(def)->columns, i));
         const auto extra = extraFlags.find(col->col_num);
         JetColumn column{col->name, jetTypeOf(col->col_type), false, {}};
-        column.calculated = extra != extraFlags.end() &&
-                            (extra->second & CALCULATED_FLAGS) == CALCULATED_FLAGS;
+        column.calculated =
+            extra != extraFlags.end() && (extra->second & CALCULATED_FLAGS) == CALCULATED_FLAGS;
         column.undecodable = undecodableKind(column.type, column.calculated, col->col_type);
         columns_.push_back(std::move(column));
     }

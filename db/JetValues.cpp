@@ -54,8 +54,7 @@ double extendedDate(Stored stored) {
     if (days < 0 || seconds < 0 || ticks < 0) return NOT_A_VALUE;
     const double wholeDays = std::floor(seconds / SECONDS_PER_DAY);
     const double day = days + wholeDays - DAYS_TO_DATE_EPOCH;
-    const double fraction =
-        (seconds - wholeDays * SECONDS_PER_DAY + ticks / 1e7) / SECONDS_PER_DAY;
+    const double fraction = (seconds - wholeDays * SECONDS_PER_DAY + ticks / 1e7) / SECONDS_PER_DAY;
     return day >= 0 ? day + fraction : day - fraction;
 }
 

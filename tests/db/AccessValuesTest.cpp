@@ -62,14 +62,13 @@ TEST_F(AccessValues, EachKindReadsAsAccessMeansIt) {
              "1899-12-30T00:00:00", nullptr, 0, 0, 0, 0},
             {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
              nullptr, nullptr, nullptr, nullptr, nullptr}}}});
-    auto s = engine->define(
-        "SELECT g, b, x, ct, cm, cd, cl, co, cw, cg, cb, ci, cy, cf FROM Valori");
+    auto s =
+        engine->define("SELECT g, b, x, ct, cm, cd, cl, co, cw, cg, cb, ci, cy, cf FROM Valori");
     ASSERT_TRUE(s->open());
-    const VariantType kinds[] = {VariantType::Bstr, VariantType::I8,   VariantType::Date,
-                                 VariantType::Bstr, VariantType::Bstr, VariantType::R8,
-                                 VariantType::I4,   VariantType::Bool, VariantType::Date,
-                                 VariantType::Bstr, VariantType::I8,   VariantType::I2,
-                                 VariantType::UI1,  VariantType::R4};
+    const VariantType kinds[] = {
+        VariantType::Bstr, VariantType::I8, VariantType::Date, VariantType::Bstr, VariantType::Bstr,
+        VariantType::R8,   VariantType::I4, VariantType::Bool, VariantType::Date, VariantType::Bstr,
+        VariantType::I8,   VariantType::I2, VariantType::UI1,  VariantType::R4};
     for (int i = 0; i < 14; ++i) EXPECT_EQ(s->type(i), kinds[i]) << "field " << i;
     EXPECT_EQ(s->bytes(0), GUID);
     EXPECT_EQ(s->integer(1), 9007199254740993LL);
@@ -133,8 +132,8 @@ TEST_F(AccessValues, AnUndecodableColumnRefusesOnlyTheStatementsThatReadIt) {
     const std::string refusal =
         "la colonna Allegati della tabella Valori non può essere letta: campo a valori multipli "
         "o allegato";
-    for (const char* sql : {"SELECT Allegati FROM Valori", "SELECT n FROM Valori WHERE Allegati = 7",
-                            "SELECT * FROM Valori"}) {
+    for (const char* sql : {"SELECT Allegati FROM Valori",
+                            "SELECT n FROM Valori WHERE Allegati = 7", "SELECT * FROM Valori"}) {
         EXPECT_EQ(run(sql), -1) << sql;
         ASSERT_EQ(feedback.messages.size(), 1u) << sql;
         EXPECT_EQ(feedback.messages[0].text,
@@ -167,15 +166,24 @@ TEST(StoredValues, CalculatedDecimalsAndExtendedDates) {
         return jetvalue::extendedDate(Stored(bytes));
     };
     // 693593 days from 0001-01-01 to 1899-12-30.
-    EXPECT_EQ(date("0000000000000693593:000000000000" "0000000:7"), 0);
-    EXPECT_DOUBLE_EQ(date("0000000000000693594:000000043200" "0000000:7"), 1.5);
-    EXPECT_DOUBLE_EQ(date("0000000000000000000:000000000000" "0000000:7"), -693593);
-    for (const char* bad : {"", "0000000000000693593-000000000000" "0000000:7",
-                            "00000000000006935x3:000000000000" "0000000:7"})
+    EXPECT_EQ(date("0000000000000693593:000000000000"
+                   "0000000:7"),
+              0);
+    EXPECT_DOUBLE_EQ(date("0000000000000693594:000000043200"
+                          "0000000:7"),
+                     1.5);
+    EXPECT_DOUBLE_EQ(date("0000000000000000000:000000000000"
+                          "0000000:7"),
+                     -693593);
+    for (const char* bad : {"",
+                            "0000000000000693593-000000000000"
+                            "0000000:7",
+                            "00000000000006935x3:000000000000"
+                            "0000000:7"})
         EXPECT_TRUE(std::isnan(date(bad))) << bad;
 
-    const std::vector<unsigned char> wrapped = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                2, 0, 0, 0, 'o', 'k', 0, 0, 0};
+    const std::vector<unsigned char> wrapped = {0, 0, 0, 0, 0, 0, 0, 0,   0,   0, 0, 0, 0,
+                                                0, 0, 0, 2, 0, 0, 0, 'o', 'k', 0, 0, 0};
     const Stored inside = jetvalue::unwrapCalculated(Stored(wrapped));
     EXPECT_EQ(std::string(inside.begin(), inside.end()), "ok");
 }

@@ -34,17 +34,16 @@ TEST_F(MdbReaderCrossCheck, EveryTypeRoundTrips) {
 
 // The kinds Access 2016 and 2019 added, under the header Access 2019 writes.
 TEST_F(MdbReaderCrossCheck, LaterAccessKindsRoundTrip) {
-    const json table = {
-        {"columns", json::array({{{"name", "Guid"}, {"type", "GUID"}},
-                                 {{"name", "Grande"}, {"type", "BIGINT"}},
-                                 {{"name", "Esteso"}, {"type", "DATETIMEEXT"}}})},
-        {"rows", json::array({
-                     {"{8E39276A-BCA8-4AC4-891E-49911D8438DD}", 9007199254740993LL,
-                      "2011-06-12T08:30:00.5000001"},
-                     {"{00000000-0000-0000-0000-0000000000FF}", -9223372036854775807LL - 1,
-                      "0001-01-01T00:00:00"},
-                     {nullptr, 0, "9999-12-31T23:59:59.9999999"},
-                 })}};
+    const json table = {{"columns", json::array({{{"name", "Guid"}, {"type", "GUID"}},
+                                                 {{"name", "Grande"}, {"type", "BIGINT"}},
+                                                 {{"name", "Esteso"}, {"type", "DATETIMEEXT"}}})},
+                        {"rows", json::array({
+                                     {"{8E39276A-BCA8-4AC4-891E-49911D8438DD}", 9007199254740993LL,
+                                      "2011-06-12T08:30:00.5000001"},
+                                     {"{00000000-0000-0000-0000-0000000000FF}",
+                                      -9223372036854775807LL - 1, "0001-01-01T00:00:00"},
+                                     {nullptr, 0, "9999-12-31T23:59:59.9999999"},
+                                 })}};
     const json read = writeAndRead({{"version", 6}, {"tables", {{"Nuovi", table}}}});
     jettest::expectMdbReaderRows(read["Nuovi"], table, allRows(3));
 }

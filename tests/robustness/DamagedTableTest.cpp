@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/JetDamage.h"
@@ -82,8 +82,7 @@ TEST_P(DamagedTable, FailsItsStatementWithExitOneAndNothingWritten) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.stderrText.starts_with("Errore estrazione Select SQL\n\nSELECT "))
         << run.stderrText;
-    EXPECT_TRUE(run.stderrText.ends_with("\n\n" + expected + "\n"))
-        << run.stderrText;
+    EXPECT_TRUE(run.stderrText.ends_with("\n\n" + expected + "\n")) << run.stderrText;
     EXPECT_TRUE(fs::is_empty(out));
 }
 
@@ -128,9 +127,8 @@ TEST(StaleRowCount, BelowTheRowsConvertsAndSaysSoAboveIsRefused) {
     ASSERT_TRUE(report.contains("conteggiDiversi")) << report.dump();
     EXPECT_EQ(report["conteggiDiversi"],
               json::parse(R"([{"tabella": "Transiti", "righeDichiarate": )" +
-                          std::to_string(transits - 1) +
-                          R"(, "righeLette": )" + std::to_string(transits) +
-                          R"(, "descrizione": ")" + notice + R"("}])"));
+                          std::to_string(transits - 1) + R"(, "righeLette": )" +
+                          std::to_string(transits) + R"(, "descrizione": ")" + notice + R"("}])"));
 
     EXPECT_EQ(runs["above"].status, 1);
     EXPECT_TRUE(runs["above"].stderrText.ends_with(
@@ -165,8 +163,8 @@ TEST(LaterAccessKinds, ConvertAsThePlainTimetableOrRefuseByName) {
         for (json& row : tables["Treni"]["rows"]) row.push_back(value);
     }
     json refused = later;
-    refused["tables"]["Classifica"]["columns"][columnIndex(plain, "Classifica", "Descrizione")] =
-        {{"name", "Descrizione"}, {"type", "COMPLEX"}};
+    refused["tables"]["Classifica"]["columns"][columnIndex(plain, "Classifica", "Descrizione")] = {
+        {"name", "Descrizione"}, {"type", "COMPLEX"}};
     const std::size_t description = columnIndex(plain, "Classifica", "Descrizione");
     for (json& row : refused["tables"]["Classifica"]["rows"]) row[description] = 3;
 

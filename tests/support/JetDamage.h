@@ -194,7 +194,8 @@ inline const std::vector<JetDamage>& jetDamages() {
              b.put32(b.rowAt(second), moved);
              return "la riga 2 della pagina " + std::to_string(page) +
                     " della tabella Treni punta alla riga " + std::to_string(moved & 0xFF) +
-                    " della pagina " + std::to_string(moved >> 8) + ", già letta per un'altra riga" + DAMAGED;
+                    " della pagina " + std::to_string(moved >> 8) +
+                    ", già letta per un'altra riga" + DAMAGED;
          }},
         {"PageMapOfUnknownKind",
          [](JetBytes& b, const nlohmann::json&) {

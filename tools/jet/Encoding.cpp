@@ -147,7 +147,8 @@ std::optional<Bytes> parseExtendedDateTime(std::string_view text) {
     readNumber(plain, 17, 2, second);
     const long long days = daysSinceEpoch(year, month, day) + 693593;
     long long ticks = 0;
-    for (std::size_t i = 0; i < 7; ++i) ticks = ticks * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    for (std::size_t i = 0; i < 7; ++i)
+        ticks = ticks * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     char stored[43];
     std::snprintf(stored, sizeof stored, "%019lld:%012lld%07lld:7", days,
                   static_cast<long long>(hour * 3600 + minute * 60 + second), ticks);

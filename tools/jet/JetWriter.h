@@ -13,10 +13,11 @@
 // the first under that key; "version": <1 to 6> the format version in the
 // header (1, the default, JET 4; 2 to 6 the ACE formats of Access 2007 to 2019).
 // TYPE: BYTE INT LONG FLOAT DOUBLE BOOLEAN DATETIME TEXT MEMO GUID BIGINT
-// DATETIMEEXT COMPLEX (a complex column's key, a whole number). Values: null, numbers, true/false, "YYYY-MM-DDTHH:MM:SS"
-// (DATETIMEEXT: from year 1, with up to 7 digits of ".fffffff"), GUIDs as
-// "{8-4-4-4-12 hex digits}", UTF-8 strings. A column with "calculated": true
-// is a calculated one (Access 2010) of that result type, holding the values given. Rows are stored
+// DATETIMEEXT COMPLEX (a complex column's key, a whole number). Values:
+// null, numbers, true/false, "YYYY-MM-DDTHH:MM:SS" (DATETIMEEXT: from year 1,
+// with up to 7 digits of ".fffffff"), GUIDs as "{8-4-4-4-12 hex digits}",
+// UTF-8 strings. A column with "calculated": true is a calculated one (Access
+// 2010) of that result type, holding the values given. Rows are stored
 // in the order given; "deleted" rows stay in their slots marked deleted,
 // "overflow" rows are stored on another page behind an overflow pointer;
 // "declaredRows" is the row count the table's definition states, in place of

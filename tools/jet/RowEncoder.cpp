@@ -93,7 +93,8 @@ void RowEncoder::storedValue(std::size_t rowIndex, const Column& column, const n
     out.clear();
     std::int64_t n = 0;
     auto little = [&](std::uint64_t bits, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        for (std::size_t i = 0; i < size; ++i)
+            out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
     };
     switch (column.type) {
         case ColumnType::Boolean:

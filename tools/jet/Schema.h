@@ -32,7 +32,7 @@ enum class ColumnType : std::uint8_t {
 struct Column {
     std::string name;
     ColumnType type = ColumnType::Long;
-    int textSize = 0;    // characters, TEXT only
+    int textSize = 0;  // characters, TEXT only
     // Calculated (Access 2010): the type is its result's, each value is kept
     // in the calculated wrapper, and the column is a variable one.
     bool calculated = false;
