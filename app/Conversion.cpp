@@ -32,15 +32,13 @@ std::string everyTrainLeftOut(const Timetable& timetable, const LeftOutReport& l
     for (const LeftOutReason reason :
          {LeftOutReason::TrainCategoryMissing, LeftOutReason::TrainRunningMissing,
           LeftOutReason::TrainStationMissing}) {
-        bool occurred = false;
-        for (const LeftOutRow& row : leftOut.rows()) {
-            if (row.reason != reason) continue;
-            occurred = true;
+        leftOut.forEach(reason, [&](const LeftOutRow& row) {
             std::string key;
             for (const auto& [column, value] : row.key) key += value.plain() + '\0';
             trains.insert(std::move(key));
-        }
-        if (occurred) tables += "\n" + std::string(reasonText(reason).description);
+        });
+        if (leftOut.count(reason) > 0)
+            tables += "\n" + std::string(reasonText(reason).description);
     }
     if (trains.empty()) return "";
     const std::string count = std::to_string(trains.size());
@@ -93,10 +91,7 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
             break;
         }
     }
-    if (!failed && leftOut) {
-        reader.findLeftOutRows(timetable);
-        leftOut->sortByReason();
-    }
+    if (!failed && leftOut) reader.findLeftOutRows(timetable);
     feedback.endProgress();
     const bool closed = reader.closeDatabase();
     if (!closed || failed) return 0;

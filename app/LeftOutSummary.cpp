@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/FaultPoint.h"
 #include "platform/Text1252.h"
 
 namespace sarvello {
@@ -78,16 +79,16 @@ std::string example(const LeftOutRow& row) {
 }
 
 // The count of each category, in order of first appearance.
-std::string perCategory(const std::vector<const LeftOutRow*>& rows) {
+std::string perCategory(const LeftOutReport& report) {
     std::vector<std::pair<std::string, std::size_t>> counts;
-    for (const LeftOutRow* row : rows) {
+    report.forEach(LeftOutReason::NonPassengerCategory, [&](const LeftOutRow& row) {
         auto it = std::find_if(counts.begin(), counts.end(),
-                               [&](const auto& c) { return c.first == row->value.text; });
+                               [&](const auto& c) { return c.first == row.value.text; });
         if (it == counts.end())
-            counts.emplace_back(row->value.text, 1);
+            counts.emplace_back(row.value.text, 1);
         else
             ++it->second;
-    }
+    });
     std::string text;
     for (const auto& [category, count] : counts) {
         if (!text.empty()) text += "; ";
@@ -104,15 +105,12 @@ const ReasonText& reasonText(LeftOutReason reason) {
 
 void noteNonPassengerTrains(const Timetable& timetable, int nonPassengerMode,
                             LeftOutReport& report) {
+    faultPoint("left-out-list");
     if (nonPassengerMode != 1) return;
     for (const TrainRecord& train : timetable.trains())
         if (timetable.isPassengerCategory(train.category) != 1)
-            report.add({LeftOutReason::NonPassengerCategory,
-                        "Treni",
-                        trainKeyOf(train.key()),
-                        "Classifica.Descrizione",
-                        ReportValue::of(train.category),
-                        {}});
+            report.add({LeftOutReason::NonPassengerCategory, "Treni", trainKeyOf(train.key()),
+                        "Classifica.Descrizione", ReportValue::of(train.category), {}});
 }
 
 std::string rowCountText(const RowCountNotice& notice) {
@@ -121,25 +119,26 @@ std::string rowCountText(const RowCountNotice& notice) {
 }
 
 std::vector<std::string> leftOutSummary(const LeftOutReport& report) {
-    std::array<std::vector<const LeftOutRow*>, LEFT_OUT_REASONS> byReason;
-    for (const LeftOutRow& row : report.rows())
-        byReason[static_cast<std::size_t>(row.reason)].push_back(&row);
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < LEFT_OUT_REASONS; ++r) {
-        const auto& rows = byReason[r];
-        if (rows.empty()) continue;
-        std::string line = std::string(REASONS[r].description) + ": " + std::to_string(rows.size());
-        if (static_cast<LeftOutReason>(r) == LeftOutReason::NonPassengerCategory) {
-            line += " (" + perCategory(rows) + ")";
+        const auto reason = static_cast<LeftOutReason>(r);
+        const std::size_t rows = report.count(reason);
+        if (rows == 0) continue;
+        std::string line = std::string(REASONS[r].description) + ": " + std::to_string(rows);
+        if (reason == LeftOutReason::NonPassengerCategory) {
+            line += " (" + perCategory(report);
         } else {
             const char* separator = " (";
-            for (std::size_t i = 0; i < rows.size() && i < EXAMPLES; ++i) {
-                line += separator + example(*rows[i]);
-                separator = "; ";
-            }
-            line += rows.size() > EXAMPLES ? "; ...)" : ")";
+            report.forEach(
+                reason,
+                [&](const LeftOutRow& row) {
+                    line += separator + example(row);
+                    separator = "; ";
+                },
+                EXAMPLES);
+            if (rows > EXAMPLES) line += "; ...";
         }
-        lines.push_back(std::move(line));
+        lines.push_back(line + ")");
     }
     if (!report.checksNotRun.empty()) {
         std::string line = "Resoconto incompleto: non è stato possibile controllare ";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,36 @@ RunParameters runParametersOf(const CliOptions& options, Feedback& feedback) {
             .feedback = feedback};
 }
 
+// After the commit the communication is whole and in place, whatever fails
+// here: the words say so and name what is missing, with exit status 1.
+int sayWhatWasLeftOut(const CliOptions& options, const Timetable& timetable, int nonPassengerMode,
+                      LeftOutReport& leftOut, TerminalFeedback& feedback) {
+    const bool reported = !options.reportFile.empty();
+    try {
+        if (!options.quiet || reported)
+            noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
+        if (!options.quiet)
+            for (const std::string& line : leftOutSummary(leftOut)) feedback.noteLine(line);
+    } catch (const std::bad_alloc&) {
+        std::string missing = options.quiet ? "" : "l'elenco delle righe escluse";
+        if (reported)
+            missing += (missing.empty() ? "il resoconto \"" : " e il resoconto \"") +
+                       options.reportFile + "\"";
+        feedback.note("sarvello-cli: la comunicazione è stata scritta, ma " + missing +
+                      " no: memoria insufficiente");
+        return EXIT_FAILED;
+    }
+    if (reported) {
+        std::string error;
+        if (!writeReportFile(options.reportFile, leftOut, error)) {
+            feedback.note(reportNotWritten(options.reportFile, error));
+            return EXIT_FAILED;
+        }
+        setInterruptNotices(FOLDER_UNCHANGED, BOTH_WRITTEN);
+    }
+    return EXIT_CONVERTED;
+}
+
 int convert(const CliOptions& options, TerminalFeedback& feedback) {
     const RunParameters run = runParametersOf(options, feedback);
     const bool reported = !options.reportFile.empty();
@@ -143,19 +174,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     faultPoint("communication-placed");
     feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
                          MessageIcon::Information);
-    noteNonPassengerTrains(timetable, run.nonPassengerMode, leftOut);
-    if (!options.quiet)
-        for (const std::string& line : leftOutSummary(leftOut)) feedback.noteLine(line);
-    if (reported) {
-        std::string error;
-        if (!writeReportFile(options.reportFile, leftOut, error)) {
-            feedback.note("sarvello-cli: la comunicazione è stata scritta, ma il resoconto " +
-                          std::string("\"") + options.reportFile + "\" no: " + error);
-            return EXIT_FAILED;
-        }
-        setInterruptNotices(FOLDER_UNCHANGED, BOTH_WRITTEN);
-    }
-    return EXIT_CONVERTED;
+    return sayWhatWasLeftOut(options, timetable, run.nonPassengerMode, leftOut, feedback);
 }
 
 // Prints every finding of the folder and their count.

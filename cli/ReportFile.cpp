@@ -6,10 +6,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
+#include <random>
 #include <vector>
 
 #include "app/Conversion.h"
 #include "app/LeftOutSummary.h"
+#include "platform/FaultPoint.h"
+#include "platform/FileSystem.h"
+#include "platform/PendingFiles.h"
 #include "platform/SameFile.h"
 #include "platform/SystemReason.h"
 #include "platform/Text1252.h"
@@ -18,23 +23,11 @@ namespace sarvello::cli {
 namespace fs = std::filesystem;
 namespace {
 
-nlohmann::ordered_json jsonOf(const ReportValue& value) {
-    switch (value.kind) {
-        case ReportValue::Kind::Empty:
-            return nullptr;
-        case ReportValue::Kind::Number:
-            return value.number;
-        case ReportValue::Kind::Text:
-            break;
-    }
-    return toUtf8(value.text);
-}
-
 std::string quoted(const fs::path& path) {
     return "\"" + path.string() + "\"";
 }
 
-bool writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -45,43 +38,203 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// The report as JSON, laid out as a JSON library lays out a whole document
+// with an indent of two: the pieces are handed to write as they fill the
+// buffer, so that no more than the buffer is ever held.
+class JsonOut {
+  public:
+    explicit JsonOut(const ReportPieceWriter& write) : write_(write) { buffer_.reserve(BUFFER); }
+
+    JsonOut& raw(std::string_view text) {
+        buffer_ += text;
+        return *this;
+    }
+    // A UTF-8 text, quoted, with what JSON must escape escaped.
+    JsonOut& string(std::string_view utf8) {
+        buffer_ += '"';
+        for (const char c : utf8) {
+            switch (c) {
+                case '"':
+                    buffer_ += "\\\"";
+                    break;
+                case '\\':
+                    buffer_ += "\\\\";
+                    break;
+                case '\b':
+                    buffer_ += "\\b";
+                    break;
+                case '\f':
+                    buffer_ += "\\f";
+                    break;
+                case '\n':
+                    buffer_ += "\\n";
+                    break;
+                case '\r':
+                    buffer_ += "\\r";
+                    break;
+                case '\t':
+                    buffer_ += "\\t";
+                    break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        char escaped[8];
+                        std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                                      static_cast<unsigned>(c));
+                        buffer_ += escaped;
+                    } else {
+                        buffer_ += c;
+                    }
+            }
+        }
+        buffer_ += '"';
+        return *this;
+    }
+    JsonOut& number(std::int64_t n) {
+        buffer_ += std::to_string(n);
+        return *this;
+    }
+    JsonOut& value(const ReportValue& value) {
+        switch (value.kind) {
+            case ReportValue::Kind::Empty:
+                return raw("null");
+            case ReportValue::Kind::Number:
+                return number(value.number);
+            case ReportValue::Kind::Text:
+                break;
+        }
+        return string(toUtf8(value.text));
+    }
+    // "name": at the indent of depth.
+    JsonOut& member(int depth, std::string_view name) {
+        raw("\n").raw(std::string_view(INDENT, static_cast<std::size_t>(depth) * 2));
+        return string(name).raw(": ");
+    }
+    JsonOut& close(int depth, char bracket) {
+        raw("\n").raw(std::string_view(INDENT, static_cast<std::size_t>(depth) * 2));
+        buffer_ += bracket;
+        return *this;
+    }
+    // Hands what is in the buffer on once it is full, or now.
+    bool flush(bool now = false) {
+        if (!now && buffer_.size() < BUFFER) return ok_;
+        ok_ = ok_ && write_(buffer_);
+        buffer_.clear();
+        return ok_;
+    }
+
+  private:
+    static constexpr std::size_t BUFFER = 64 * 1024;
+    static constexpr const char* INDENT = "        ";  // four levels, the deepest there is
+
+    const ReportPieceWriter& write_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
+// An array of count elements, each written by each(i) on a line of its own
+// at depth + 1; "[]" for none.
+template <typename Each>
+void array(JsonOut& out, int depth, std::size_t count, Each each) {
+    if (count == 0) {
+        out.raw("[]");
+        return;
+    }
+    out.raw("[");
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out.raw(",");
+        out.raw("\n").raw(std::string_view("        ", static_cast<std::size_t>(depth + 1) * 2));
+        each(i);
+        out.flush();
+    }
+    out.close(depth, ']');
+}
+
+void rowJson(JsonOut& out, const LeftOutRow& row) {
+    out.raw("{");
+    out.member(3, "motivo").string(reasonText(row.reason).code).raw(",");
+    out.member(3, "tabella").string(row.table).raw(",");
+    out.member(3, "chiave");
+    if (row.key.empty()) {
+        out.raw("{}");
+    } else {
+        out.raw("{");
+        const char* separator = "";
+        for (const auto& [column, value] : row.key) {
+            out.raw(separator).member(4, column).value(value);
+            separator = ",";
+        }
+        out.close(3, '}');
+    }
+    if (!row.column.empty()) {
+        out.raw(",").member(3, "colonna").string(row.column);
+        out.raw(",").member(3, "valore").value(row.value);
+    }
+    for (const auto& [name, figure] : row.figures) out.raw(",").member(3, name).number(figure);
+    out.close(2, '}');
+}
+
 }  // namespace
 
-nlohmann::ordered_json reportJson(const LeftOutReport& report) {
-    nlohmann::ordered_json json;
-    json["completo"] = report.checksNotRun.empty();
-    json["controlliNonEseguiti"] = report.checksNotRun;
+bool writeReportJson(const LeftOutReport& report, const ReportPieceWriter& write) {
+    JsonOut out(write);
+    out.raw("{");
+    out.member(1, "completo").raw(report.checksNotRun.empty() ? "true" : "false").raw(",");
+    out.member(1, "controlliNonEseguiti");
+    array(out, 1, report.checksNotRun.size(),
+          [&](std::size_t i) { out.string(report.checksNotRun[i]); });
     // Tables that hold more rows than they count (nothing is left out), when there are any.
-    for (const RowCountNotice& notice : report.rowCounts)
-        json["conteggiDiversi"].push_back({{"tabella", notice.table},
-                                           {"righeDichiarate", notice.declared},
-                                           {"righeLette", notice.read},
-                                           {"descrizione", rowCountText(notice)}});
-    std::vector<std::size_t> counts(LEFT_OUT_REASONS, 0);
-    for (const LeftOutRow& row : report.rows()) ++counts[static_cast<std::size_t>(row.reason)];
-    json["motivi"] = nlohmann::ordered_json::array();
-    for (std::size_t r = 0; r < LEFT_OUT_REASONS; ++r) {
-        if (counts[r] == 0) continue;
-        const ReasonText& text = reasonText(static_cast<LeftOutReason>(r));
-        json["motivi"].push_back(
-            {{"motivo", text.code}, {"descrizione", text.description}, {"righe", counts[r]}});
+    if (!report.rowCounts.empty()) {
+        out.raw(",").member(1, "conteggiDiversi");
+        array(out, 1, report.rowCounts.size(), [&](std::size_t i) {
+            const RowCountNotice& notice = report.rowCounts[i];
+            out.raw("{");
+            out.member(3, "tabella").string(notice.table).raw(",");
+            out.member(3, "righeDichiarate").number(notice.declared).raw(",");
+            out.member(3, "righeLette").number(notice.read).raw(",");
+            out.member(3, "descrizione").string(rowCountText(notice));
+            out.close(2, '}');
+        });
     }
-    json["elenco"] = nlohmann::ordered_json::array();
-    for (const LeftOutRow& row : report.rows()) {
-        nlohmann::ordered_json entry;
-        entry["motivo"] = reasonText(row.reason).code;
-        entry["tabella"] = row.table;
-        nlohmann::ordered_json key = nlohmann::ordered_json::object();
-        for (const auto& [column, value] : row.key) key[std::string(column)] = jsonOf(value);
-        entry["chiave"] = key;
-        if (!row.column.empty()) {
-            entry["colonna"] = row.column;
-            entry["valore"] = jsonOf(row.value);
-        }
-        for (const auto& [name, figure] : row.figures) entry[std::string(name)] = figure;
-        json["elenco"].push_back(std::move(entry));
+    out.raw(",").member(1, "motivi");
+    std::vector<LeftOutReason> occurred;
+    for (std::size_t r = 0; r < LEFT_OUT_REASONS; ++r)
+        if (report.count(static_cast<LeftOutReason>(r)) > 0)
+            occurred.push_back(static_cast<LeftOutReason>(r));
+    array(out, 1, occurred.size(), [&](std::size_t i) {
+        const ReasonText& text = reasonText(occurred[i]);
+        out.raw("{");
+        out.member(3, "motivo").string(text.code).raw(",");
+        out.member(3, "descrizione").string(text.description).raw(",");
+        out.member(3, "righe").number(static_cast<std::int64_t>(report.count(occurred[i])));
+        out.close(2, '}');
+    });
+    out.raw(",").member(1, "elenco");
+    std::size_t rows = 0;
+    for (const LeftOutReason reason : occurred) rows += report.count(reason);
+    if (rows == 0) {
+        out.raw("[]");
+    } else {
+        out.raw("[");
+        bool first = true;
+        report.forEach([&](const LeftOutRow& row) {
+            out.raw(first ? "\n    " : ",\n    ");
+            first = false;
+            rowJson(out, row);
+            out.flush();
+        });
+        out.close(1, ']');
     }
-    return json;
+    out.close(0, '}').raw("\n");
+    return out.flush(true);
+}
+
+std::string reportJsonText(const LeftOutReport& report) {
+    std::string text;
+    writeReportJson(report, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 std::optional<ReportPathProblem> reportPathProblem(const fs::path& path, const fs::path& database,
@@ -115,32 +268,106 @@ std::optional<ReportPathProblem> reportPathProblem(const fs::path& path, const f
     return std::nullopt;
 }
 
-bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::string& error) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "non è possibile creare un file nella cartella " + quoted(folder) + ": " +
-                systemReason(errno);
+std::string reportNotWritten(const fs::path& path, std::string_view why) {
+    return "sarvello-cli: la comunicazione è stata scritta, ma il resoconto " + quoted(path) +
+           " no: " + std::string(why);
+}
+
+namespace {
+
+// The temporary beside the report, noted as the run's own before it is
+// made, as the communication's are: a signal removes it. Its name ends in
+// random letters, so that no file but one of ours can bear it.
+struct Temporary {
+    os::Handle folder;
+    int fd = -1;
+    int slot = -1;
+    std::string name;
+
+    ~Temporary() {
+        if (fd >= 0) ::close(fd);
+        if (slot >= 0) {
+            ::unlinkat(static_cast<int>(folder.native()), name.c_str(), 0);
+            pending::drop(slot);
+        }
+    }
+    // errno when false.
+    bool make(const fs::path& in, const fs::path& file) {
+        if (const os::Error error = os::openFolder(in, folder)) {
+            errno = error;
+            return false;
+        }
+        static constexpr char LETTERS[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device random;
+        std::uniform_int_distribution<std::size_t> letter(0, sizeof LETTERS - 2);
+        for (int tries = 0; tries < 100; ++tries) {
+            name = "." + file.filename().string() + ".";
+            for (int i = 0; i < 6; ++i) name += LETTERS[letter(random)];
+            slot = pending::add(folder, name.c_str());
+            if (slot < 0) {
+                errno = EMFILE;
+                return false;
+            }
+            // Readable as any file the user makes (the umask applies).
+            fd = ::openat(static_cast<int>(folder.native()), name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) return true;
+            const int cause = errno;
+            pending::drop(slot);
+            slot = -1;
+            errno = cause;
+            if (cause != EEXIST) return false;
+        }
         return false;
     }
-    // Readable as any file the user makes; mkstemp makes it private.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool written = ::fchmod(fd, 0666 & ~mask) == 0 &&
-                   writeAll(fd, reportJson(report).dump(2) + "\n") && ::fsync(fd) == 0;
-    int cause = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        cause = errno;
+    // In place of target; errno when false, and the temporary is then removed.
+    bool place(const fs::path& target) {
+        if (::renameat(static_cast<int>(folder.native()), name.c_str(), AT_FDCWD,
+                       target.c_str()) != 0)
+            return false;
+        pending::drop(slot);
+        slot = -1;
+        return true;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    if (written) cause = errno;
-    ::unlink(temporary.c_str());
-    error =
-        (written ? "non può prendere il posto di " + quoted(path) : "la scrittura non è riuscita") +
-        ": " + systemReason(cause);
-    return false;
+};
+
+}  // namespace
+
+bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::string& error) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    Temporary temporary;
+    try {
+        if (!temporary.make(folder, path)) {
+            error = "non è possibile creare un file nella cartella " + quoted(folder) + ": " +
+                    systemReason(errno);
+            return false;
+        }
+        faultPoint("writing-report");  // the temporary made, nothing in it yet
+        const int fd = temporary.fd;
+        bool written = writeReportJson(
+            report, [fd](std::string_view piece) { return writeAll(fd, piece); });
+        written = written && ::fsync(fd) == 0;
+        int cause = errno;
+        temporary.fd = -1;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            cause = errno;
+        }
+        if (!written) {
+            error = "la scrittura non è riuscita: " + systemReason(cause);
+            return false;
+        }
+        if (!temporary.place(path)) {
+            error = "non può prendere il posto di " + quoted(path) + ": " + systemReason(errno);
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The temporary goes with temporary.
+        error = "memoria insufficiente";
+        return false;
+    }
 }
 
 }  // namespace sarvello::cli

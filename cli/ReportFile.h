@@ -4,16 +4,23 @@
 // written under a temporary name, put in place only when whole.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "model/LeftOutReport.h"
 
 namespace sarvello::cli {
 
-nlohmann::ordered_json reportJson(const LeftOutReport& report);
+// Takes the next piece of a report's text; false when it could not.
+using ReportPieceWriter = std::function<bool(std::string_view)>;
+
+// Hands the report's JSON to write a piece at a time, as it is made, so
+// that a report of any size takes a small buffer; false when write failed.
+bool writeReportJson(const LeftOutReport& report, const ReportPieceWriter& write);
+// The same as one text.
+std::string reportJsonText(const LeftOutReport& report);
 
 // Why the report may not go to path (Italian), or nothing: it must not be
 // the database, a file the run writes in the output folder, a
@@ -27,8 +34,13 @@ std::optional<ReportPathProblem> reportPathProblem(const std::filesystem::path& 
                                                    const std::filesystem::path& outputDir);
 
 // Writes the report to path; false with the reason (Italian) when it could
-// not, and then path is as it was.
+// not, memory running out among them, and then path is as it was and no
+// temporary is left. The temporary is the run's own from the moment it is
+// made: a signal meanwhile removes it.
 bool writeReportFile(const std::filesystem::path& path, const LeftOutReport& report,
                      std::string& error);
+
+// The words for a report that could not be written, after the communication was.
+std::string reportNotWritten(const std::filesystem::path& path, std::string_view why);
 
 }  // namespace sarvello::cli

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <new>
 #include <string>
 
@@ -12,7 +12,7 @@ namespace sarvello {
 namespace {
 
 // The first five fields of a row of a table that names a train.
-std::vector<std::pair<std::string_view, ReportValue>> trainKeyAt(SqlStatement& row) {
+FixedList<ReportField, MAX_KEY_FIELDS> trainKeyAt(SqlStatement& row) {
     return {{"Treno", fieldValue(row.field(0))},
             {"ValidoDa", fieldValue(row.field(1))},
             {"ValidoA", fieldValue(row.field(2))},
@@ -87,12 +87,12 @@ bool everyTrainTakenOnce(Checks& checks, const Timetable& timetable) {
 // rows taken that share their key with another.
 void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport& report) {
     if (everyTrainTakenOnce(checks, timetable)) return;
-    struct Repeats {
-        std::int64_t rows = 0;
-        std::vector<std::pair<std::string_view, ReportValue>> key;
-    };
-    std::map<std::string, Repeats> taken;  // by the key's bytes, as records compare them
-    std::vector<Repeats*> inOrder;
+    // Each key taken, once, in the order first taken: its rows are counted
+    // by the key's bytes, as records compare them, and its fields kept
+    // packed until the count is known.
+    std::unordered_map<std::string, std::size_t> takenAt;
+    std::vector<std::int64_t> takenRows;
+    LeftOutReport takenKeys;
     struct Join {
         LeftOutReason missing;
         std::string_view column;
@@ -122,11 +122,12 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
                 dropped = dropped || counts[j] == 0;
             }
             if (!dropped) {
-                Repeats& repeats = taken[keyBytes(row)];
-                if (repeats.rows++ == 0) {
-                    repeats.key = trainKeyAt(row);
-                    inOrder.push_back(&repeats);
+                const auto [taken, first] = takenAt.try_emplace(keyBytes(row), takenRows.size());
+                if (first) {
+                    takenRows.push_back(0);
+                    takenKeys.add({LeftOutReason::TrainRepeated, "Treni", trainKeyAt(row), {}, {}, {}});
                 }
+                ++takenRows[taken->second];
             }
             for (int j = 0; j < 4; ++j) {
                 const bool fault = dropped ? counts[j] == 0 : counts[j] > 1;
@@ -138,17 +139,17 @@ void checkTrainHeaders(Checks& checks, const Timetable& timetable, LeftOutReport
                                 fieldValue(row.field(VALUE[j])),
                                 {}};
                 if (!dropped) left.figures.push_back({"righe", counts[j]});
-                report.add(std::move(left));
+                report.add(left);
             }
         });
-    for (Repeats* repeats : inOrder)
-        if (repeats->rows > 1)
-            report.add({LeftOutReason::TrainRepeated,
-                        "Treni",
-                        std::move(repeats->key),
-                        {},
-                        {},
-                        {{"righe", repeats->rows}}});
+    std::size_t next = 0;
+    takenKeys.forEach(LeftOutReason::TrainRepeated, [&](const LeftOutRow& taken) {
+        const std::int64_t rows = takenRows[next++];
+        if (rows <= 1) return;
+        LeftOutRow repeated = taken;
+        repeated.figures = {{"righe", rows}};
+        report.add(repeated);
+    });
 }
 
 void checkContracts(Checks& checks, LeftOutReport& report) {
@@ -185,19 +186,22 @@ bool everyTransitTakenOnce(Checks& checks, const Timetable& timetable,
             if (transits[i].progr == transits[i - 1].progr) return false;
         delivered += static_cast<std::int64_t>(transits.size());
     }
-    const LeftOutRow* previous = nullptr;
-    for (const LeftOutRow& row : report.rows()) {
-        if (row.reason != LeftOutReason::TransitWithoutTrain) continue;
-        if (previous && previous->key.size() == row.key.size() &&
-            std::equal(row.key.begin(), row.key.end(), previous->key.begin(),
+    bool repeated = false;
+    bool first = true;
+    FixedList<ReportField, MAX_KEY_FIELDS> previous;
+    report.forEach(LeftOutReason::TransitWithoutTrain, [&](const LeftOutRow& row) {
+        if (!first && previous.size() == row.key.size() &&
+            std::equal(row.key.begin(), row.key.end(), previous.begin(),
                        [](const auto& a, const auto& b) {
                            return a.second.number == b.second.number &&
                                   a.second.text == b.second.text;
                        }))
-            return false;
-        previous = &row;
+            repeated = true;
+        previous = row.key;
+        first = false;
         ++delivered;
-    }
+    });
+    if (repeated) return false;
     return checks.rowsOf("Transiti") == delivered;
 }
 
@@ -216,7 +220,7 @@ void checkTransits(Checks& checks, const Timetable& timetable, LeftOutReport& re
                                    fieldValue(row.field(6)),
                                    {}};
                    left.key.push_back({"Progr", fieldValue(row.field(5))});
-                   report.add(std::move(left));
+                   report.add(left);
                });
 }
 

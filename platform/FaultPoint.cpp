@@ -4,13 +4,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace sarvello {
 namespace {
 
 struct Armed {
-    int signal = 0;  // 0: no point armed
+    int signal = 0;  // 0: no signal
+    bool outOfMemory = false;
     long count = 0;
     std::string name;
     std::atomic<long> passed{0};
@@ -29,6 +31,7 @@ Armed& armed() {
         p->count = std::atol(std::string(value.substr(first + 1, second - first - 1)).c_str());
         p->name = value.substr(second + 1);
         p->signal = action == "stop" ? SIGSTOP : action == "kill" ? SIGKILL : 0;
+        p->outOfMemory = action == "out-of-memory";
         return p;
     }();
     return *point;
@@ -38,8 +41,10 @@ Armed& armed() {
 
 void faultPoint(std::string_view name) {
     Armed& point = armed();
-    if (point.signal == 0 || name != point.name) return;
-    if (point.passed.fetch_add(1) + 1 == point.count) ::raise(point.signal);
+    if ((point.signal == 0 && !point.outOfMemory) || name != point.name) return;
+    if (point.passed.fetch_add(1) + 1 != point.count) return;
+    if (point.outOfMemory) throw std::bad_alloc();
+    ::raise(point.signal);
 }
 
 }  // namespace sarvello

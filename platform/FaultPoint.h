@@ -3,7 +3,8 @@
 // the moment under test or to see what a kill (or a power cut) there would
 // leave. The environment variable SARVELLO_FAULT_POINT names one point as
 // ACTION:COUNT:NAME, the action "stop" (SIGSTOP, for the test to act on the
-// process) or "kill" (SIGKILL), taken the COUNT-th time (from 1) the program
+// process), "kill" (SIGKILL) or "out-of-memory" (std::bad_alloc thrown, as
+// where the memory runs out), taken the COUNT-th time (from 1) the program
 // passes the point NAME. Without the variable a point costs one comparison.
 
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopRun.h"
 
+#include <new>
+
 #include "app/Conversion.h"
 #include "app/LeftOutSummary.h"
 #include "app/Messages.h"
@@ -10,6 +12,12 @@
 #include "platform/Clock.h"
 
 namespace sarvello::desktop {
+namespace {
+
+constexpr const char* LEFT_OUT_LIST_OUT_OF_MEMORY =
+    "L'elenco delle righe escluse non è disponibile: memoria insufficiente";
+
+}  // namespace
 
 int generateCommunication(MainWindow& window, const Timetable& timetable,
                           const std::filesystem::path& database, int numberChangeMode,
@@ -48,10 +56,16 @@ void runConversion(MainWindow& window) {
             if (confirmed && generateCommunication(window, timetable, *database, numberChangeMode,
                                                    nonPassengerMode) == 1) {
                 // What was left out, if anything, behind the box's details.
-                noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
+                // The communication is in place by now: memory running out
+                // here costs only the details, and they say so.
                 std::string details;
-                for (const std::string& line : leftOutSummary(leftOut))
-                    details += (details.empty() ? "" : "\n") + line;
+                try {
+                    noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
+                    for (const std::string& line : leftOutSummary(leftOut))
+                        details += (details.empty() ? "" : "\n") + line;
+                } catch (const std::bad_alloc&) {
+                    details = LEFT_OUT_LIST_OUT_OF_MEMORY;
+                }
                 window.showDetailedMessage(messages::GENERATION_SUCCEEDED, details,
                                            MessageCaption::Application, MessageIcon::Information);
             }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -15,7 +18,9 @@
 #include "cli/BatchRun.h"
 #include "cli/ReportFile.h"
 #include "db/TimetableDatabase.h"
+#include "support/CliProcess.h"
 #include "support/CommunicationFileNames.h"
+#include "platform/Text1252.h"
 #include "support/RecordingFeedback.h"
 
 namespace sarvello::testing {
@@ -107,14 +112,13 @@ TEST_F(LeftOutReportTest, EachReasonIsListedWithItsRows) {
     load(timetableWithEveryFault());
     EXPECT_TRUE(feedback.messages.empty());
     const fs::path expected = fs::path(SARVELLO_SOURCE_DIR) / "tests/cli/left-out";
-    EXPECT_EQ(cli::reportJson(report).dump(2) + "\n", readFile(expected / "report.json"));
+    EXPECT_EQ(cli::reportJsonText(report), readFile(expected / "report.json"));
     std::string summary;
     for (const std::string& line : leftOutSummary(report)) summary += line + "\n";
     EXPECT_EQ(summary, readFile(expected / "summary.txt"));
-    std::vector<bool> seen(LEFT_OUT_REASONS, false);
-    for (const LeftOutRow& row : report.rows()) seen[static_cast<std::size_t>(row.reason)] = true;
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), LEFT_OUT_REASONS)
-        << "the database has a row for each reason";
+    for (std::size_t r = 0; r < LEFT_OUT_REASONS; ++r)
+        EXPECT_GT(report.count(static_cast<LeftOutReason>(r)), 0u)
+            << "the database has a row for each reason";
 }
 
 TEST_F(LeftOutReportTest, ACleanDatabaseLeavesNothingOut) {
@@ -124,8 +128,9 @@ TEST_F(LeftOutReportTest, ACleanDatabaseLeavesNothingOut) {
     EXPECT_TRUE(report.empty());
     EXPECT_TRUE(report.checksNotRun.empty());
     EXPECT_TRUE(leftOutSummary(report).empty());
-    EXPECT_EQ(cli::reportJson(report).dump(),
-              R"({"completo":true,"controlliNonEseguiti":[],"motivi":[],"elenco":[]})");
+    EXPECT_EQ(cli::reportJsonText(report),
+              "{\n  \"completo\": true,\n  \"controlliNonEseguiti\": [],\n  \"motivi\": [],\n"
+              "  \"elenco\": []\n}\n");
 }
 
 TEST_F(LeftOutReportTest, TheCommunicationIsTheSameWithTheReportAndWithout) {
@@ -195,6 +200,61 @@ TEST_F(LeftOutReportTest, TheBatchProgramSaysWhatWasLeftOut) {
     }
 }
 
+// The report is written as it is made; it reads as a JSON library writes the
+// same document whole, texts with what JSON escapes among them.
+TEST(ReportJson, IsLaidOutAsAJsonLibraryLaysOutTheWholeDocument) {
+    const std::string hostile = "quote \" backslash \\ \b\f\n\r\t \x01\x1b[31m \x7f \x81 \xe9";
+    LeftOutReport report;
+    report.checksNotRun = {"le righe di Treni", "i nomi di \"Stazioni\""};
+    report.rowCounts = {{"Transiti", 41, 42}, {"Città", 0, 1}};
+    report.add({LeftOutReason::TextCut,
+                "Stazioni",
+                {{"Stazione", ReportValue::of(hostile)}},
+                "Nome",
+                ReportValue::of(hostile),
+                {{"lunghezza", 70}, {"larghezza", 63}}});
+    report.add({LeftOutReason::TrainRepeated, "Treni", trainKeyOf({-7, "A", "B", "", ""}), {}, {},
+                {{"righe", 2}}});
+    report.add({LeftOutReason::TrainMultiplied, "Treni", {{"Treno", {}}}, "Classifica", {}, {}});
+
+    nlohmann::ordered_json whole;
+    whole["completo"] = false;
+    whole["controlliNonEseguiti"] = report.checksNotRun;
+    for (const RowCountNotice& notice : report.rowCounts)
+        whole["conteggiDiversi"].push_back({{"tabella", notice.table},
+                                            {"righeDichiarate", notice.declared},
+                                            {"righeLette", notice.read},
+                                            {"descrizione", rowCountText(notice)}});
+    whole["motivi"] = nlohmann::ordered_json::array();
+    whole["elenco"] = nlohmann::ordered_json::array();
+    auto valueOf = [](const ReportValue& v) -> nlohmann::ordered_json {
+        if (v.kind == ReportValue::Kind::Empty) return nullptr;
+        if (v.kind == ReportValue::Kind::Number) return v.number;
+        return toUtf8(v.text);
+    };
+    for (std::size_t r = 0; r < LEFT_OUT_REASONS; ++r) {
+        const auto reason = static_cast<LeftOutReason>(r);
+        if (report.count(reason) == 0) continue;
+        whole["motivi"].push_back({{"motivo", reasonText(reason).code},
+                                   {"descrizione", reasonText(reason).description},
+                                   {"righe", report.count(reason)}});
+    }
+    report.forEach([&](const LeftOutRow& row) {
+        nlohmann::ordered_json entry;
+        entry["motivo"] = reasonText(row.reason).code;
+        entry["tabella"] = row.table;
+        entry["chiave"] = nlohmann::ordered_json::object();
+        for (const auto& [column, value] : row.key) entry["chiave"][std::string(column)] = valueOf(value);
+        if (!row.column.empty()) {
+            entry["colonna"] = row.column;
+            entry["valore"] = valueOf(row.value);
+        }
+        for (const auto& [name, figure] : row.figures) entry[std::string(name)] = figure;
+        whole["elenco"].push_back(entry);
+    });
+    EXPECT_EQ(cli::reportJsonText(report), whole.dump(2) + "\n");
+}
+
 // Where --report may not write, and why.
 TEST_F(LeftOutReportTest, TheReportPathReplacesNothingOfTheRun) {
     const fs::path database = cleanTimetable().write(folder.path());
@@ -236,7 +296,7 @@ TEST_F(LeftOutReportTest, TheReportFileIsWrittenWholeOrNotAtAll) {
     std::ofstream(path) << "an earlier report";
     std::string error;
     ASSERT_TRUE(cli::writeReportFile(path, report, error)) << error;
-    EXPECT_EQ(readFile(path), cli::reportJson(report).dump(2) + "\n");
+    EXPECT_EQ(readFile(path), cli::reportJsonText(report));
 
     // A folder in the way, which the whole file cannot replace: it stays as
     // it was, and no temporary is left beside it.
@@ -253,6 +313,103 @@ TEST_F(LeftOutReportTest, TheReportFileIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(cli::writeReportFile(folder / "missing" / "report.json", report, error));
     EXPECT_FALSE(error.empty());
 }
+
+// The endings after the commit, through the real program: what fails once
+// the communication is in place (memory running out while the left-out rows
+// are listed or reported, a signal while the report is written) leaves the
+// new communication whole, the earlier report as it was and no temporary,
+// and the words say what was written and what was not.
+class AfterTheCommit : public LeftOutReportTest {
+  protected:
+    void SetUp() override {
+        database_ = timetableWithEveryFault().write(folder.path());
+        fs::create_directory(folder / "out");
+        std::ofstream(folder / "report.json") << "an earlier report";
+        // The communication as a run that fails in nothing writes it.
+        fs::create_directory(folder / "expected");
+        CliProcess sound(SARVELLO_CLI, arguments(folder / "expected", {"--quiet"}),
+                         folder / "stderr.txt");
+        ASSERT_EQ(sound.wait(), 0) << sound.errors();
+    }
+
+    std::vector<std::string> arguments(const fs::path& out, std::vector<std::string> more) const {
+        std::vector<std::string> all = {database_.string(), out.string(), "--passenger-category",
+                                        "Regionale", "--creation-date", "20260101"};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
+
+    // The new communication in out, the earlier report, nothing more.
+    void expectCommunicationAndEarlierReport() {
+        for (const std::string& name : communicationFileSet())
+            EXPECT_EQ(readFile(folder / "out" / name), readFile(folder / "expected" / name))
+                << name;
+        EXPECT_EQ(readFile(folder / "report.json"), "an earlier report");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.insert(entry.path().filename());
+        EXPECT_EQ(names, (std::set<std::string>{"expected", "orario.mdb", "out", "report.json",
+                                                "stderr.txt"}));
+    }
+
+    fs::path database_;
+};
+
+TEST_F(AfterTheCommit, MemoryRunningOutSaysTheCommunicationWasWritten) {
+    const std::string success = std::string(messages::GENERATION_SUCCEEDED) + "\n";
+    const std::string reportNamed = "\"" + (folder / "report.json").string() + "\"";
+    struct Case {
+        const char* faultPoint;
+        std::vector<std::string> more;
+        std::string stderrText;
+    };
+    const Case cases[] = {
+        {"out-of-memory:1:left-out-list",
+         {"--report", (folder / "report.json").string()},
+         success +
+             "sarvello-cli: la comunicazione è stata scritta, ma l'elenco delle righe escluse e il "
+             "resoconto " +
+             reportNamed + " no: memoria insufficiente\n"},
+        {"out-of-memory:1:left-out-list",
+         {},
+         success +
+             "sarvello-cli: la comunicazione è stata scritta, ma l'elenco delle righe escluse no: "
+             "memoria insufficiente\n"},
+        {"out-of-memory:1:writing-report",
+         {"--quiet", "--report", (folder / "report.json").string()},
+         success + "sarvello-cli: la comunicazione è stata scritta, ma il resoconto " +
+             reportNamed + " no: memoria insufficiente\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder / "out");
+        fs::create_directory(folder / "out");
+        CliProcess run(SARVELLO_CLI, arguments(folder / "out", c.more), folder / "stderr.txt",
+                       {.faultPoint = c.faultPoint});
+        EXPECT_EQ(run.wait(), 1) << c.faultPoint;
+        EXPECT_EQ(run.errors(), c.stderrText) << c.faultPoint;
+        expectCommunicationAndEarlierReport();
+    }
+}
+
+class SignalWhileReporting : public AfterTheCommit, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWhileReporting, RemovesTheTemporaryAndSaysTheReportWasNotWritten) {
+    const int signal = GetParam();
+    CliProcess run(SARVELLO_CLI,
+                   arguments(folder / "out", {"--quiet", "--report", (folder / "report.json").string()}),
+                   folder / "stderr.txt", {.faultPoint = "stop:1:writing-report"});
+    ASSERT_TRUE(run.waitUntilHeld()) << run.errors();
+    run.signal(signal);
+    run.letGoOn();
+    EXPECT_EQ(run.wait(), 128 + signal);
+    EXPECT_EQ(run.errors(), std::string(messages::GENERATION_SUCCEEDED) +
+                                "\nsarvello-cli: interrotto; la comunicazione è stata scritta, il "
+                                "resoconto no.\n");
+    expectCommunicationAndEarlierReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileReporting, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace sarvello::testing

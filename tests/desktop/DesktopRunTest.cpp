@@ -372,6 +372,33 @@ TEST_F(DesktopRunTest, AQueryThatFindsNoRowsStillLeadsToTheParametersDialog) {
     EXPECT_GT(fs::file_size(folder / "out" / "LV_DTORA.TXT"), 0u);
 }
 
+// Memory running out once the communication is in place, while the list of
+// what was left out is made: the box still says the conversion succeeded,
+// and its details say the list is missing.
+TEST_F(DesktopRunTest, MemoryRunningOutAfterTheCommitCostsOnlyTheDetails) {
+    SeenMessage success;
+    {
+        // Read by the program's first fault point: ctest runs each case in a
+        // process of its own.
+        struct OutOfMemoryAt {
+            OutOfMemoryAt() { ::setenv("SARVELLO_FAULT_POINT", "out-of-memory:1:left-out-list", 1); }
+            ~OutOfMemoryAt() { ::unsetenv("SARVELLO_FAULT_POINT"); }
+        } const outOfMemory;
+        ModalScript script;
+        script.then(chooseFile(database))
+            .then(parameters({"Regionale", "Diretto"}))
+            .then(chooseFile(folder / "out" / "LV_PROTO.TXT"))
+            .then(answerQuestion(QMessageBox::Yes))
+            .then(acknowledge(success));
+        run();
+    }
+    EXPECT_EQ(success.text, qs(messages::GENERATION_SUCCEEDED));
+    EXPECT_EQ(success.icon, QMessageBox::Information);
+    EXPECT_EQ(success.details,
+              QStringLiteral("L'elenco delle righe escluse non è disponibile: memoria insufficiente"));
+    EXPECT_EQ(namesIn(folder / "out"), COMMUNICATION);
+}
+
 TEST_F(DesktopRunTest, AFailedQueryEndsTheRunAfterItsMessageAndWritesNothing) {
     nlohmann::json description = fixture("timetable.json");
     description["tables"]["Treni"]["rows"][1][7] = nullptr;  // a train without OraArrivo

@@ -213,11 +213,14 @@ TEST(RepeatedCodes, RunningOutOfMemoryIsAMessageAndExitOne) {
     fs::create_directory(out);
     jet::writeDatabase(description, database);
 
-    const CliRun run = runCli(database, out, rlim_t{256} << 20);
+    const CliRun run = runCli(database, out, rlim_t{256} << 20,
+                              {"--quiet", "--report", (folder / "report.json").string()});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.stderrText, "Memoria insufficiente in fase di estrazione intestazione treni\n");
     EXPECT_TRUE(fs::is_empty(out));
+    // Nor a report, nor its temporary.
+    EXPECT_EQ(entriesOf(folder.path()), (std::set<std::string>{"orario.mdb", "out", "stderr.txt"}));
 #endif
 }
 
