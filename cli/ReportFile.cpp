@@ -1,8 +1,6 @@
 #include "cli/ReportFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fcntl.h>  // renameat, AT_FDCWD
 
 #include <cerrno>
 #include <cstdio>
@@ -25,17 +23,6 @@ namespace {
 
 std::string quoted(const fs::path& path) {
     return "\"" + path.string() + "\"";
-}
-
-bool writeAll(int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The report as JSON, laid out as a JSON library lays out a whole document
@@ -278,59 +265,71 @@ namespace {
 // The temporary beside the report, noted as the run's own before it is
 // made, as the communication's are: a signal removes it. Its name ends in
 // random letters, so that no file but one of ours can bear it.
-struct Temporary {
-    os::Handle folder;
-    int fd = -1;
-    int slot = -1;
-    std::string name;
-
+class Temporary {
+  public:
     ~Temporary() {
-        if (fd >= 0) ::close(fd);
-        if (slot >= 0) {
-            ::unlinkat(static_cast<int>(folder.native()), name.c_str(), 0);
-            pending::drop(slot);
+        file_.close();
+        if (slot_ >= 0) {
+            os::remove(folder_, name_);
+            pending::drop(slot_);
         }
     }
-    // errno when false.
-    bool make(const fs::path& in, const fs::path& file) {
-        if (const os::Error error = os::openFolder(in, folder)) {
-            errno = error;
-            return false;
-        }
+    const os::Handle& file() const { return file_; }
+
+    os::Error make(const fs::path& folder, const fs::path& target) {
+        if (const os::Error error = os::openFolder(folder, folder_)) return error;
         static constexpr char LETTERS[] =
             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         std::random_device random;
         std::uniform_int_distribution<std::size_t> letter(0, sizeof LETTERS - 2);
-        for (int tries = 0; tries < 100; ++tries) {
-            name = "." + file.filename().string() + ".";
-            for (int i = 0; i < 6; ++i) name += LETTERS[letter(random)];
-            slot = pending::add(folder, name.c_str());
-            if (slot < 0) {
-                errno = EMFILE;
-                return false;
+        os::Error error = EEXIST;
+        for (int tries = 0; tries < 100 && error == EEXIST; ++tries) {
+            name_ = "." + target.filename().string() + ".";
+            for (int i = 0; i < 6; ++i) name_ += LETTERS[letter(random)];
+            slot_ = pending::add(folder_, name_.c_str());
+            if (slot_ < 0) return EMFILE;
+            error = os::createNew(folder_, name_, file_);
+            if (error != 0) {
+                pending::drop(slot_);
+                slot_ = -1;
             }
-            // Readable as any file the user makes (the umask applies).
-            fd = ::openat(static_cast<int>(folder.native()), name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) return true;
-            const int cause = errno;
-            pending::drop(slot);
-            slot = -1;
-            errno = cause;
-            if (cause != EEXIST) return false;
         }
-        return false;
+        return error;
     }
-    // In place of target; errno when false, and the temporary is then removed.
-    bool place(const fs::path& target) {
-        if (::renameat(static_cast<int>(folder.native()), name.c_str(), AT_FDCWD,
+    // Written whole, on the disk and closed.
+    os::Error finish() {
+        os::Error error = os::syncFile(file_);
+        const os::Error closed = file_.close();
+        return error != 0 ? error : closed;
+    }
+    // In place of target, an older file of that name replaced.
+    os::Error place(const fs::path& target) {
+        if (::renameat(static_cast<int>(folder_.native()), name_.c_str(), AT_FDCWD,
                        target.c_str()) != 0)
-            return false;
-        pending::drop(slot);
-        slot = -1;
-        return true;
+            return errno;
+        pending::drop(slot_);
+        slot_ = -1;
+        return 0;
     }
+
+  private:
+    os::Handle folder_;
+    os::Handle file_;
+    int slot_ = -1;
+    std::string name_;
 };
+
+// All of text into file; the failure's errno, or 0.
+os::Error writeAll(const os::Handle& file, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t written = 0;
+        if (const os::Error error = os::write(file, text.data(), text.size(), written))
+            return error;
+        if (written == 0) return EIO;
+        text.remove_prefix(written);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -338,28 +337,24 @@ bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::str
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     Temporary temporary;
     try {
-        if (!temporary.make(folder, path)) {
+        if (const os::Error cause = temporary.make(folder, path)) {
             error = "non è possibile creare un file nella cartella " + quoted(folder) + ": " +
-                    systemReason(errno);
+                    systemReason(cause);
             return false;
         }
         faultPoint("writing-report");  // the temporary made, nothing in it yet
-        const int fd = temporary.fd;
-        bool written = writeReportJson(
-            report, [fd](std::string_view piece) { return writeAll(fd, piece); });
-        written = written && ::fsync(fd) == 0;
-        int cause = errno;
-        temporary.fd = -1;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            cause = errno;
-        }
-        if (!written) {
+        os::Error cause = 0;
+        writeReportJson(report, [&](std::string_view piece) {
+            cause = writeAll(temporary.file(), piece);
+            return cause == 0;
+        });
+        if (cause == 0) cause = temporary.finish();
+        if (cause != 0) {
             error = "la scrittura non è riuscita: " + systemReason(cause);
             return false;
         }
-        if (!temporary.place(path)) {
-            error = "non può prendere il posto di " + quoted(path) + ": " + systemReason(errno);
+        if ((cause = temporary.place(path)) != 0) {
+            error = "non può prendere il posto di " + quoted(path) + ": " + systemReason(cause);
             return false;
         }
         return true;
