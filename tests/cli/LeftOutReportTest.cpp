@@ -18,10 +18,10 @@
 #include "cli/BatchRun.h"
 #include "cli/ReportFile.h"
 #include "db/TimetableDatabase.h"
-#include "support/CliProcess.h"
 #include "support/CommunicationFileNames.h"
 #include "platform/Text1252.h"
 #include "support/RecordingFeedback.h"
+#include "tests/robustness/CliProcess.h"
 
 namespace sarvello::testing {
 namespace {
@@ -327,9 +327,19 @@ class AfterTheCommit : public LeftOutReportTest {
         std::ofstream(folder / "report.json") << "an earlier report";
         // The communication as a run that fails in nothing writes it.
         fs::create_directory(folder / "expected");
-        CliProcess sound(SARVELLO_CLI, arguments(folder / "expected", {"--quiet"}),
-                         folder / "stderr.txt");
-        ASSERT_EQ(sound.wait(), 0) << sound.errors();
+        std::string errors;
+        ASSERT_EQ(start(arguments(folder / "expected", {"--quiet"})).wait(&errors), 0) << errors;
+    }
+
+    // sarvello-cli with args, its standard error in stderr.txt.
+    CliRun start(const std::vector<std::string>& args, const std::string& faultPoint = "") {
+        CliRun run{.errors = folder / "stderr.txt"};
+        const CliStart how{.args = args,
+                           .err = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                           .faultPoint = faultPoint};
+        run.pid = spawnCli(how);
+        ::close(how.err);
+        return run;
     }
 
     std::vector<std::string> arguments(const fs::path& out, std::vector<std::string> more) const {
@@ -383,10 +393,10 @@ TEST_F(AfterTheCommit, MemoryRunningOutSaysTheCommunicationWasWritten) {
     for (const Case& c : cases) {
         fs::remove_all(folder / "out");
         fs::create_directory(folder / "out");
-        CliProcess run(SARVELLO_CLI, arguments(folder / "out", c.more), folder / "stderr.txt",
-                       {.faultPoint = c.faultPoint});
-        EXPECT_EQ(run.wait(), 1) << c.faultPoint;
-        EXPECT_EQ(run.errors(), c.stderrText) << c.faultPoint;
+        std::string errors;
+        EXPECT_EQ(start(arguments(folder / "out", c.more), c.faultPoint).wait(&errors), 1)
+            << c.faultPoint;
+        EXPECT_EQ(errors, c.stderrText) << c.faultPoint;
         expectCommunicationAndEarlierReport();
     }
 }
@@ -395,14 +405,15 @@ class SignalWhileReporting : public AfterTheCommit, public ::testing::WithParamI
 
 TEST_P(SignalWhileReporting, RemovesTheTemporaryAndSaysTheReportWasNotWritten) {
     const int signal = GetParam();
-    CliProcess run(SARVELLO_CLI,
-                   arguments(folder / "out", {"--quiet", "--report", (folder / "report.json").string()}),
-                   folder / "stderr.txt", {.faultPoint = "stop:1:writing-report"});
-    ASSERT_TRUE(run.waitUntilHeld()) << run.errors();
-    run.signal(signal);
-    run.letGoOn();
-    EXPECT_EQ(run.wait(), 128 + signal);
-    EXPECT_EQ(run.errors(), std::string(messages::GENERATION_SUCCEEDED) +
+    const CliRun run =
+        start(arguments(folder / "out", {"--quiet", "--report", (folder / "report.json").string()}),
+              "stop:1:writing-report");
+    ASSERT_TRUE(run.waitUntilStopped()) << readFile(run.errors);
+    ::kill(run.pid, signal);
+    ::kill(run.pid, SIGCONT);
+    std::string errors;
+    EXPECT_EQ(run.wait(&errors), 128 + signal);
+    EXPECT_EQ(errors, std::string(messages::GENERATION_SUCCEEDED) +
                                 "\nsarvello-cli: interrotto; la comunicazione è stata scritta, il "
                                 "resoconto no.\n");
     expectCommunicationAndEarlierReport();

@@ -48,13 +48,15 @@ struct CliRun {
 
 // How sarvello-cli is started: the arguments after its name, its standard
 // output and error (-1: /dev/null), a fault point as SARVELLO_FAULT_POINT
-// takes it, a limit on the size of the files it writes.
+// takes it, a limit on the size of the files it writes and on its address
+// space.
 struct CliStart {
     std::vector<std::string> args = {};
     int out = -1;
     int err = -1;
     std::string faultPoint = {};
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t addressSpace = RLIM_INFINITY;
 };
 
 inline pid_t spawnCli(const CliStart& start) {
@@ -65,6 +67,10 @@ inline pid_t spawnCli(const CliStart& start) {
     if (start.fileSizeLimit != RLIM_INFINITY) {
         const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (start.addressSpace != RLIM_INFINITY) {
+        const rlimit limit{start.addressSpace, start.addressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
     }
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);

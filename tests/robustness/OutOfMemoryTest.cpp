@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CliProcess.h"
-#include "tests/robustness/RobustnessSupport.h"
+#include "tests/robustness/CliProcess.h"
 
 namespace sarvello::testing {
 namespace {
@@ -37,12 +36,14 @@ class UnderALimit : public ::testing::Test {
     // sarvello-cli converting database into the output folder, every train
     // included, with the report asked for, within limit bytes.
     int convert(const fs::path& database, rlim_t limit) {
-        CliProcess run(SARVELLO_CLI,
-                       {database.string(), out_.string(), "--include-non-passenger", "--quiet",
-                        "--report", report_.string()},
-                       folder_ / "stderr.txt", {.addressSpace = limit});
-        const int status = run.wait();
-        errors_ = run.errors();
+        CliRun run{.errors = folder_ / "stderr.txt"};
+        const CliStart how{.args = {database.string(), out_.string(), "--include-non-passenger",
+                                    "--quiet", "--report", report_.string()},
+                           .err = ::open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                           .addressSpace = limit};
+        run.pid = spawnCli(how);
+        ::close(how.err);
+        const int status = run.wait(&errors_);
         return status;
     }
 
