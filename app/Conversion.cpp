@@ -103,6 +103,11 @@ int loadTimetable(const std::filesystem::path& databasePath, Timetable& timetabl
     return 1;
 }
 
+int finishInterruptedRun(const RunParameters& run) {
+    OutputFolder output(run.folder, run.feedback);
+    return output.open({}, run.database) ? 1 : 0;
+}
+
 int generateCommunication(const Timetable& timetable, const RunParameters& run) {
     Feedback& feedback = run.feedback;
     if (run.numberChangeMode == 1)

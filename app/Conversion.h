@@ -41,6 +41,12 @@ struct RunParameters {
 // shows the warning that the option is ignored.
 int generateCommunication(const Timetable& timetable, const RunParameters& run);
 
+// Finishes in run.folder what a killed run left there (its commit, or its
+// temporaries), as generateCommunication does before it writes: for a
+// program that knows the folder before it reads the database. 1, or 0 after
+// the message (the folder in use by another run, say).
+int finishInterruptedRun(const RunParameters& run);
+
 // The number of files in a communication.
 std::size_t communicationFileCount();
 

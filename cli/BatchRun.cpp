@@ -154,6 +154,8 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
             return problem->usage ? EXIT_USAGE : EXIT_FAILED;
         }
     }
+    // A killed run's commit is finished before anything else, even should the load fail.
+    if (finishInterruptedRun(run) != 1) return EXIT_FAILED;
 
     Timetable timetable;
     LeftOutReport leftOut;

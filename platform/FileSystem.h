@@ -80,8 +80,11 @@ Error createNew(const Handle& folder, const std::string& name, Handle& file);
 // Opens name in folder for reading and writing, creating it when absent; a
 // link is not followed and a pipe does not make it wait.
 Error openOrCreate(const Handle& folder, const std::string& name, Handle& file);
-// Opens name in folder for reading, without following a link.
-Error openBeside(const Handle& folder, const std::string& name, Handle& file);
+// Opens name in folder, about to be removed, so that closeInBackground can
+// give its space back later; file stays closed where the file system would
+// keep a removed file that is open under another name until it closes (FUSE
+// and network file systems), which a run must not leave behind.
+void openToRemove(const Handle& folder, const std::string& name, Handle& file);
 // Opens path for reading; a pipe does not make it wait.
 Error openForReading(const std::filesystem::path& path, Handle& file);
 

@@ -3,9 +3,11 @@
 // is made or replaced, every descriptor closed on exec.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,9 +118,24 @@ Error openOrCreate(const Handle& folder, const std::string& name, Handle& file) 
                   file);
 }
 
-Error openBeside(const Handle& folder, const std::string& name, Handle& file) {
-    return opened(
-        ::openat(fd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK), file);
+// Local file systems on which a removed file that is still open is gone from
+// its folder at once.
+void openToRemove(const Handle& folder, const std::string& name, Handle& file) {
+    struct statfs kind {};
+    if (::fstatfs(fd(folder), &kind) != 0) return;
+    switch (static_cast<unsigned long>(kind.f_type)) {
+        case EXT4_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+            opened(::openat(fd(folder), name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK),
+                   file);
+            return;
+        default:
+            return;
+    }
 }
 
 Error openForReading(const std::filesystem::path& path, Handle& file) {

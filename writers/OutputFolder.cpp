@@ -389,7 +389,7 @@ bool OutputFolder::removeOldCopies(const std::vector<std::string>& names,
         const std::string oldCopy = oldCopyOf(names[i]);
         if (!replaces[i] || !standsThere(dir_, oldCopy)) continue;
         os::Handle held;
-        os::openBeside(dir_, oldCopy, held);
+        os::openToRemove(dir_, oldCopy, held);
         if (const os::Error e = step(os::remove(dir_, oldCopy)); e && e != ENOENT)
             return fail(names[i], e);
         if (held.isOpen()) oldCopies.push_back(std::move(held));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,9 @@ TEST_F(InterruptedRun, TwoRunsAtOnceTheSecondIsRefused) {
 }
 
 // A run killed at each step of putting its set in place in turn (as a power
-// cut there would stop it), then a run that fails for a full disk, or one
-// killed again at the first step of finishing the first one's commit: the
+// cut there would stop it), then a run that fails for a full disk (after one
+// killed again at the first step of finishing the first one's commit), or
+// on its database: the
 // folder holds one whole set, the old or the killed run's, byte for byte,
 // and nothing else. The sample, small enough for a run per step.
 class KilledCommit : public ::testing::Test {
@@ -142,10 +144,11 @@ class KilledCommit : public ::testing::Test {
     }
 
     // Kills a run at each step in turn, until a run passes them all; then
-    // runs after the killed one what follows. Returns the outcomes.
-    static std::set<std::string> killAtEachStep(const std::string& thenFaultPoint) {
+    // runs after the killed one what then does, whose last run fails.
+    // Returns the outcomes.
+    static std::set<std::string> killAtEachStep(const std::function<void(const fs::path&)>& then) {
         std::set<std::string> outcomes;
-        for (int step = 1;; ++step) {
+        for (int step = 1; step < 200; ++step) {
             TempFolder work;
             const fs::path out = work.path() / "out";
             fs::create_directory(out);
@@ -153,16 +156,18 @@ class KilledCommit : public ::testing::Test {
             const int killed = run(out, "20260115", "kill:" + std::to_string(step) + ":commit");
             if (killed == 0) break;
             EXPECT_EQ(killed, 128 + SIGKILL) << step;
-            if (!thenFaultPoint.empty()) run(out, "20240101", thenFaultPoint);
-            // LV_PERIOD.TXT is larger than the limit: this run fails on it.
-            EXPECT_EQ(run(out, "20240101", "", 1'000'000), 1) << step;
+            then(out);
             const Files left = filesUnder(out);
             EXPECT_TRUE(left == *older_ || left == *newer_) << "mixed after step " << step;
             EXPECT_EQ(entriesOf(out), communicationFileSet()) << step;
             outcomes.insert(left == *older_ ? "older" : left == *newer_ ? "newer" : "mixed");
-            if (step > 200) break;
         }
         return outcomes;
+    }
+
+    // LV_PERIOD.TXT is larger than the limit: this run fails on it.
+    static void failWriting(const fs::path& out) {
+        EXPECT_EQ(run(out, "20240101", "", 1'000'000), 1);
     }
 
     static inline TempFolder* folder_ = nullptr;
@@ -173,11 +178,26 @@ class KilledCommit : public ::testing::Test {
 
 TEST_F(KilledCommit, TheNextRunLeavesOneWholeSet) {
     ASSERT_GT(newer_->at("LV_PERIOD.TXT").size(), 1'000'000u);
-    EXPECT_EQ(killAtEachStep(""), (std::set<std::string>{"newer", "older"}));
+    EXPECT_EQ(killAtEachStep(failWriting), (std::set<std::string>{"newer", "older"}));
 }
 
 TEST_F(KilledCommit, SoDoesARunKilledAgainWhileFinishingIt) {
-    EXPECT_EQ(killAtEachStep("kill:1:commit"), (std::set<std::string>{"newer", "older"}));
+    EXPECT_EQ(killAtEachStep([](const fs::path& out) {
+                  run(out, "20240101", "kill:1:commit");
+                  failWriting(out);
+              }),
+              (std::set<std::string>{"newer", "older"}));
+}
+
+// The commit is finished before the database is read: a next run whose
+// database does not open leaves one whole set too.
+TEST_F(KilledCommit, SoDoesARunThatCannotReadItsDatabase) {
+    const fs::path broken = folder_->path() / "rotto.mdb";
+    writeBytes(broken, "non è un database");
+    EXPECT_EQ(killAtEachStep([&](const fs::path& out) {
+                  EXPECT_EQ(startCli(broken, out, "20240101").wait(), 1);
+              }),
+              (std::set<std::string>{"newer", "older"}));
 }
 
 }  // namespace
