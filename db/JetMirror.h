@@ -34,6 +34,14 @@ class JetMirror {
         const std::uint32_t at = offsets_[r];
         return rows_.block(at >> BLOCK_BITS) + (at & (BLOCK_SIZE - 1));
     }
+    // Asks the cache for where row r lies, then for the row itself: a reader
+    // going through the rows out of storage order asks a few rows ahead.
+    void fetchPlace(std::size_t r) const { __builtin_prefetch(&offsets_[r]); }
+    void fetchRow(std::size_t r) const {
+        const unsigned char* start = row(r);
+        __builtin_prefetch(start);
+        __builtin_prefetch(start + 64);
+    }
     // Whether lookups by equality on column c can use an index.
     bool indexable(std::size_t c) const;
     // The rows, in storage order, whose column c may equal the text (compared

@@ -84,14 +84,20 @@ constexpr std::int64_t EXACT_AS_REAL = std::int64_t{1} << 53;
 
 // How one key column's values become codes.
 struct ColumnCode {
-    int column = 0;
     bool descending = false;
     bool ranked = false;
-    // Whole numbers: the least, and whether a null is among them (coded 0,
+    // Whole numbers: their range, and whether a null is among them (coded 0,
     // the numbers then from 1).
-    std::int64_t least = 0;
+    std::int64_t least = INT64_MAX;
+    std::int64_t most = INT64_MIN;
+    bool integers = false;
+    bool reals = false;
     bool nulls = false;
-    // Ranked: each row's distinct value, and each distinct value's rank.
+    bool surveyAgain = false;  // ranked from a row after the first
+    // Ranked: the distinct values (their encoded bytes, each kept once), each
+    // row's value among them, and each value's rank.
+    std::deque<std::string> values;
+    std::unordered_map<std::string_view, std::uint32_t> known;
     std::vector<std::uint32_t> valueOfRow;
     std::vector<std::uint32_t> rankOfValue;
     std::uint64_t largest = 0;  // the largest code
@@ -117,86 +123,113 @@ bool wholeValue(const unsigned char* f, std::int64_t& value, bool& real) {
     }
 }
 
-// First pass over a column: whole numbers with their range, or not.
-void surveyWholeNumbers(ColumnCode& code, std::uint32_t rows, const SnapshotField& field) {
-    std::int64_t least = INT64_MAX, most = INT64_MIN;
-    bool integers = false, reals = false;
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        const unsigned char* f = field(r, code.column);
+// A ranked column's value of the next row.
+void addValue(ColumnCode& code, const unsigned char* f) {
+    const std::string_view encoded(reinterpret_cast<const char*>(f),
+                                   static_cast<std::size_t>(mirror_field::next(f) - f));
+    auto it = code.known.find(encoded);
+    if (it == code.known.end()) {
+        code.values.emplace_back(encoded);
+        const auto value = static_cast<std::uint32_t>(code.values.size() - 1);
+        it = code.known.emplace(code.values.back(), value).first;
+    }
+    code.valueOfRow.push_back(it->second);
+}
+
+// The first look at a field of the column: while its values are all whole
+// numbers, their range; from the first that is not, its distinct values (the
+// rows before it taken again afterwards, when there were any).
+void survey(ColumnCode& code, std::uint32_t row, const unsigned char* f) {
+    if (!code.ranked) {
         std::int64_t v;
         bool real;
         if (mirror_field::kind(f) == MirrorKind::Null) {
             code.nulls = true;
-        } else if (wholeValue(f, v, real)) {
-            least = std::min(least, v), most = std::max(most, v);
-            (real ? reals : integers) = true;
-        } else {
-            code.ranked = true;
             return;
         }
-    }
-    if (!integers && !reals) least = most = 0;
-    const std::uint64_t range = static_cast<std::uint64_t>(most) - static_cast<std::uint64_t>(least);
-    const bool inexact = integers && reals && (least < -EXACT_AS_REAL || most > EXACT_AS_REAL);
-    if (inexact || (code.nulls && range == UINT64_MAX)) {
+        if (wholeValue(f, v, real)) {
+            code.least = std::min(code.least, v), code.most = std::max(code.most, v);
+            (real ? code.reals : code.integers) = true;
+            return;
+        }
         code.ranked = true;
-        return;
+        code.surveyAgain = row > 0;
     }
-    code.least = least;
-    code.largest = range + (code.nulls ? 1 : 0);
+    if (!code.surveyAgain) addValue(code, f);
 }
 
-// First pass for a ranked column: its distinct values, ranked.
-void rankValues(ColumnCode& code, std::uint32_t rows, const SnapshotField& field) {
-    std::deque<std::string> values;  // each distinct value's encoded bytes
-    std::unordered_map<std::string_view, std::uint32_t> known;
-    code.valueOfRow.resize(rows);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        const unsigned char* f = field(r, code.column);
-        const std::string_view encoded(reinterpret_cast<const char*>(f),
-                                       static_cast<std::size_t>(mirror_field::next(f) - f));
-        auto it = known.find(encoded);
-        if (it == known.end()) {
-            values.emplace_back(encoded);
-            it = known.emplace(values.back(), static_cast<std::uint32_t>(values.size() - 1)).first;
-        }
-        code.valueOfRow[r] = it->second;
-    }
+// After the survey: whether the whole numbers can be coded by their offset
+// from the least (exactly as the comparison orders them, in 64 bits).
+bool codedByOffset(ColumnCode& code) {
+    if (!code.integers && !code.reals) code.least = code.most = 0;
+    const std::uint64_t range =
+        static_cast<std::uint64_t>(code.most) - static_cast<std::uint64_t>(code.least);
+    const bool inexact = code.integers && code.reals &&
+                         (code.least < -EXACT_AS_REAL || code.most > EXACT_AS_REAL);
+    if (inexact || (code.nulls && range == UINT64_MAX)) return false;
+    code.largest = range + (code.nulls ? 1 : 0);
+    return true;
+}
+
+// The distinct values ranked by the engine's comparison; values it holds
+// equal share their rank.
+void rankValues(ColumnCode& code) {
     std::vector<SnapshotValue> decoded;
-    decoded.reserve(values.size());
-    for (const std::string& v : values)
+    decoded.reserve(code.values.size());
+    for (const std::string& v : code.values)
         decoded.push_back(decodeSnapshotField(reinterpret_cast<const unsigned char*>(v.data())));
-    std::vector<std::uint32_t> byValue(values.size());
+    std::vector<std::uint32_t> byValue(code.values.size());
     for (std::uint32_t i = 0; i < byValue.size(); ++i) byValue[i] = i;
     std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
         return compareSnapshotValues(decoded[a], decoded[b]) < 0;
     });
-    // Values the comparison holds equal share their rank.
-    code.rankOfValue.assign(values.size(), 0);
+    code.rankOfValue.assign(code.values.size(), 0);
     std::uint32_t rank = 0;
     for (std::size_t i = 1; i < byValue.size(); ++i) {
         if (compareSnapshotValues(decoded[byValue[i - 1]], decoded[byValue[i]]) != 0) ++rank;
         code.rankOfValue[byValue[i]] = rank;
     }
     code.largest = rank;
+    code.known.clear();
 }
 
-std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const SnapshotField& field) {
-    std::uint64_t c;
-    if (code.ranked) {
+std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const unsigned char* f) {
+    std::uint64_t c = 0;  // a null
+    std::int64_t v = 0;
+    bool real = false;
+    if (code.ranked)
         c = code.rankOfValue[code.valueOfRow[row]];
-    } else {
-        const unsigned char* f = field(row, code.column);
-        std::int64_t v = 0;
-        bool real;
-        if (!wholeValue(f, v, real)) {
-            c = 0;  // a null
-        } else {
-            c = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(code.least) +
-                (code.nulls ? 1 : 0);
+    else if (wholeValue(f, v, real))
+        c = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(code.least) +
+            (code.nulls ? 1 : 0);
+    return code.descending ? code.largest - c : c;
+}
+
+// The codes of every key column: surveyed in one pass over the rows, a
+// second for the columns found ranked late or unfit for offsets.
+std::vector<ColumnCode> codeColumns(std::uint32_t rows, const std::vector<SortKey>& keys,
+                                    const SnapshotKeys& keysOf) {
+    std::vector<ColumnCode> codes(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) codes[k].descending = keys[k].descending;
+    std::vector<const unsigned char*> found(keys.size());
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        keysOf(r, found.data());
+        for (std::size_t k = 0; k < codes.size(); ++k) survey(codes[k], r, found[k]);
+    }
+    for (ColumnCode& code : codes)
+        if (!code.ranked && !codedByOffset(code)) code.ranked = code.surveyAgain = true;
+    if (std::any_of(codes.begin(), codes.end(), [](const auto& c) { return c.surveyAgain; })) {
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            keysOf(r, found.data());
+            for (std::size_t k = 0; k < codes.size(); ++k)
+                if (codes[k].surveyAgain) addValue(codes[k], found[k]);
         }
     }
-    return code.descending ? code.largest - c : c;
+    for (ColumnCode& code : codes) {
+        if (code.ranked) rankValues(code);
+        code.width = bitsFor(code.largest);
+    }
+    return codes;
 }
 
 // Writes the low `width` bits of value at `offset` bits from the record's
@@ -214,32 +247,44 @@ void putBits(std::uint64_t* record, int offset, int width, std::uint64_t value) 
     }
 }
 
-// Where the codes of a row go in its record.
+// Where the codes of a row go in its record: one after the other from the
+// most significant end, the row's number at the end of the last word.
 struct RecordLayout {
     std::size_t words = 0;
-    int rowOffset = 0;  // the row number, at the end of the last word
+    int rowOffset = 0;
     int rowWidth = 0;
 };
 
-void fillRecord(std::uint64_t* record, const std::vector<ColumnCode>& codes,
-                const RecordLayout& layout, std::uint32_t row, const SnapshotField& field) {
-    int offset = 0;
-    for (const ColumnCode& code : codes) {
-        putBits(record, offset, code.width, codeOf(code, row, field));
-        offset += code.width;
+class RecordFiller {
+  public:
+    RecordFiller(const std::vector<ColumnCode>& codes, const RecordLayout& layout,
+                 const SnapshotKeys& keysOf)
+        : codes_(codes), layout_(layout), keysOf_(keysOf), found_(codes.size()) {}
+    void fill(std::uint64_t* record, std::uint32_t row) {
+        keysOf_(row, found_.data());
+        int offset = 0;
+        for (std::size_t k = 0; k < codes_.size(); ++k) {
+            putBits(record, offset, codes_[k].width, codeOf(codes_[k], row, found_[k]));
+            offset += codes_[k].width;
+        }
+        putBits(record, layout_.rowOffset, layout_.rowWidth, row);
     }
-    putBits(record, layout.rowOffset, layout.rowWidth, row);
-}
+
+  private:
+    const std::vector<ColumnCode>& codes_;
+    const RecordLayout& layout_;
+    const SnapshotKeys& keysOf_;
+    std::vector<const unsigned char*> found_;
+};
 
 // Records of N words, sorted as numbers: the permutation, or nothing when
 // the rows are in order already.
 template <std::size_t N>
-std::vector<std::uint32_t> sortRecords(const std::vector<ColumnCode>& codes,
-                                       const RecordLayout& layout, std::uint32_t rows,
-                                       const SnapshotField& field) {
+std::vector<std::uint32_t> sortRecords(RecordFiller& filler, const RecordLayout& layout,
+                                       std::uint32_t rows) {
     using Record = std::array<std::uint64_t, N>;
     std::vector<Record> records(rows, Record{});
-    for (std::uint32_t r = 0; r < rows; ++r) fillRecord(records[r].data(), codes, layout, r, field);
+    for (std::uint32_t r = 0; r < rows; ++r) filler.fill(records[r].data(), r);
     std::vector<std::uint32_t> order;
     if (std::is_sorted(records.begin(), records.end())) return order;
     std::sort(records.begin(), records.end());
@@ -251,12 +296,11 @@ std::vector<std::uint32_t> sortRecords(const std::vector<ColumnCode>& codes,
 }
 
 // Records too wide for a fixed size: their row numbers sorted on them.
-std::vector<std::uint32_t> sortWideRecords(const std::vector<ColumnCode>& codes,
-                                           const RecordLayout& layout, std::uint32_t rows,
-                                           const SnapshotField& field) {
+std::vector<std::uint32_t> sortWideRecords(RecordFiller& filler, const RecordLayout& layout,
+                                           std::uint32_t rows) {
     const std::size_t n = layout.words;
     std::vector<std::uint64_t> words(n * rows, 0);
-    for (std::uint32_t r = 0; r < rows; ++r) fillRecord(&words[r * n], codes, layout, r, field);
+    for (std::uint32_t r = 0; r < rows; ++r) filler.fill(&words[r * n], r);
     std::vector<std::uint32_t> order(rows);
     for (std::uint32_t i = 0; i < rows; ++i) order[i] = i;
     const auto less = [&](std::uint32_t a, std::uint32_t b) {
@@ -272,35 +316,28 @@ std::vector<std::uint32_t> sortWideRecords(const std::vector<ColumnCode>& codes,
 }  // namespace
 
 std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<SortKey>& keys,
-                                          const SnapshotField& field) {
+                                          const SnapshotKeys& keysOf) {
     if (rows < 2 || keys.empty()) return {};
-    std::vector<ColumnCode> codes(keys.size());
+    const std::vector<ColumnCode> codes = codeColumns(rows, keys, keysOf);
     int bits = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        ColumnCode& code = codes[k];
-        code.column = keys[k].column;
-        code.descending = keys[k].descending;
-        surveyWholeNumbers(code, rows, field);
-        if (code.ranked) rankValues(code, rows, field);
-        code.width = bitsFor(code.largest);
-        bits += code.width;
-    }
+    for (const ColumnCode& code : codes) bits += code.width;
     // The row number last: ties keep the snapshot's order.
     RecordLayout layout;
     layout.rowWidth = std::max(1, bitsFor(rows - 1));
     layout.words = static_cast<std::size_t>((bits + layout.rowWidth + 63) / 64);
     layout.rowOffset = static_cast<int>(layout.words * 64) - layout.rowWidth;
+    RecordFiller filler(codes, layout, keysOf);
     switch (layout.words) {
         case 1:
-            return sortRecords<1>(codes, layout, rows, field);
+            return sortRecords<1>(filler, layout, rows);
         case 2:
-            return sortRecords<2>(codes, layout, rows, field);
+            return sortRecords<2>(filler, layout, rows);
         case 3:
-            return sortRecords<3>(codes, layout, rows, field);
+            return sortRecords<3>(filler, layout, rows);
         case 4:
-            return sortRecords<4>(codes, layout, rows, field);
+            return sortRecords<4>(filler, layout, rows);
         default:
-            return sortWideRecords(codes, layout, rows, field);
+            return sortWideRecords(filler, layout, rows);
     }
 }
 

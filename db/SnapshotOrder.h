@@ -20,14 +20,14 @@
 
 namespace sarvello {
 
-// The field of row r at a result column, encoded as in MirrorField.h; it
-// stays valid until the next call.
-using SnapshotField = std::function<const unsigned char*(std::uint32_t row, int column)>;
+// The key fields of row r, encoded as in MirrorField.h: found[k] points at
+// the field of key k until the next call.
+using SnapshotKeys = std::function<void(std::uint32_t row, const unsigned char** found)>;
 
 // The rows 0..rows-1 in the order of a stable sort on the keys: the row
 // numbers in their new order, or nothing when the rows are in order already.
 std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<SortKey>& keys,
-                                          const SnapshotField& field);
+                                          const SnapshotKeys& keysOf);
 
 // An encoded field decoded for comparing.
 struct SnapshotValue {

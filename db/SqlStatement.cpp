@@ -30,7 +30,11 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
     }
     findSources(sql.columnSql);
     prepareReading(sql);
-    planWalks();
+    std::vector<int> every(sources_.size());
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i);
+    everyField_ = planFor(every);
+    found_.assign(sources_.size(), nullptr);
+    slots_.assign(sources_.size(), Field{VariantType::Null, 0, 0, {}});
 }
 
 SqlStatement::~SqlStatement() {
@@ -147,7 +151,6 @@ bool SqlStatement::open() {
     }
     position_ = 0;
     readFailure_.clear();
-    cursors_.assign(references_.size() + 1, Cursor{});
     slotsAt_ = SIZE_MAX;
     // A failure after the first row is one of reading the rows, reported
     // when they are counted; before it, the statement did not open.
@@ -249,37 +252,15 @@ void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
     rowStart_.push_back(stored);
 }
 
-const unsigned char* SqlStatement::fieldOf(const unsigned char* row, int column) {
-    const Source& source = sources_[static_cast<std::size_t>(column)];
-    Cursor& cursor = cursors_[static_cast<std::size_t>(source.reference + 1)];
-    const unsigned char* start;
-    if (source.reference < 0) {
-        start = row + 4 * references_.size();
-    } else {
-        std::uint32_t number;
-        std::memcpy(&number, row + 4 * static_cast<std::size_t>(source.reference), 4);
-        if (source.rowId) {
-            rowIdField_[0] = MIRROR_INT64;
-            const std::int64_t id = std::int64_t{number} + 1;
-            std::memcpy(rowIdField_ + 1, &id, sizeof id);
-            return rowIdField_;
-        }
-        start = references_[static_cast<std::size_t>(source.reference)].mirror->row(number);
-    }
-    if (cursor.row != start || cursor.column > source.column) {
-        cursor.row = start;
-        cursor.column = 0;
-        cursor.field = start;
-    }
-    for (; cursor.column < source.column; ++cursor.column)
-        cursor.field = mirror_field::next(cursor.field);
-    return cursor.field;
-}
-
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
-    const std::vector<std::uint32_t> order = sortedRowOrder(
-        static_cast<std::uint32_t>(rowCount()), keys,
-        [&](std::uint32_t row, int column) { return fieldOf(rowAt(row), column); });
+    std::vector<int> columns;
+    for (const SortKey& key : keys) columns.push_back(key.column);
+    FieldPlan plan = planFor(columns);
+    const std::vector<std::uint32_t> order =
+        sortedRowOrder(static_cast<std::uint32_t>(rowCount()), keys,
+                       [&](std::uint32_t row, const unsigned char** found) {
+                           findFields(rowAt(row), plan, found);
+                       });
     if (order.empty()) return;
     // The rows themselves put in order: no index to keep beside them.
     if (fixedSize_) {
@@ -340,49 +321,64 @@ constexpr std::size_t FETCH_AHEAD = 12;
 
 }  // namespace
 
-void SqlStatement::planWalks() {
-    walks_.assign(references_.size() + 1, {});
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-        const Source& source = sources_[i];
-        if (!source.rowId)
-            walks_[static_cast<std::size_t>(source.reference + 1)].push_back(
-                {source.column, static_cast<int>(i)});
+SqlStatement::FieldPlan SqlStatement::planFor(const std::vector<int>& columns) const {
+    FieldPlan plan;
+    plan.walks.assign(references_.size() + 1, {});
+    for (std::size_t place = 0; place < columns.size(); ++place) {
+        const Source& source = sources_[static_cast<std::size_t>(columns[place])];
+        if (source.rowId)
+            plan.rowIds.push_back({source.reference, static_cast<int>(place)});
+        else
+            plan.walks[static_cast<std::size_t>(source.reference + 1)].push_back(
+                {source.column, static_cast<int>(place)});
     }
-    for (auto& walk : walks_) std::sort(walk.begin(), walk.end());
-    slots_.assign(sources_.size(), Field{VariantType::Null, 0, 0, {}});
+    for (auto& walk : plan.walks) std::sort(walk.begin(), walk.end());
+    plan.rowIdFields.assign(columns.size(), {});
+    return plan;
 }
 
-const unsigned char* SqlStatement::walkStart(const unsigned char* row, std::size_t walk) const {
-    if (walk == 0) return row + 4 * references_.size();
+std::uint32_t SqlStatement::rowNumber(const unsigned char* row, std::size_t reference) {
     std::uint32_t number;
-    std::memcpy(&number, row + 4 * (walk - 1), 4);
-    return references_[walk - 1].mirror->row(number);
+    std::memcpy(&number, row + 4 * reference, 4);
+    return number;
+}
+
+void SqlStatement::findFields(const unsigned char* row, FieldPlan& plan,
+                              const unsigned char** found) const {
+    // One walk along each row the result row joined, taking its columns in order.
+    for (std::size_t walk = 0; walk < plan.walks.size(); ++walk) {
+        if (plan.walks[walk].empty()) continue;
+        const unsigned char* f =
+            walk == 0 ? row + 4 * references_.size()
+                      : references_[walk - 1].mirror->row(rowNumber(row, walk - 1));
+        std::size_t at = 0;
+        for (const auto& [column, place] : plan.walks[walk]) {
+            for (; at < column; ++at) f = mirror_field::next(f);
+            found[place] = f;
+        }
+    }
+    // A row id is the row's number counted from 1, encoded to be read as a field.
+    for (const auto& [reference, place] : plan.rowIds) {
+        auto& field = plan.rowIdFields[static_cast<std::size_t>(place)];
+        const std::int64_t id =
+            std::int64_t{rowNumber(row, static_cast<std::size_t>(reference))} + 1;
+        field[0] = MIRROR_INT64;
+        std::memcpy(field.data() + 1, &id, sizeof id);
+        found[place] = field.data();
+    }
 }
 
 void SqlStatement::decodeRow() {
-    const unsigned char* row = rowAt(position_);
-    if (position_ + FETCH_AHEAD < rowCount()) {
-        const unsigned char* ahead = rowAt(position_ + FETCH_AHEAD);
-        for (std::size_t walk = 1; walk < walks_.size(); ++walk) {
-            const unsigned char* start = walkStart(ahead, walk);
-            __builtin_prefetch(start);
-            __builtin_prefetch(start + 64);
-        }
+    // Where a row lies is fetched first, the row itself once that has come.
+    for (std::size_t k = 0; k < references_.size(); ++k) {
+        const JetMirror& mirror = *references_[k].mirror;
+        if (position_ + 2 * FETCH_AHEAD < rowCount())
+            mirror.fetchPlace(rowNumber(rowAt(position_ + 2 * FETCH_AHEAD), k));
+        if (position_ + FETCH_AHEAD < rowCount())
+            mirror.fetchRow(rowNumber(rowAt(position_ + FETCH_AHEAD), k));
     }
-    // One walk along each row the result row joined, taking its columns in order.
-    for (std::size_t walk = 0; walk < walks_.size(); ++walk) {
-        if (walks_[walk].empty()) continue;
-        const unsigned char* f = walkStart(row, walk);
-        std::size_t at = 0;
-        for (const auto& [column, result] : walks_[walk]) {
-            for (; at < column; ++at) f = mirror_field::next(f);
-            slots_[static_cast<std::size_t>(result)] =
-                decodedField(f, declared_[static_cast<std::size_t>(result)]);
-        }
-    }
-    for (std::size_t i = 0; i < sources_.size(); ++i)
-        if (sources_[i].rowId)
-            slots_[i] = decodedField(fieldOf(row, static_cast<int>(i)), declared_[i]);
+    findFields(rowAt(position_), everyField_, found_.data());
+    for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = decodedField(found_[i], declared_[i]);
     slotsAt_ = position_;
 }
 

@@ -7,10 +7,12 @@
 // joined, and the value is read from that table's mirror, which holds the same
 // value and stays for as long as the database is open.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/SqlRewrite.h"
@@ -84,12 +86,21 @@ class SqlStatement {
     const unsigned char* rowAt(std::size_t i) const;  // in the query's order once sorted
     // Stable sort of the rows on those result columns (SnapshotOrder.h).
     void sortSnapshot(const std::vector<SortKey>& keys);
-    // The field of a stored row, encoded as in MirrorField.h.
-    const unsigned char* fieldOf(const unsigned char* row, int column);
-    // The walks along a result row's copied fields (walk 0) and along the row
-    // of each reference (walk k + 1): the result columns each gives, in order.
-    void planWalks();
-    const unsigned char* walkStart(const unsigned char* row, std::size_t walk) const;
+    // Which fields of a stored row to find, and the place each goes to: the
+    // walks along its copied fields (walk 0) and along the row of each
+    // reference (walk k + 1), each (column, place) in column order; and the
+    // row ids, (reference, place), each encoded in a field of its own.
+    struct FieldPlan {
+        std::vector<std::vector<std::pair<std::size_t, int>>> walks;
+        std::vector<std::pair<int, int>> rowIds;
+        std::vector<std::array<unsigned char, 9>> rowIdFields;
+    };
+    FieldPlan planFor(const std::vector<int>& columns) const;
+    // The planned fields of a stored row, encoded as in MirrorField.h: found[place]
+    // points at each, until the next call with the plan.
+    void findFields(const unsigned char* row, FieldPlan& plan, const unsigned char** found) const;
+    // The number of the row of that reference a stored row joined.
+    static std::uint32_t rowNumber(const unsigned char* row, std::size_t reference);
     // Every field of the current row into slots_.
     void decodeRow();
 
@@ -115,19 +126,10 @@ class SqlStatement {
     std::size_t fixedSize_ = 0;
     std::vector<unsigned char> fixedRows_;
     std::size_t position_ = 0;
-    unsigned char rowIdField_[9] = {};  // a row id, encoded to be read as a field
-    // Per place (the copied fields first, then each reference), the field
-    // last found: fields are mostly read in order, so the next one is found
-    // from there.
-    struct Cursor {
-        const unsigned char* row = nullptr;
-        std::size_t column = 0;
-        const unsigned char* field = nullptr;
-    };
-    std::vector<Cursor> cursors_;
-    std::vector<std::vector<std::pair<std::size_t, int>>> walks_;  // (column, result column)
-    std::vector<Field> slots_;                                      // the current row's fields
-    std::size_t slotsAt_ = SIZE_MAX;                                // the row they hold
+    FieldPlan everyField_;                  // every result column, each at its own place
+    std::vector<const unsigned char*> found_;
+    std::vector<Field> slots_;        // the current row's fields
+    std::size_t slotsAt_ = SIZE_MAX;  // the row they hold
 };
 
 }  // namespace sarvello
