@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <unordered_map>
 
 #include "db/MirrorField.h"
 
@@ -82,6 +81,45 @@ namespace {
 // them with reals is ranked, as the comparison through reals has it.
 constexpr std::int64_t EXACT_AS_REAL = std::int64_t{1} << 53;
 
+// The distinct values of a column, each numbered in the order first seen:
+// open addressing over their encoded bytes, which are mostly a few bytes.
+class DistinctValues {
+  public:
+    std::uint32_t numberOf(std::string_view encoded) {
+        if (2 * (values_.size() + 1) > slots_.size()) grow();
+        for (std::size_t i = hash(encoded) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == 0) {
+                values_.emplace_back(encoded);
+                slots_[i] = static_cast<std::uint32_t>(values_.size());
+                return numberIn(slots_[i]);
+            }
+            if (values_[slot - 1] == encoded) return numberIn(slot);
+        }
+    }
+    const std::deque<std::string>& values() const { return values_; }
+
+  private:
+    static std::uint32_t numberIn(std::uint32_t slot) { return slot - 1; }
+    static std::size_t hash(std::string_view bytes) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+        for (unsigned char c : bytes) h = (h ^ c) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void grow() {
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        for (std::uint32_t v = 0; v < values_.size(); ++v) {
+            std::size_t i = hash(values_[v]) & (slots.size() - 1);
+            while (slots[i] != 0) i = (i + 1) & (slots.size() - 1);
+            slots[i] = v + 1;
+        }
+        slots_.swap(slots);
+    }
+
+    std::deque<std::string> values_;     // each distinct value's encoded bytes, once
+    std::vector<std::uint32_t> slots_;  // a value's number + 1, or 0 for none
+};
+
 // How one key column's values become codes.
 struct ColumnCode {
     bool descending = false;
@@ -94,10 +132,9 @@ struct ColumnCode {
     bool reals = false;
     bool nulls = false;
     bool surveyAgain = false;  // ranked from a row after the first
-    // Ranked: the distinct values (their encoded bytes, each kept once), each
-    // row's value among them, and each value's rank.
-    std::deque<std::string> values;
-    std::unordered_map<std::string_view, std::uint32_t> known;
+    // Ranked: the distinct values, each row's value among them, and each
+    // value's rank.
+    DistinctValues values;
     std::vector<std::uint32_t> valueOfRow;
     std::vector<std::uint32_t> rankOfValue;
     std::uint64_t largest = 0;  // the largest code
@@ -125,15 +162,8 @@ bool wholeValue(const unsigned char* f, std::int64_t& value, bool& real) {
 
 // A ranked column's value of the next row.
 void addValue(ColumnCode& code, const unsigned char* f) {
-    const std::string_view encoded(reinterpret_cast<const char*>(f),
-                                   static_cast<std::size_t>(mirror_field::next(f) - f));
-    auto it = code.known.find(encoded);
-    if (it == code.known.end()) {
-        code.values.emplace_back(encoded);
-        const auto value = static_cast<std::uint32_t>(code.values.size() - 1);
-        it = code.known.emplace(code.values.back(), value).first;
-    }
-    code.valueOfRow.push_back(it->second);
+    code.valueOfRow.push_back(code.values.numberOf(
+        {reinterpret_cast<const char*>(f), static_cast<std::size_t>(mirror_field::next(f) - f)}));
 }
 
 // The first look at a field of the column: while its values are all whole
@@ -175,22 +205,20 @@ bool codedByOffset(ColumnCode& code) {
 // equal share their rank.
 void rankValues(ColumnCode& code) {
     std::vector<SnapshotValue> decoded;
-    decoded.reserve(code.values.size());
-    for (const std::string& v : code.values)
+    for (const std::string& v : code.values.values())
         decoded.push_back(decodeSnapshotField(reinterpret_cast<const unsigned char*>(v.data())));
-    std::vector<std::uint32_t> byValue(code.values.size());
+    std::vector<std::uint32_t> byValue(decoded.size());
     for (std::uint32_t i = 0; i < byValue.size(); ++i) byValue[i] = i;
     std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
         return compareSnapshotValues(decoded[a], decoded[b]) < 0;
     });
-    code.rankOfValue.assign(code.values.size(), 0);
+    code.rankOfValue.assign(decoded.size(), 0);
     std::uint32_t rank = 0;
     for (std::size_t i = 1; i < byValue.size(); ++i) {
         if (compareSnapshotValues(decoded[byValue[i - 1]], decoded[byValue[i]]) != 0) ++rank;
         code.rankOfValue[byValue[i]] = rank;
     }
     code.largest = rank;
-    code.known.clear();
 }
 
 std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const unsigned char* f) {
