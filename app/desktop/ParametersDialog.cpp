@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "app/CategoryOrder.h"
 #include "app/Messages.h"
@@ -168,8 +169,13 @@ void ParametersDialog::togglePresentSelection() {
 void ParametersDialog::removePassengerSelection() {
     const std::string* selected = list1204_->selectedCategory();
     if (!selected) return;
-    passengers_.erase(passengers_.begin() + (selected - list1204_->categories().data()));
+    const auto row = selected - list1204_->categories().data();
+    passengers_.erase(passengers_.begin() + row);
     list1204_->setCategories(passengers_);
+    // The keyboard stays where the entry was, on the one that took its place.
+    if (!passengers_.empty())
+        list1204_->setCurrentEntry(static_cast<int>(
+            std::min<std::ptrdiff_t>(row, static_cast<std::ptrdiff_t>(passengers_.size()) - 1)));
 }
 
 void ParametersDialog::accept() {

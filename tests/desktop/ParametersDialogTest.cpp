@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 
 #include "QtTestSupport.h"
 #include "app/Messages.h"
@@ -244,6 +245,69 @@ TEST_F(ParametersDialogTest, MovingTheSelectionWithTheKeyboardTogglesToo) {
     // Tabbing into a list selects nothing and so changes nothing.
     dialog->passengerList()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(shown(dialog->passengerList()), QStringList{"B2"});
+}
+
+TEST_F(ParametersDialogTest, ANameCutShortShowsWholeAsItsTooltip) {
+    const QString longName = QStringLiteral("Regionale Veloce con servizio ristoro e biciclette");
+    Timetable timetable = withCategories({"Regionale", "Regionale Veloce con servizio ristoro e "
+                                                       "biciclette"});
+    open(timetable);
+    auto* present = dialog->presentList();
+    auto tooltipOver = [&](const QString& text) {
+        const auto found = present->findItems(text, Qt::MatchExactly);
+        if (found.size() != 1) return QStringLiteral("(not listed)");
+        const QPoint at = present->visualItemRect(found.front()).center();
+        QHelpEvent help(QEvent::ToolTip, at, present->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(present->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    ASSERT_GT(present->fontMetrics().horizontalAdvance(longName), present->viewport()->width())
+        << "the name must be too long for the list";
+    EXPECT_EQ(tooltipOver(QStringLiteral("Regionale")), QString()) << "shown whole already";
+    EXPECT_EQ(tooltipOver(longName), longName);
+    QToolTip::hideText();
+}
+
+TEST_F(ParametersDialogTest, TheRightListKeepsItsPlaceAfterEachRemovalByKeyboard) {
+    Timetable timetable = withCategories({"A1", "B2", "C3", "D4"});
+    open(timetable);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* present = dialog->presentList();
+    auto* chosen = dialog->passengerList();
+    for (const char* category : {"A1", "B2", "C3", "D4"}) click(present, category);
+    auto look = [&] { return chosen->viewport()->grab().toImage(); };
+    present->setFocus();
+    QTest::keyClick(present, Qt::Key_Tab);  // the focus comes to the first row, selecting nothing
+    ASSERT_TRUE(chosen->hasFocus());
+    EXPECT_EQ(shown(chosen), (QStringList{"A1", "B2", "C3", "D4"}));
+    const struct {
+        Qt::Key key;
+        QStringList left;
+        int row;  // where the focus stays
+    } steps[] = {
+        {Qt::Key_Space, {"B2", "C3", "D4"}, 0},
+        {Qt::Key_Down, {"B2", "D4"}, 1},  // C3 selected, so removed
+        {Qt::Key_Space, {"B2"}, 0},       // the last one removed: the place moves up
+        {Qt::Key_Space, {}, -1},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(chosen, step.key);
+        EXPECT_EQ(shown(chosen), step.left);
+        EXPECT_EQ(chosen->currentRow(), step.row) << step.left.join(',').toStdString();
+        EXPECT_TRUE(chosen->selectedItems().isEmpty());
+    }
+    EXPECT_EQ(shown(present), (QStringList{"A1", "B2", "C3", "D4"}));
+    // Empty, it still shows that it has the focus, and not once the focus has gone.
+    ASSERT_TRUE(chosen->hasFocus());
+    const QImage focused = look();
+    QTest::keyClick(chosen, Qt::Key_Tab);
+    EXPECT_FALSE(chosen->hasFocus());
+    const QImage unfocused = look();
+    ASSERT_FALSE(unfocused.isNull());
+    EXPECT_NE(focused, unfocused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(chosen->hasFocus());
+    EXPECT_EQ(look(), focused);
 }
 
 TEST_F(ParametersDialogTest, CategoriesDifferingOnlyInCaseCountAsOne) {
