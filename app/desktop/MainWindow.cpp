@@ -45,8 +45,15 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     painter.drawImage(0, 0, offscreen);
     if (bandToPaint_)
         paintBand(painter, *bandToPaint_);
-    else if (bandShown_)
+    else if (bandShown_ && !onlyUnderTheBar(event->region()))
         bandPaintedOver(*event);
+}
+
+bool MainWindow::onlyUnderTheBar(const QRegion& region) const {
+    // The bar is not opaque: whenever it repaints itself (greyed as a box
+    // opens over the window, say), Qt paints what lies under it first. That
+    // is no redraw of the window, and the band above stays.
+    return progress_ && region.subtracted(progress_->geometry()).isEmpty();
 }
 
 void MainWindow::bandPaintedOver(const QPaintEvent& event) {

@@ -60,6 +60,7 @@ class MainWindow : public QWidget, public Feedback {
     void paintBackground(QPainter& painter) const;
     void paintBand(QPainter& painter, const QString& caption) const;
     void bandPaintedOver(const QPaintEvent& event);
+    bool onlyUnderTheBar(const QRegion& region) const;
 
     QImage picture_;
     std::optional<QString> bandToPaint_;  // only during the paint showStatus asks for

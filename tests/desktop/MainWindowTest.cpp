@@ -223,6 +223,45 @@ TEST_F(MainWindowTest, TheNextPaintForWhateverReasonDrawsThePictureOverTheBand) 
     }
 }
 
+TEST_F(MainWindowTest, TheBandStaysUnderABoxThatOpensOverTheWindow) {
+    const int bandRow = window->height() - 22;
+    // The band's colour where it was drawn, while each thing happens.
+    const struct {
+        const char* what;
+        std::function<QColor(MainWindow&)> bandDuring;
+    } cases[] = {
+        {"a failed query's box, which greys the bar",
+         [bandRow](MainWindow& w) {
+             QColor seen;
+             ModalScript script;
+             script.then([&](QDialog& box) {
+                 EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+                 QCoreApplication::processEvents();
+                 seen = onScreen(w).pixelColor(0, bandRow);
+                 box.accept();
+             });
+             w.showMessage("Errore campo (#9) Non è un LONG", MessageCaption::Application,
+                           MessageIcon::Error);
+             return seen;
+         }},
+        {"the bar repainting itself",
+         [bandRow](MainWindow& w) {
+             w.progressBar()->update();
+             QCoreApplication::processEvents();
+             return onScreen(w).pixelColor(0, bandRow);
+         }},
+    };
+    for (const auto& c : cases) {
+        window->beginProgress();
+        window->setProgress(40);
+        window->showStatus("Estrazione intestazione treni");
+        EXPECT_EQ(c.bandDuring(*window), BLUE) << c.what;
+        EXPECT_EQ(window->accessibleDescription(), QStringLiteral("Estrazione intestazione treni"))
+            << c.what;
+        window->endProgress();
+    }
+}
+
 TEST_F(MainWindowTest, AssistiveTechnologyIsToldTheCaptionThatTheBandShows) {
     window->beginProgress();
     window->showStatus("Estrazione intestazione treni");
