@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QWindow>
+#include <utility>
 
 #include "app/desktop/ModalDialogs.h"
 
@@ -117,6 +118,15 @@ void MainWindow::showStatus(std::string_view caption) {
     if (progress_) progress_->setAccessibleName(text);
 }
 
+void MainWindow::redrawNow() {
+    // A dialog has just closed over the window. The window system tells of
+    // the part it uncovered a moment later, and no event loop would hear it
+    // until the next box, where it would wipe the band that box opens over:
+    // hear it now, then paint the picture whole.
+    QGuiApplication::sync();
+    repaint();
+}
+
 void MainWindow::beginProgress() {
     endProgress();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -139,8 +149,8 @@ void MainWindow::setProgress(int position) {
 
 void MainWindow::endProgress() {
     if (!progress_) return;
-    delete progress_;
-    progress_ = nullptr;
+    // No longer the bar while it goes: what it leaves is the window's to paint.
+    delete std::exchange(progress_, nullptr);
     QApplication::restoreOverrideCursor();
 }
 

@@ -36,7 +36,7 @@ class MainWindow : public QWidget, public Feedback {
     ~MainWindow() override;
 
     // Repaints the picture before returning; the caption band is gone after it.
-    void redrawNow() { repaint(); }
+    void redrawNow();
 
     // The progress bar while it exists (tests look at it).
     QProgressBar* progressBar() const { return progress_; }

@@ -161,7 +161,8 @@ TEST_F(DesktopRunTest, AWholeRunWritesTheEightFilesAndReportsSuccess) {
                 // the dialog stands over the picture.
                 EXPECT_EQ(window.progressBar(), nullptr);
                 const QPoint inBand(0, window.height() - 22);
-                const QColor picture = window.grab().toImage().pixelColor(inBand);
+                // (Grabbed from a window of its own: a grab paints this one anew.)
+                const QColor picture = desktop::MainWindow().grab().toImage().pixelColor(inBand);
                 EXPECT_TRUE(QTest::qWaitFor([&] {
                     return window.screen()
                                ->grabWindow(window.winId())
