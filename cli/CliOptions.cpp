@@ -207,8 +207,9 @@ std::string helpText() {
         "Stato di uscita: 0 se gli " +
         files +
         " file sono stati scritti, 1 se la conversione\n"
-        "non è riuscita (nessun file scritto se la lettura del database fallisce),\n"
-        "2 per un uso errato o per opzioni che darebbero una comunicazione vuota.\n";
+        "non è riuscita (nessun file scritto se la lettura del database fallisce)\n"
+        "o non si è potuto scrivere quanto stampato, 2 per un uso errato o per\n"
+        "opzioni che darebbero una comunicazione vuota.\n";
     return text;
 }
 
