@@ -476,7 +476,9 @@ TEST(CheckCommandLine, CountsItsFindings) {
     const CliRun run = runCli("--check " + folder.path().string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("LV_PROTO.TXT:0:0: file mancante\n"), std::string::npos);
-    EXPECT_TRUE(run.out.ends_with("\n8 problemi trovati.\n")) << run.out;
+    // One finding per file of the communication, each missing.
+    const std::string count = std::to_string(COMMUNICATION_FILES.size()) + " problemi trovati.";
+    EXPECT_TRUE(run.out.ends_with("\n" + count + "\n")) << run.out;
 }
 
 }  // namespace
