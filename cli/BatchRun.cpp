@@ -104,10 +104,13 @@ RunParameters runParametersOf(const CliOptions& options, Feedback& feedback) {
 
 // After the commit the communication is whole and in place, whatever fails
 // here: the words say so and name what is missing, with exit status 1.
-int sayWhatWasLeftOut(const CliOptions& options, const Timetable& timetable, int nonPassengerMode,
-                      LeftOutReport& leftOut, TerminalFeedback& feedback) {
+int afterTheCommit(const CliOptions& options, const Timetable& timetable, int nonPassengerMode,
+                   LeftOutReport& leftOut, TerminalFeedback& feedback) {
     const bool reported = !options.reportFile.empty();
     try {
+        faultPoint("communication-placed");
+        feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
+                             MessageIcon::Information);
         if (!options.quiet || reported)
             noteNonPassengerTrains(timetable, nonPassengerMode, leftOut);
         if (!options.quiet)
@@ -117,8 +120,10 @@ int sayWhatWasLeftOut(const CliOptions& options, const Timetable& timetable, int
         if (reported)
             missing += (missing.empty() ? "il resoconto \"" : " e il resoconto \"") +
                        options.reportFile + "\"";
-        feedback.note("sarvello-cli: la comunicazione è stata scritta, ma " + missing +
-                      " no: memoria insufficiente");
+        feedback.note(missing.empty() ? "sarvello-cli: la comunicazione è stata scritta; "
+                                        "memoria insufficiente"
+                                      : "sarvello-cli: la comunicazione è stata scritta, ma " +
+                                            missing + " no: memoria insufficiente");
         return EXIT_FAILED;
     }
     if (reported) {
@@ -173,10 +178,7 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     }
 
     if (generateCommunication(timetable, run) != 1) return EXIT_FAILED;
-    faultPoint("communication-placed");
-    feedback.showMessage(messages::GENERATION_SUCCEEDED, MessageCaption::Application,
-                         MessageIcon::Information);
-    return sayWhatWasLeftOut(options, timetable, run.nonPassengerMode, leftOut, feedback);
+    return afterTheCommit(options, timetable, run.nonPassengerMode, leftOut, feedback);
 }
 
 // Prints every finding of the folder and their count.

@@ -385,6 +385,9 @@ TEST_F(AfterTheCommit, MemoryRunningOutSaysTheCommunicationWasWritten) {
          success +
              "sarvello-cli: la comunicazione è stata scritta, ma l'elenco delle righe escluse no: "
              "memoria insufficiente\n"},
+        {"out-of-memory:1:communication-placed",
+         {"--quiet"},
+         "sarvello-cli: la comunicazione è stata scritta; memoria insufficiente\n"},
         {"out-of-memory:1:writing-report",
          {"--quiet", "--report", (folder / "report.json").string()},
          success + "sarvello-cli: la comunicazione è stata scritta, ma il resoconto " +
