@@ -5,12 +5,16 @@
 //   small.mdb     six trains
 //   edited.mdb    six trains, some rows deleted and some moved to other pages
 //   long-memo.mdb two trains, one running vector long enough to leave the row
+//   later.mdb     six trains as later Access versions keep them: calculated
+//                 station names, extended dates, GUID, large number and
+//                 multivalued columns in Treni
 //   damaged-*.mdb six trains, each with one kind of damage the reader refuses
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 #include "tests/support/JetDamage.h"
 #include "tools/generator/TimetableGenerator.h"
@@ -54,6 +58,21 @@ int main(int argc, char** argv) {
             longMemo["tables"]["VettoriCircola"]["rows"][0][1].get_ref<std::string&>();
         while (vector.size() < 6000) vector += vector;
         jet::writeDatabase(longMemo, folder / "long-memo.mdb");
+
+        json later = cut(sample, 6);
+        later["version"] = 6;
+        json& tables = later["tables"];
+        tables["Stazioni"]["columns"][1]["calculated"] = true;
+        for (json& column : tables["orario"]["columns"]) column["type"] = "DATETIMEEXT";
+        for (const auto& [name, type, value] :
+             {std::tuple<const char*, const char*, json>{"Id", "GUID",
+                                                         "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+              {"Grande", "BIGINT", 9007199254740993LL},
+              {"Allegati", "COMPLEX", 1}}) {
+            tables["Treni"]["columns"].push_back({{"name", name}, {"type", type}});
+            for (json& row : tables["Treni"]["rows"]) row.push_back(value);
+        }
+        jet::writeDatabase(later, folder / "later.mdb");
 
         const json sound = sarvello::testing::damageBase(cut(sample, 6));
         const auto soundPath = folder / "sound.mdb";
