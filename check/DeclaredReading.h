@@ -27,7 +27,8 @@ template <typename Reader>
 void readDeclaredFiles(Reader& reader) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (readDeclaredFile<I>(reader), ...);
-    }(std::make_index_sequence<COMMUNICATION_FILES.size()>{});
+    }
+    (std::make_index_sequence<COMMUNICATION_FILES.size()>{});
 }
 
 }  // namespace sarvello

@@ -1,13 +1,18 @@
 // The folder check: each file of the communication table read a line at a
 // time, in the table's order and as its entry declares it read back, so that
-// every file can be compared with the ones before it. What is kept from file to file is small: the protocol's
-// period, the declared cadences, the calendar's days and one summary per
-// train of LV_HDORA.TXT.
+// every file can be compared with the ones before it. What is kept from file to file is small: the
+// protocol's period, the declared cadences, the calendar's days and one summary per train of
+// LV_HDORA.TXT.
 
 #include "check/FolderCheck.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,9 +21,13 @@
 #include "check/FastRecordCheck.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
+#include "check/SheetCheck.h"
 #include "model/Date.h"
 #include "model/Timetable.h"
+#include "platform/Text1252.h"
 #include "writers/CommunicationWriters.h"
+#include "writers/RecordLayouts.h"
+#include "writers/SummarySheet.h"
 
 namespace sarvello {
 
@@ -52,6 +61,18 @@ static_assert([] {
     return n;
 }
 
+// A number zero-filled to its field, a minus sign first when negative.
+std::optional<std::int64_t> signedIn(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto n = numberIn(negative ? text.substr(1) : text);
+    if (!n) return std::nullopt;
+    return negative ? -*n : *n;
+}
+
+std::string_view trailingBlanksOff(std::string_view text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 std::string_view trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -62,10 +83,35 @@ std::string number(std::int64_t n) {
     return std::to_string(n);
 }
 
-// What a train's records in the later files add up to.
+constexpr std::int32_t NO_MINUTE = INT32_MIN;
+constexpr std::int64_t NO_TIME = 9999;  // a time field of a transit without that time
+
+// What a train's records say of it, for the summary sheet's row of the
+// train. A part is known only when its records were read without finding.
 struct TrainSummary {
     std::int64_t sequence;
     std::int64_t days = 0;  // days in LV_PERIOD.TXT
+
+    // Its LV_HDORA.TXT record.
+    bool described = false;
+    bool contracted = false;
+    std::uint8_t numberCount = 0;  // the train number, then up to two new numbers
+    std::uint8_t categoryWidth = 0;
+    std::array<std::int64_t, 3> numbers{};
+    std::int64_t metres = 0, minutes = 0, contractMetres = 0, contractMinutes = 0;
+    std::size_t category = 0;  // hashes of the category as cut to its field, of the stations
+    std::size_t stations = 0;
+
+    // Its transits.
+    bool timed = true;
+    bool hasTransits = false;
+    std::int32_t departure = NO_MINUTE;  // of the first transit, when written
+    std::int32_t arrival = NO_MINUTE;    // of the last transit with one written
+
+    // Its running days; the counts per month in FolderChecker::monthCounts_.
+    bool daysClean = true;
+    std::int64_t firstDay = INT64_MAX;
+    std::int64_t lastDay = INT64_MIN;
 };
 
 // Where a per-train file stands: the train of the records being read.
@@ -107,6 +153,9 @@ class FolderChecker {
     void sheet(const CommunicationFile& file) { checkSheet(file); }
 
   private:
+    // Whether the line being read has had a finding.
+    bool lineHasFindings() const { return count_ != countAtLine_; }
+
     void finding(std::string_view file, std::int64_t line, std::int64_t column,
                  std::string message) {
         ++count_;
@@ -136,6 +185,7 @@ class FolderChecker {
         std::int64_t lines = 0;
         while (reader.next(line, expectedWidth)) {
             lines = line.number;
+            countAtLine_ = count_;
             const auto end = static_cast<std::int64_t>(line.text.size()) + 1;
             if (line.cut)
                 finding(name, line.number, end,
@@ -165,6 +215,7 @@ class FolderChecker {
         RecordReader reader(L);
         RecordView plain = RecordView::declared(L);
         RecordView view;
+        unreadRecords_ = 0;
         return readLines(
             name,
             [&](const Line& line) {
@@ -176,7 +227,10 @@ class FolderChecker {
                     const auto report = [&](std::size_t column, const std::string& message) {
                         finding(name, line.number, static_cast<std::int64_t>(column), message);
                     };
-                    if (!reader.read(line.text, view, report)) return;
+                    if (!reader.read(line.text, view, report)) {
+                        ++unreadRecords_;
+                        return;
+                    }
                 }
                 checkCode(name, line.number, read->field(CODE));
                 onRecord(line, *read);
@@ -197,30 +251,40 @@ class FolderChecker {
         }
     }
 
+    // Reads a file of one record, handed to onRecord; more records, or
+    // none, are each a finding that says what the one record is.
+    template <const RecordLayout& L, typename OnRecord>
+    std::optional<std::int64_t> readOneRecord(const CommunicationFile& file, std::string_view extra,
+                                              std::string_view none, OnRecord&& onRecord) {
+        const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
+            if (line.number > 1)
+                finding(file.name, line.number, 1, "record in più: " + std::string(extra));
+            else
+                onRecord(view);
+        });
+        if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: " + std::string(none));
+        return lines;
+    }
+
     template <const RecordLayout& L>
     void checkProtocol(const CommunicationFile& file) {
         constexpr std::size_t PERIOD_START = fieldIndex(L, "period start");
         constexpr std::size_t PERIOD_END = fieldIndex(L, "period end");
-        const auto lines =
-            readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
-                if (line.number > 1) {
-                    finding(file.name, line.number, 1, "record in più: il protocollo è uno solo");
-                    return;
-                }
-                period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
-                                    std::string(trimmed(view.field(PERIOD_END)))};
-            });
-        if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: manca il protocollo");
+        readOneRecord<L>(file, "il protocollo è uno solo", "manca il protocollo",
+                         [&](const RecordView& view) {
+                             period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
+                                                 std::string(trimmed(view.field(PERIOD_END)))};
+                         });
     }
 
+    // The communication declares its one cadence.
     template <const RecordLayout& L>
     void checkCadences(const CommunicationFile& file) {
         constexpr std::size_t DECLARED_CADENCE = fieldIndex(L, "cadence code");
-        const auto lines =
-            readRecords<L>(file.name, [&](const Line&, const RecordView& view) {
+        const auto lines = readOneRecord<L>(
+            file, "la cadenza è una sola", "nessuna cadenza", [&](const RecordView& view) {
                 cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
             });
-        if (lines && *lines == 0) finding(file.name, 0, 0, "file vuoto: nessuna cadenza");
         cadencesRead_ = lines.has_value();
     }
 
@@ -243,22 +307,21 @@ class FolderChecker {
         constexpr std::size_t CALENDAR_CADENCE = fieldIndex(L, "cadence code");
         std::optional<std::int64_t> previous;
         std::string first, last;
-        const auto lines =
-            readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
-                checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
-                const std::string_view text = view.field(CALENDAR_DAY);
-                const auto day = days_.day(text);
-                if (!day) return;
-                if (previous && *day != *previous + 1)
-                    finding(file.name, line.number,
-                            static_cast<std::int64_t>(view.column(CALENDAR_DAY)),
-                            "giorno " + inQuotes(text) + " non successivo al giorno " +
-                                inQuotes(last) + " della riga prima");
-                if (first.empty()) first = text;
-                last = text;
-                previous = day;
-                calendar_.push_back(*day);
-            });
+        const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
+            checkCadence(file.name, line.number, view, CALENDAR_CADENCE);
+            const std::string_view text = view.field(CALENDAR_DAY);
+            const auto day = days_.day(text);
+            if (!day) return;
+            if (previous && *day != *previous + 1)
+                finding(file.name, line.number,
+                        static_cast<std::int64_t>(view.column(CALENDAR_DAY)),
+                        "giorno " + inQuotes(text) + " non successivo al giorno " + inQuotes(last) +
+                            " della riga prima");
+            if (first.empty()) first = text;
+            last = text;
+            previous = day;
+            calendar_.push_back(*day);
+        });
         if (!lines) return;
         // An empty calendar is either right (no period, so no running day)
         // or reported below; no day of LV_PERIOD.TXT is measured against it.
@@ -305,23 +368,74 @@ class FolderChecker {
     template <const RecordLayout& L>
     void checkHeaders(const CommunicationFile& file) {
         constexpr std::size_t HEADER_SEQUENCE = fieldIndex(L, "sequence");
-        const auto lines = readRecords<L>(
-            file.name, [&](const Line& line, const RecordView& view) {
-                const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
-                if (!sequence) return;
-                if (!trains_.empty() && *sequence <= trains_.back().sequence)
-                    finding(file.name, line.number,
-                            static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
-                            "numero di sequenza " + number(*sequence) +
-                                " non maggiore del precedente " + number(trains_.back().sequence));
-                trains_.push_back({*sequence});
-            });
+        const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
+            const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
+            if (!sequence) return;
+            if (!trains_.empty() && *sequence <= trains_.back().sequence)
+                finding(file.name, line.number,
+                        static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
+                        "numero di sequenza " + number(*sequence) +
+                            " non maggiore del precedente " + number(trains_.back().sequence));
+            trains_.push_back({*sequence});
+            // A longer record has other readings, which may place a
+            // grown number's digits elsewhere: only one of the layout's
+            // width says what the row must hold.
+            if (!lineHasFindings() && line.text.size() == L.width())
+                describe<L>(trains_.back(), view);
+        });
         if (!lines) return;
         headersRead_ = true;
+        if (period_) {
+            Timetable period;
+            period.setPeriod(period_->first, period_->second);
+            months_ = buildMonthList(period);
+            monthCounts_.assign(trains_.size() * months_.size(), 0);
+        }
         index_.reserve(trains_.size());
         for (std::size_t i = 0; i < trains_.size(); ++i)
             index_.emplace_back(trains_[i].sequence, i);
         std::sort(index_.begin(), index_.end());
+    }
+
+    // What the sheet's row of the train must agree with, from its header
+    // record; left undescribed when a field does not read as the writer writes it.
+    template <const RecordLayout& L>
+    static void describe(TrainSummary& train, const RecordView& view) {
+        constexpr std::size_t NUMBER = fieldIndex(L, "train number"),
+                              FLAG = fieldIndex(L, "contract flag"),
+                              METRES = fieldIndex(L, "metres"), MINUTES = fieldIndex(L, "minutes"),
+                              CONTRACT_METRES = fieldIndex(L, "contract metres"),
+                              CONTRACT_MINUTES = fieldIndex(L, "contract minutes"),
+                              CATEGORY = fieldIndex(L, "category"),
+                              STATIONS = fieldIndex(L, "stations");
+        const auto metres = signedIn(view.field(METRES));
+        const auto minutes = signedIn(view.field(MINUTES));
+        const auto contractMetres = signedIn(view.field(CONTRACT_METRES));
+        const auto contractMinutes = signedIn(view.field(CONTRACT_MINUTES));
+        const auto flag = numberIn(view.field(FLAG));
+        if (!metres || !minutes || !contractMetres || !contractMinutes || !flag || *flag > 1)
+            return;
+        const std::string_view numbers = trimmed(view.field(NUMBER));
+        std::size_t count = 0;
+        for (std::size_t start = 0; start <= numbers.size(); ++count) {
+            const std::size_t star = std::min(numbers.find('*', start), numbers.size());
+            const auto n = signedIn(numbers.substr(start, star - start));
+            if (!n || count == train.numbers.size()) return;
+            train.numbers[count] = *n;
+            start = star + 1;
+        }
+        train.numberCount = static_cast<std::uint8_t>(count);
+        train.contracted = *flag == 1;
+        train.metres = *metres;
+        train.minutes = *minutes;
+        train.contractMetres = *contractMetres;
+        train.contractMinutes = *contractMinutes;
+        const std::string_view category = view.field(CATEGORY);
+        if (category.size() > UINT8_MAX) return;
+        train.categoryWidth = static_cast<std::uint8_t>(category.size());
+        train.category = std::hash<std::string_view>{}(category);
+        train.stations = std::hash<std::string_view>{}(trailingBlanksOff(view.field(STATIONS)));
+        train.described = true;
     }
 
     TrainSummary* trainOf(std::int64_t sequence) {
@@ -350,8 +464,13 @@ class FolderChecker {
     void checkDetails(const CommunicationFile& file) {
         constexpr std::size_t DETAIL_SEQUENCE = fieldIndex(L, "sequence");
         constexpr std::size_t DETAIL_TRANSIT = fieldIndex(L, "transit");
+        constexpr std::size_t ARRIVAL = fieldIndex(L, "arrival");
+        constexpr std::size_t DEPARTURE = fieldIndex(L, "departure");
+        // The trains' times are taken from the first file of transits; the
+        // others hold the same.
+        const bool timing = !transitsRead_;
         TrainBlock block;
-        readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
+        const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             const auto sequence = numberIn(view.field(DETAIL_SEQUENCE));
             const auto transit = numberIn(view.field(DETAIL_TRANSIT));
             if (!sequence || !transit) return;
@@ -363,7 +482,25 @@ class FolderChecker {
                     "transito " + number(*transit) + " invece di " + number(block.lastTransit + 1) +
                         ": i transiti di un treno vanno numerati da 0, uno dopo l'altro");
             block.lastTransit = *transit;
+            if (!timing || block.train == nullptr) return;
+            TrainSummary& train = *block.train;
+            train.hasTransits = true;
+            train.timed = train.timed && !lineHasFindings();
+            const auto minute = [&](std::size_t index) {
+                const auto hhmm = signedIn(view.field(index));
+                return !hhmm || *hhmm == NO_TIME
+                           ? NO_MINUTE
+                           : static_cast<std::int32_t>(*hhmm / 100 * 60 + *hhmm % 100);
+            };
+            if (*transit == 0) train.departure = minute(DEPARTURE);
+            if (const std::int32_t arrival = minute(ARRIVAL); arrival != NO_MINUTE)
+                train.arrival = arrival;
         });
+        if (timing && lines) {
+            transitsRead_ = true;
+            transitsWhole_ = unreadRecords_ == 0;
+            transitsFile_ = file.name;
+        }
     }
 
     template <const RecordLayout& L>
@@ -373,8 +510,7 @@ class FolderChecker {
         constexpr std::size_t PERIOD_FIRST = fieldIndex(L, "first day");
         constexpr std::size_t PERIOD_LAST = fieldIndex(L, "last day");
         TrainBlock block;
-        const auto lines = readRecords<L>(file.name, [&](const Line& line,
-                                                         const RecordView& view) {
+        const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             checkCadence(file.name, line.number, view, PERIOD_CADENCE);
             const auto sequence = numberIn(view.field(PERIOD_SEQUENCE));
             if (!sequence) return;
@@ -390,7 +526,10 @@ class FolderChecker {
             // least one however its dates are damaged.
             if (block.train)
                 block.train->days += first && last && *last >= *first ? *last - *first + 1 : 1;
-            if (!first || !last) return;
+            if (!first || !last) {
+                if (block.train) block.train->daysClean = false;
+                return;
+            }
             const auto column = [&](std::size_t index) {
                 return static_cast<std::int64_t>(view.column(index));
             };
@@ -410,13 +549,100 @@ class FolderChecker {
                         "giorno " + inQuotes(view.field(PERIOD_FIRST)) +
                             " non successivo ai giorni precedenti del treno");
             block.lastDay = *last;
+            if (block.train) addDays(*block.train, *first, *last, lineHasFindings());
         });
         periodsRead_ = lines.has_value();
+        periodsWhole_ = unreadRecords_ == 0;
     }
 
+    // A record's days into the train's span and month counts.
+    void addDays(TrainSummary& train, std::int64_t first, std::int64_t last, bool withFindings) {
+        // The writer gives each day a record of its own; a longer span is
+        // only counted when it is short.
+        constexpr std::int64_t LONGEST = 366;
+        if (withFindings || last - first >= LONGEST) {
+            train.daysClean = false;
+            return;
+        }
+        train.firstDay = std::min(train.firstDay, first);
+        train.lastDay = std::max(train.lastDay, last);
+        if (months_.empty()) return;
+        const std::size_t row = static_cast<std::size_t>(&train - trains_.data()) * months_.size();
+        for (std::int64_t day = first; day <= last; ++day)
+            if (const std::size_t month = monthOf(day); month != NO_MONTH)
+                ++monthCounts_[row + month];
+    }
+
+    static constexpr std::size_t NO_MONTH = SIZE_MAX;
+
+    // The place in months_ of the day's month; the days of the last month
+    // found are known without a search.
+    std::size_t monthOf(std::int64_t day) {
+        if (day >= monthFrom_ && day < monthTo_) return month_;
+        using namespace std::chrono;
+        const year_month_day date{sys_days{days{day}}};
+        const year_month first = date.year() / date.month();
+        monthFrom_ = sys_days{first / 1}.time_since_epoch().count();
+        monthTo_ = sys_days{(first + months{1}) / 1}.time_since_epoch().count();
+        month_ = NO_MONTH;
+        for (std::size_t i = 0; i < months_.size(); ++i)
+            if (months_[i].year == static_cast<int>(date.year()) &&
+                months_[i].month == static_cast<int>(static_cast<unsigned>(date.month())))
+                month_ = i;
+        return month_;
+    }
+
+    // Where the sheet's columns stand, found by their headers in the
+    // declaration; npos for a column the declaration does not have.
+    struct SheetShape {
+        std::span<const SheetColumn> declared;
+        std::size_t columns = 0;  // of the header line
+        std::size_t months = 0;   // columns after the declared ones
+        // Texts may hold tabs: in a row longer than the header, the columns
+        // before the first text and after the last are found from the
+        // row's two ends, and those between are not read.
+        std::size_t firstText = 0, lastText = 0;
+        std::size_t nro, number, firstNew, laterNew, category, contract, relation, departure,
+            arrival, from, to, contractDeparture, contractArrival, km, duration, contractKm,
+            contractDuration, days, totalKm, totalDuration, span;
+
+        explicit SheetShape(std::span<const SheetColumn> columns) : declared(columns) {
+            const auto at = [&](std::string_view header) {
+                for (std::size_t i = 0; i < declared.size(); ++i)
+                    if (declared[i].header == header) return i;
+                return NONE;
+            };
+            nro = at("NRO"), number = at("TRENO1"), firstNew = at("TRENO2"),
+            laterNew = at("TRENO3"), category = at("CLASSIFICA"), contract = at("CONTRATTO"),
+            relation = at("RELAZIONE"), departure = at("ORARIO_P"), arrival = at("ORARIO_A"),
+            from = at("INIZIO"), to = at("FINE"), contractDeparture = at("ORA_INIZIO"),
+            contractArrival = at("ORA_FINE"), km = at("KM"), duration = at("DURATA"),
+            contractKm = at("KM CONTR."), contractDuration = at("DURATA CONTR."),
+            days = at("GIORNI"), totalKm = at("KM TOT."), totalDuration = at("DURATA TOT."),
+            span = at("PERIODO");
+            firstText = declared.size();
+            for (std::size_t i = declared.size(); i-- > 0;)
+                if (declared[i].kind == SheetColumn::Kind::Text) {
+                    firstText = i;
+                    if (lastText == 0) lastText = i;
+                }
+        }
+        std::size_t all() const { return declared.size() + months; }
+        SheetColumn::Kind kind(std::size_t column) const {
+            return column < declared.size() ? declared[column].kind : SheetColumn::Kind::Count;
+        }
+        // The row's cell of a column (months after the declared columns),
+        // or NONE when the row's tabs leave it unknown.
+        std::size_t cell(std::size_t column, std::size_t shift) const {
+            if (shift == 0 || column < firstText) return column;
+            if (column > lastText) return column + shift;
+            return NONE;
+        }
+    };
+    static constexpr std::size_t NONE = SIZE_MAX;
+
     void checkSheet(const CommunicationFile& file) {
-        std::size_t columns = 0;
-        std::size_t months = 0;
+        SheetShape shape(file.reading.columns());
         std::size_t rows = 0;
         const auto lines = readLines(file.name, [&](const Line& line) {
             const std::string_view text = line.text;
@@ -433,12 +659,14 @@ class FolderChecker {
             }
             if (line.number == 1) {
                 checkSheetHeader(file, text);
-                columns = cells.size();
-                const std::size_t declared = file.reading.columns().size();
-                months = columns > declared ? columns - declared : 0;
+                shape.columns = cells.size();
+                shape.months =
+                    cells.size() > shape.declared.size() ? cells.size() - shape.declared.size() : 0;
+                monthHeaders_.assign(cells.end() - static_cast<std::ptrdiff_t>(shape.months),
+                                     cells.end());
                 return;
             }
-            checkSheetRow(file, line, cells, columns, months, rows++);
+            checkSheetRow(file, line, shape, rows++);
         });
         if (!lines) return;
         if (*lines == 0) {
@@ -465,29 +693,38 @@ class FolderChecker {
                     std::string(PROTOCOL) + ": attesa " + inQuotes(expected));
     }
 
-    void checkSheetRow(const CommunicationFile& sheet, const Line& line,
-                       const std::vector<std::string_view>& cells, std::size_t columns,
-                       std::size_t months, std::size_t row) {
+    // A row: each cell against its column's kind, then against the train
+    // of LV_HDORA.TXT's record of the same place.
+    void checkSheetRow(const CommunicationFile& sheet, const Line& line, const SheetShape& shape,
+                       std::size_t row) {
         const std::string_view file = sheet.name;
-        const auto declared = sheet.reading.columns();
-        // A text holding a tab (a category, a name) moves the columns after
-        // it, as the writer copies texts as they are: a longer row is right
-        // when its last columns, the day count and the month counts, are.
-        // GIORNI and the columns after it, the month counts last.
-        const std::size_t tail =
-            months + static_cast<std::size_t>(
-                         declared.end() - std::find(declared.begin(), declared.end(), "GIORNI"));
-        bool counted = cells.size() >= tail;
-        for (std::size_t i = cells.size() - std::min(months, cells.size());
-             counted && i < cells.size(); ++i)
-            counted = numberIn(cells[i]).has_value();
-        if (cells.size() < columns ||
-            (cells.size() > columns &&
-             !(counted && months > 0 && numberIn(cells[cells.size() - tail])))) {
+        const std::vector<std::string_view>& cells = cells_;
+        const std::size_t shift = cells.size() > shape.columns ? cells.size() - shape.columns : 0;
+        cellValues_.assign(shape.all(), std::nullopt);
+        bool tailFits = true;
+        std::vector<bool>& undefined = cellUndefined_;
+        undefined.assign(shape.all(), false);
+        for (std::size_t c = 0; c < shape.all(); ++c) {
+            const std::size_t at = shape.cell(c, shift);
+            if (at >= cells.size()) continue;
+            cellValues_[c] = readCell(shape.kind(c), cells[at], scratch_);
+            tailFits = tailFits && (c <= shape.lastText || cellValues_[c]);
+            // A byte the code page leaves undefined is its own finding.
+            undefined[c] = !line.ascii && findUndefined1252(cells[at]) != std::string_view::npos;
+        }
+        if (cells.size() < shape.columns || (shift > 0 && !tailFits)) {
             finding(file, line.number, static_cast<std::int64_t>(line.text.size()) + 1,
                     number(static_cast<std::int64_t>(cells.size())) + " colonne invece delle " +
-                        number(static_cast<std::int64_t>(columns)) + " dell'intestazione");
+                        number(static_cast<std::int64_t>(shape.columns)) + " dell'intestazione");
             return;
+        }
+        row_ = {file, &line, &shape, shift};
+        for (std::size_t c = 0; c < shape.all(); ++c) {
+            const std::size_t at = shape.cell(c, shift);
+            if (at < cells.size() && !cellValues_[c] && !undefined[c])
+                finding(file, line.number, columnOf(cells[at]),
+                        headerOf(c) + ": " + cellExpectation(shape.kind(c)) + ", trovato " +
+                            inQuotes(cells[at]));
         }
         if (!headersRead_) return;
         if (row >= trains_.size()) {
@@ -497,21 +734,191 @@ class FolderChecker {
             return;
         }
         const TrainSummary& train = trains_[row];
-        if (numberIn(cells[0]) != train.sequence) {
+        if (value(shape.nro) && value(shape.nro)->number != train.sequence) {
             finding(file, line.number, 1,
                     "NRO " + inQuotes(cells[0]) + " invece di " + number(train.sequence) +
                         ", il treno del record " + number(static_cast<std::int64_t>(row) + 1) +
                         " di " + std::string(HEADERS));
             return;
         }
-        if (!periodsRead_ || cells.size() < tail) return;
-        const std::string_view days = cells[cells.size() - tail];
-        if (numberIn(days) != train.days) {
-            const std::size_t column = static_cast<std::size_t>(days.data() - line.text.data()) + 1;
-            finding(file, line.number, static_cast<std::int64_t>(column),
-                    "GIORNI " + inQuotes(days) + ", ma " + std::string(PERIODS) + " ha " +
-                        number(train.days) + " giorni del treno " + number(train.sequence));
+        if (train.described) checkAgainstHeader(train);
+        if (transitsRead_ && transitsWhole_ && train.timed) checkAgainstTransits(train);
+        const auto& days = value(shape.days);
+        if (periodsRead_ && days && days->number != train.days) {
+            finding(file, line.number, columnOf(cellText(shape.days)),
+                    "GIORNI " + inQuotes(cellText(shape.days)) + ", ma " + std::string(PERIODS) +
+                        " ha " + number(train.days) + " giorni del treno " +
+                        number(train.sequence));
+            return;
         }
+        if (periodsRead_ && periodsWhole_ && train.daysClean) checkAgainstRunningDays(train, row);
+    }
+
+    // The row being checked, for the checks against the other files.
+    struct SheetRow {
+        std::string_view file;
+        const Line* line = nullptr;
+        const SheetShape* shape = nullptr;
+        std::size_t shift = 0;
+    };
+
+    std::int64_t columnOf(std::string_view cell) const {
+        return static_cast<std::int64_t>(cell.data() - row_.line->text.data()) + 1;
+    }
+    std::string headerOf(std::size_t c) const {
+        const auto& declared = row_.shape->declared;
+        return c < declared.size() ? std::string(declared[c].header)
+                                   : toUtf8(monthHeaders_[c - declared.size()]);
+    }
+    // The value of a column whose cell was read and is of its kind.
+    const std::optional<CellValue>& value(std::size_t c) const {
+        static const std::optional<CellValue> unknown;
+        return c < cellValues_.size() ? cellValues_[c] : unknown;
+    }
+    std::string_view cellText(std::size_t c) const {
+        return cells_[row_.shape->cell(c, row_.shift)];
+    }
+
+    // A cell unlike what the train's records in source make of it.
+    void unlike(std::size_t c, std::string_view expected, const TrainSummary& train,
+                std::string_view source) {
+        if (!value(c) || cellText(c) == expected) return;
+        const auto shown = [](std::string_view t) {
+            return t.empty() ? std::string("(vuota)") : inQuotes(t);
+        };
+        finding(row_.file, row_.line->number, columnOf(cellText(c)),
+                headerOf(c) + " " + shown(cellText(c)) + " invece di " + shown(expected) +
+                    " del treno " + number(train.sequence) + " in " + std::string(source));
+    }
+
+    void checkAgainstHeader(const TrainSummary& train) {
+        const SheetShape& shape = *row_.shape;
+        std::string& expected = scratch_;
+        // TRENO1, TRENO2 and the first of TRENO3: the train number and its
+        // first two new numbers, which LV_HDORA.TXT leaves out when both
+        // are below 0.
+        const std::array numberColumns{shape.number, shape.firstNew, shape.laterNew};
+        for (std::size_t i = 0; i < numberColumns.size(); ++i) {
+            const auto& cell = value(numberColumns[i]);
+            if (!cell) continue;
+            if (i < train.numberCount) {
+                if (!cell->empty && cell->number == train.numbers[i]) continue;
+                // TRENO3's later numbers are in no other file: kept as they are.
+                const std::string_view t = cellText(numberColumns[i]);
+                expected = number(train.numbers[i]);
+                if (i == 2) expected += t.substr(std::min(t.size(), t.find('/')));
+                unlike(numberColumns[i], expected, train, HEADERS);
+            } else if (!cell->empty && cell->number >= 0) {
+                unlike(numberColumns[i], "", train, HEADERS);
+            }
+        }
+        if (const auto& contract = value(shape.contract);
+            contract && (contract->number == 1) != train.contracted)
+            unlike(shape.contract, train.contracted ? SUMMARY_CONTRACTED : SUMMARY_NOT_CONTRACTED,
+                   train, HEADERS);
+        if (value(shape.category)) {
+            expected = cellText(shape.category).substr(0, train.categoryWidth);
+            expected.resize(train.categoryWidth, ' ');
+            if (std::hash<std::string_view>{}(expected) != train.category)
+                finding(row_.file, row_.line->number, columnOf(cellText(shape.category)),
+                        "CLASSIFICA " + inQuotes(cellText(shape.category)) +
+                            " diversa dalla categoria del treno " + number(train.sequence) +
+                            " in " + std::string(HEADERS));
+        }
+        if (value(shape.relation) && !relationOf(cellText(shape.relation), train.stations))
+            finding(row_.file, row_.line->number, columnOf(cellText(shape.relation)),
+                    "RELAZIONE " + inQuotes(cellText(shape.relation)) +
+                        " diversa dalle stazioni del treno " + number(train.sequence) + " in " +
+                        std::string(HEADERS));
+        const auto kilometres = [&](std::int64_t metres) -> const std::string& {
+            expected.clear();
+            appendKilometres(expected, static_cast<double>(metres));
+            return expected;
+        };
+        const auto duration = [&](std::int64_t minutes) -> const std::string& {
+            expected.clear();
+            appendDuration(expected, static_cast<int>(minutes));
+            return expected;
+        };
+        unlike(shape.km, kilometres(train.metres), train, HEADERS);
+        unlike(shape.duration, duration(train.minutes), train, HEADERS);
+        if (!train.contracted) {
+            for (std::size_t c :
+                 {shape.from, shape.to, shape.contractDeparture, shape.contractArrival,
+                  shape.contractDuration, shape.totalDuration})
+                unlike(c, "", train, HEADERS);
+            for (std::size_t c : {shape.contractKm, shape.totalKm})
+                unlike(c, SUMMARY_NO_KILOMETRES, train, HEADERS);
+            return;
+        }
+        unlike(shape.contractKm, kilometres(train.contractMetres), train, HEADERS);
+        unlike(shape.contractDuration, duration(train.contractMinutes), train, HEADERS);
+        for (std::size_t c : {shape.contractDeparture, shape.contractArrival})
+            if (value(c) && value(c)->empty)
+                finding(row_.file, row_.line->number, columnOf(cellText(c)),
+                        headerOf(c) + " (vuota), ma il treno " + number(train.sequence) +
+                            " ha il contratto in " + std::string(HEADERS));
+        // The totals over the train's days, when GIORNI counts them: a wrong
+        // GIORNI is its own finding.
+        if (const auto& days = value(shape.days);
+            days && (!periodsRead_ || days->number == train.days)) {
+            unlike(shape.totalKm, kilometres(train.contractMetres * days->number), train, HEADERS);
+            unlike(shape.totalDuration,
+                   duration(totalMinutes(static_cast<std::int32_t>(train.contractMinutes),
+                                         days->number)),
+                   train, HEADERS);
+        }
+    }
+
+    // Whether a relation is the header's stations, one way or the other:
+    // the sheet writes a pair as the first train of either direction named it.
+    bool relationOf(std::string_view relation, std::size_t stations) {
+        const auto hash = [](std::string_view t) { return std::hash<std::string_view>{}(t); };
+        if (hash(trailingBlanksOff(relation)) == stations) return true;
+        constexpr std::string_view BETWEEN = " / ";
+        for (std::size_t at = relation.find(BETWEEN); at != std::string_view::npos;
+             at = relation.find(BETWEEN, at + 1)) {
+            scratch_.assign(relation.substr(at + BETWEEN.size()));
+            scratch_ += BETWEEN;
+            scratch_ += relation.substr(0, at);
+            if (hash(trailingBlanksOff(scratch_)) == stations) return true;
+        }
+        return false;
+    }
+
+    // ORARIO_P and ORARIO_A: the first transit's departure and the last's
+    // arrival, where the transits' file writes them; empty without transits.
+    void checkAgainstTransits(const TrainSummary& train) {
+        for (const auto& [c, minute] : {std::pair{row_.shape->departure, train.departure},
+                                        std::pair{row_.shape->arrival, train.arrival}}) {
+            scratch_.clear();
+            if (!train.hasTransits) {
+                unlike(c, "", train, transitsFile_);
+            } else if (minute != NO_MINUTE) {
+                appendTimeOfDay(scratch_, minute);
+                unlike(c, scratch_, train, transitsFile_);
+            }
+        }
+    }
+
+    // PERIODO and the month counts.
+    void checkAgainstRunningDays(const TrainSummary& train, std::size_t row) {
+        const auto dayOfNumber = [](std::int64_t n) {
+            const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{n}}};
+            return RunningDay{static_cast<std::int32_t>(static_cast<unsigned>(date.day())),
+                              static_cast<std::int32_t>(static_cast<unsigned>(date.month())),
+                              static_cast<std::int32_t>(date.year())};
+        };
+        scratch_.clear();
+        if (train.firstDay > train.lastDay)
+            appendDaySpan(scratch_, NO_EARLIEST_DAY, NO_LATEST_DAY);
+        else
+            appendDaySpan(scratch_, dayOfNumber(train.firstDay), dayOfNumber(train.lastDay));
+        unlike(row_.shape->span, scratch_, train, PERIODS);
+        if (months_.size() != row_.shape->months) return;
+        for (std::size_t m = 0; m < months_.size(); ++m)
+            unlike(row_.shape->declared.size() + m, number(monthCounts_[row * months_.size() + m]),
+                   train, PERIODS);
     }
 
     const fs::path& folder_;
@@ -532,7 +939,22 @@ class FolderChecker {
     std::vector<std::pair<std::int64_t, std::size_t>> index_;
     bool headersRead_ = false;
     bool periodsRead_ = false;
+    bool periodsWhole_ = false;  // every record of LV_PERIOD.TXT read
+    bool transitsRead_ = false;
+    bool transitsWhole_ = false;
+    std::string_view transitsFile_;
+    std::int64_t countAtLine_ = 0;
+    std::int64_t unreadRecords_ = 0;  // of the file being read
+    std::vector<MonthCount> months_;
+    std::vector<std::uint16_t> monthCounts_;  // per train of trains_, per month of months_
+    std::int64_t monthFrom_ = 0, monthTo_ = 0;
+    std::size_t month_ = NO_MONTH;
     std::vector<std::string_view> cells_;
+    std::vector<std::optional<CellValue>> cellValues_;
+    std::vector<bool> cellUndefined_;  // of the row's columns, when of their kind
+    std::vector<std::string> monthHeaders_;
+    std::string scratch_;
+    SheetRow row_;
 };
 
 }  // namespace

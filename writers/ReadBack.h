@@ -23,9 +23,9 @@ class Timetable;
 // What the records of a fixed-width file stand for. Each role names the
 // fields it reads; a layout without them stops the build of the reader.
 enum class RecordRole {
-    Protocol,      // the one record: the sender and the period covered ("period start", "period end")
-    Cadences,      // the cadences the other files name ("cadence code")
-    Calendar,      // a record per day of the period, in order ("day", "cadence code")
+    Protocol,  // the one record: the sender and the period covered ("period start", "period end")
+    Cadences,  // the cadences the other files name ("cadence code")
+    Calendar,  // a record per day of the period, in order ("day", "cadence code")
     TrainHeaders,  // a record per train, by rising "sequence"
     Transits,      // a record per transit of a train ("sequence", "transit" from 0)
     RunningDays,   // a record per running day of a train ("sequence", "cadence code",
@@ -41,8 +41,7 @@ class FileReading {
     static consteval FileReading records(const RecordLayout& layout, RecordRole role) {
         return FileReading(Form::Records, &layout, role, {}, nullptr);
     }
-    static consteval FileReading sheet(std::span<const std::string_view> columns,
-                                       SheetHeader header) {
+    static consteval FileReading sheet(std::span<const SheetColumn> columns, SheetHeader header) {
         // No address is compared with null here: a build with address
         // sanitizing cannot compare one while compiling.
         if (columns.empty()) throw "a sheet without columns";
@@ -57,18 +56,18 @@ class FileReading {
     }
     constexpr RecordRole role() const { return role_; }
     // The sheet's columns before the month columns, and its header line.
-    constexpr std::span<const std::string_view> columns() const { return columns_; }
+    constexpr std::span<const SheetColumn> columns() const { return columns_; }
     constexpr SheetHeader header() const { return header_; }
 
   private:
     constexpr FileReading(Form form, const RecordLayout* layout, RecordRole role,
-                          std::span<const std::string_view> columns, SheetHeader header)
+                          std::span<const SheetColumn> columns, SheetHeader header)
         : form_(form), layout_(layout), role_(role), columns_(columns), header_(header) {}
 
     Form form_;
     const RecordLayout* layout_;
     RecordRole role_;
-    std::span<const std::string_view> columns_;
+    std::span<const SheetColumn> columns_;
     SheetHeader header_;
 };
 

@@ -83,6 +83,27 @@ struct RecordField {
     }
 };
 
+// A column of a tab-separated sheet: its header and the kind of its values.
+// Every value is written as it is, without padding; the kinds say what the
+// writer's texts look like.
+struct SheetColumn {
+    enum class Kind {
+        Count,            // a number without sign: a sequence number, a count of days
+        Number,           // a number, a minus sign first when negative
+        NumberOrNothing,  // a Number, or the cell empty
+        Numbers,          // Numbers joined by "/", or the cell empty
+        Text,             // any text, tabs included (which move the cells after it)
+        Contract,         // whether the train is under regional contract, in words
+        TimeOfDay,        // H:MM of a minute of the day, or the cell empty
+        Kilometres,       // metres as kilometres with three decimals after a comma, or "0"
+        Duration,         // minutes as "45m" or "1h 15m", or the cell empty
+        DaySpan,          // DD/MM/YYYY, or two such days joined by " - "
+    };
+
+    std::string_view header;
+    Kind kind;
+};
+
 class RecordLayout {
   public:
     static constexpr std::size_t MAX_FIELDS = 24;
@@ -238,7 +259,7 @@ struct SheetChars {
         for (std::size_t i = 0; i < C.size(); ++i) {
             if (i > 0) put('\t');
             if constexpr (Headers) {
-                putLiteral(C[i], put);
+                putLiteral(C[i].header, put);
             } else {
                 put('%');
                 put('s');

@@ -125,21 +125,47 @@ inline constexpr RecordLayout PERIOD_RECORD = {
 
 // clang-format on
 
-// FoglioRiepilogo.TXT, the tab-separated sheet: the headers of its columns,
-// for the header line and for each train's line; a column for each month of
-// the period follows them on every line.
-inline constexpr auto SUMMARY_COLUMNS = std::to_array<std::string_view>({
-    "NRO",      "TRENO1",    "TRENO2",        "TRENO3", "CLASSIFICA", "CONTRATTO",   "RELAZIONE",
-    "ORARIO_P", "ORARIO_A",  "INIZIO",        "FINE",   "ORA_INIZIO", "ORA_FINE",    "KM",
-    "DURATA",   "KM CONTR.", "DURATA CONTR.", "GIORNI", "KM TOT.",    "DURATA TOT.", "PERIODO",
-});
+// FoglioRiepilogo.TXT, the tab-separated sheet: its columns, for the header
+// line and for each train's line; a column for each month of the period
+// follows them on every line, its count of the train's days (a Count).
+inline constexpr auto SUMMARY_COLUMNS = [] {
+    using enum SheetColumn::Kind;
+    return std::to_array<SheetColumn>({
+        {"NRO", Count},
+        {"TRENO1", Number},
+        {"TRENO2", NumberOrNothing},
+        {"TRENO3", Numbers},
+        {"CLASSIFICA", Text},
+        {"CONTRATTO", Contract},
+        {"RELAZIONE", Text},
+        {"ORARIO_P", TimeOfDay},
+        {"ORARIO_A", TimeOfDay},
+        {"INIZIO", Text},
+        {"FINE", Text},
+        {"ORA_INIZIO", TimeOfDay},
+        {"ORA_FINE", TimeOfDay},
+        {"KM", Kilometres},
+        {"DURATA", Duration},
+        {"KM CONTR.", Kilometres},
+        {"DURATA CONTR.", Duration},
+        {"GIORNI", Count},
+        {"KM TOT.", Kilometres},
+        {"DURATA TOT.", Duration},
+        {"PERIODO", DaySpan},
+    });
+}();
+
+// CONTRATTO's two words, and the kilometres of a train without contract.
+inline constexpr std::string_view SUMMARY_CONTRACTED = "Regione Belvana";
+inline constexpr std::string_view SUMMARY_NOT_CONTRACTED = "N.C.";
+inline constexpr std::string_view SUMMARY_NO_KILOMETRES = "0";
 
 // The 0-based place of the column under that header; a header the sheet does
 // not have stops the build when asked at compile time and throws
 // std::invalid_argument otherwise.
 constexpr std::size_t summaryColumn(std::string_view header) {
     for (std::size_t i = 0; i < SUMMARY_COLUMNS.size(); ++i)
-        if (SUMMARY_COLUMNS[i] == header) return i;
+        if (SUMMARY_COLUMNS[i].header == header) return i;
     throw std::invalid_argument("no such column in the summary sheet");
 }
 

@@ -56,8 +56,6 @@ std::string summarySheetHeader(const Timetable& timetable) {
     return header;
 }
 
-namespace {
-
 // "%1.3lf" of metres * 0.001, with a decimal comma. to_chars gives printf's
 // digits whatever the process locale says the decimal point is.
 void appendKilometres(std::string& to, double metres) {
@@ -77,6 +75,26 @@ void appendDuration(std::string& to, int minutes) {
 void appendTimeOfDay(std::string& to, int minute) {
     appendText<"%d:%02d">(to, minute / 60, minute % 60);
 }
+
+namespace {
+
+bool earlier(const RunningDay& a, const RunningDay& b) {
+    if (a.year != b.year) return a.year < b.year;
+    if (a.month != b.month) return a.month < b.month;
+    return a.day < b.day;
+}
+
+}  // namespace
+
+void appendDaySpan(std::string& to, const RunningDay& earliest, const RunningDay& latest) {
+    if (!earlier(earliest, latest) && !earlier(latest, earliest))
+        appendText<"%02d/%02d/%04d">(to, earliest.day, earliest.month, earliest.year);
+    else
+        appendText<"%02d/%02d/%04d - %02d/%02d/%04d">(
+            to, earliest.day, earliest.month, earliest.year, latest.day, latest.month, latest.year);
+}
+
+namespace {
 
 struct TextHash {
     using is_transparent = void;
@@ -112,12 +130,6 @@ class RelationList {
     std::string backward_;
 };
 
-bool earlier(const RunningDay& a, const RunningDay& b) {
-    if (a.year != b.year) return a.year < b.year;
-    if (a.month != b.month) return a.month < b.month;
-    return a.day < b.day;
-}
-
 // Counts a train's running days into the month list: GIORNI, the span
 // PERIODO and the month counts.
 class RunningDaySummary {
@@ -126,8 +138,8 @@ class RunningDaySummary {
 
     int count(const TrainRecord& train) {
         for (MonthCount& entry : months_) entry.count = 0;
-        RunningDay earliest{99, 99, 9999};
-        RunningDay latest{0, 0, 0};
+        RunningDay earliest = NO_EARLIEST_DAY;
+        RunningDay latest = NO_LATEST_DAY;
         const std::vector<RunningDay>& days = train.runningDays;
         // A run of days of one month at a time: inside it only the day
         // changes, so its least and greatest are compared with the span once.
@@ -153,14 +165,7 @@ class RunningDaySummary {
         return static_cast<int>(days.size());
     }
 
-    void appendSpan(std::string& to) const {
-        if (!earlier(earliest_, latest_) && !earlier(latest_, earliest_))
-            appendText<"%02d/%02d/%04d">(to, earliest_.day, earliest_.month, earliest_.year);
-        else
-            appendText<"%02d/%02d/%04d - %02d/%02d/%04d">(to, earliest_.day, earliest_.month,
-                                                          earliest_.year, latest_.day,
-                                                          latest_.month, latest_.year);
-    }
+    void appendSpan(std::string& to) const { appendDaySpan(to, earliest_, latest_); }
 
     void appendCounts(std::string& to) const {
         for (const MonthCount& entry : months_) appendText<"\t%d">(to, entry.count);
@@ -241,14 +246,10 @@ int writeSummarySheet(const WriterContext& context) {
                 appendDuration(t.contractDuration, train.contractDurationMinutes);
                 appendKilometres(t.totalKilometres,
                                  static_cast<double>(train.contractMetres) * days);
-                // The product as a 32-bit integer, wrapping as it always has.
-                appendDuration(
-                    t.totalDuration,
-                    static_cast<std::int32_t>(
-                        static_cast<std::int64_t>(train.contractDurationMinutes) * days));
+                appendDuration(t.totalDuration, totalMinutes(train.contractDurationMinutes, days));
             } else {
-                t.contractKilometres = "0";
-                t.totalKilometres = "0";
+                t.contractKilometres = SUMMARY_NO_KILOMETRES;
+                t.totalKilometres = SUMMARY_NO_KILOMETRES;
             }
             summary.appendSpan(t.span);
             summary.appendCounts(t.monthCounts);
@@ -256,7 +257,7 @@ int writeSummarySheet(const WriterContext& context) {
             // The columns in the order of SUMMARY_COLUMNS, then the month counts.
             return out.record<SHEET_LINE_FORMAT<SUMMARY_COLUMNS>>(
                 walked.sequence, t.trainNumber, t.firstNew, t.laterNew, train.category,
-                contracted ? "Regione Belvana" : "N.C.",
+                contracted ? SUMMARY_CONTRACTED : SUMMARY_NOT_CONTRACTED,
                 relations.relation(train.originName, train.destinationName), t.departure, t.arrival,
                 contracted ? std::string_view(train.contractFromName) : none,
                 contracted ? std::string_view(train.contractToName) : none, t.contractDeparture,

@@ -15,6 +15,7 @@
 #include "app/Conversion.h"
 #include "check/FolderCheck.h"
 #include "model/Timetable.h"
+#include "writers/RecordLayouts.h"
 #include "writers/WriterTestSupport.h"
 
 namespace sarvello::testing {
@@ -178,6 +179,36 @@ const Written WRITTEN[] = {
          addTrain(t, idle).addTransit(1, "17001", "A", at(6, 0), at(6, 0), 0, 'F');
      },
      0},
+    {"return_trains_new_numbers_and_contracts_outside_the_passengers",
+     [](Timetable& t) {
+         setExamplePeriod(t);
+         addExampleTrain(t);
+         // Back the other way: the sheet names the pair as the first train did.
+         TrainSpec back = train(2346, "Regionale", 10, 11);
+         std::swap(back.originName, back.destinationName);
+         TrainRecord& returning = addTrain(t, back);
+         returning.addNumberChange(1, "17010", 2347);
+         returning.addNumberChange(2, "17003", 2348);
+         returning.addNumberChange(3, "17001", 2349);  // in TRENO3 alone
+         // New numbers below 0: the sheet lists them, LV_HDORA.TXT not.
+         TrainRecord& negative = addTrain(t, train(2350, "Regionale", 12, 12));
+         negative.addNumberChange(1, "17001", -5);
+         negative.addNumberChange(2, "17003", -6);
+         addTrain(t, train(2352, "Regionale", 12, 12)).addNumberChange(1, "17001", -1);
+         TrainRecord& third = addTrain(t, train(2354, "Regionale", 12, 12));
+         third.addNumberChange(1, "17001", -1);
+         third.addNumberChange(2, "17003", 7);
+         // A contract of a train outside the passenger categories: not in the sheet.
+         ContractValues contract;
+         contract.metres = 1000;
+         contract.departureSeconds = at(6, 0);
+         contract.arrivalSeconds = at(6, 10);
+         contract.fromName = "A";
+         contract.toName = "B";
+         addTrain(t, train(2356, "Merci", 12, 12)).setContract(contract);
+         t.addPassengerCategory("Regionale");
+     },
+     0},
     {"no_period", [](Timetable&) {}, 0},
     {"a_period_that_ends_before_it_begins",
      [](Timetable& t) { t.setPeriod("20111210", "20101212"); }, 0},
@@ -224,6 +255,23 @@ Damage editLines(const char* file, std::function<void(Lines&)> edit) {
         Lines lines(folder / file);
         edit(lines);
     };
+}
+
+// Puts text in place of a cell of the summary sheet: a column by its header,
+// or a month by its place after them.
+Damage setCell(std::size_t line, std::size_t cell, std::string text) {
+    return editLines("FoglioRiepilogo.TXT", [=](Lines& l) {
+        std::string& row = l[line];
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < cell; ++i) start = row.find('\t', start) + 1;
+        row.replace(start, row.find('\t', start) - start, text);
+    });
+}
+Damage setCell(std::size_t line, std::string_view header, std::string text) {
+    return setCell(line, summaryColumn(header), std::move(text));
+}
+constexpr std::size_t month(std::size_t place) {
+    return SUMMARY_COLUMNS.size() + place;
 }
 
 Damage editBytes(const char* file, std::function<void(std::string&)> edit) {
@@ -344,6 +392,9 @@ const DamageCase DAMAGES[] = {
     {"protocol_with_two_records",
      editLines("LV_PROTO.TXT", [](Lines& l) { l.lines.push_back(l[1]); }),
      "LV_PROTO.TXT:2:1: record in più: il protocollo è uno solo"},
+    {"cadence_with_two_records",
+     editLines("LV_CADEN.TXT", [](Lines& l) { l.lines.push_back(l[1]); }),
+     "LV_CADEN.TXT:2:1: record in più: la cadenza è una sola"},
     // The period and the calendar.
     overwritten("period_start_unlike_the_calendar",
                 fieldAt("LV_PROTO.TXT", 1, PROTOCOL_RECORD, "period start"), "20101213",
@@ -423,6 +474,56 @@ const DamageCase DAMAGES[] = {
                    row[tab] = '4';
                }),
      "FoglioRiepilogo.TXT:2:148: GIORNI \"4\", ma LV_PERIOD.TXT ha 3 giorni del treno 0"},
+    // A sheet cell against its column's kind (the kinds' cases are in
+    // SheetCheckTest) ...
+    {"sheet_month_count_not_a_number", setCell(2, month(1), "xx"),
+     "FoglioRiepilogo.TXT:2:191: Gen11: atteso un numero di sole cifre, trovato \"xx\""},
+    {"sheet_month_count_negative", setCell(3, month(1), "-7"),
+     "FoglioRiepilogo.TXT:3:105: Gen11: atteso un numero di sole cifre, trovato \"-7\""},
+    {"sheet_time_not_a_time", setCell(2, "ORARIO_P", "ab:cd"),
+     "FoglioRiepilogo.TXT:2:71: ORARIO_P: attesa un'ora H:MM o la cella vuota, trovato \"ab:cd\""},
+    {"sheet_contract_in_other_words", setCell(2, "CONTRATTO", "Regione"),
+     "FoglioRiepilogo.TXT:2:24: CONTRATTO: atteso \"Regione Belvana\" o \"N.C.\", trovato "
+     "\"Regione\""},
+    // ... and against the train's records in the other files.
+    {"sheet_train_number_of_no_header", setCell(2, "TRENO1", "9999"),
+     "FoglioRiepilogo.TXT:2:3: TRENO1 \"9999\" invece di \"2345\" del treno 0 in LV_HDORA.TXT"},
+    {"sheet_new_number_of_no_header", setCell(2, "TRENO2", "2347"),
+     "FoglioRiepilogo.TXT:2:8: TRENO2 \"2347\" invece di \"2346\" del treno 0 in LV_HDORA.TXT"},
+    {"sheet_new_number_the_header_has_not", setCell(3, "TRENO2", "3002"),
+     "FoglioRiepilogo.TXT:3:8: TRENO2 \"3002\" invece di (vuota) del treno 1 in LV_HDORA.TXT"},
+    {"sheet_category_of_another_train", setCell(2, "CLASSIFICA", "Merci"),
+     "FoglioRiepilogo.TXT:2:14: CLASSIFICA \"Merci\" diversa dalla categoria del treno 0 in "
+     "LV_HDORA.TXT"},
+    {"sheet_contract_unlike_the_header", setCell(4, "CONTRATTO", "Regione Belvana"),
+     "FoglioRiepilogo.TXT:4:16: CONTRATTO \"Regione Belvana\" invece di \"N.C.\" del treno 2 in "
+     "LV_HDORA.TXT"},
+    {"sheet_relation_of_other_stations", setCell(2, "RELAZIONE", "PORTO DI LEVANTE / BORGO"),
+     "FoglioRiepilogo.TXT:2:40: RELAZIONE \"PORTO DI LEVANTE / BORGO\" diversa dalle stazioni del "
+     "treno 0 in LV_HDORA.TXT"},
+    {"sheet_departure_unlike_the_transits", setCell(2, "ORARIO_P", "6:43"),
+     "FoglioRiepilogo.TXT:2:71: ORARIO_P \"6:43\" invece di \"6:42\" del treno 0 in LV_DTORA.TXT"},
+    {"sheet_arrival_unlike_the_transits", setCell(3, "ORARIO_A", "9:01"),
+     "FoglioRiepilogo.TXT:3:61: ORARIO_A \"9:01\" invece di \"9:00\" del treno 1 in LV_DTORA.TXT"},
+    {"sheet_kilometres_unlike_the_header", setCell(2, "KM", "78,400"),
+     "FoglioRiepilogo.TXT:2:120: KM \"78,400\" invece di \"78,500\" del treno 0 in LV_HDORA.TXT"},
+    {"sheet_duration_unlike_the_header", setCell(3, "DURATA", "59m"),
+     "FoglioRiepilogo.TXT:3:77: DURATA \"59m\" invece di \"1h 15m\" del treno 1 in LV_HDORA.TXT"},
+    {"sheet_contract_time_without_contract", setCell(4, "ORA_INIZIO", "10:00"),
+     "FoglioRiepilogo.TXT:4:66: ORA_INIZIO \"10:00\" invece di (vuota) del treno 2 in "
+     "LV_HDORA.TXT"},
+    {"sheet_contract_time_missing", setCell(2, "ORA_FINE", ""),
+     "FoglioRiepilogo.TXT:2:115: ORA_FINE (vuota), ma il treno 0 ha il contratto in LV_HDORA.TXT"},
+    {"sheet_contract_kilometres_without_contract", setCell(4, "KM CONTR.", "0,000"),
+     "FoglioRiepilogo.TXT:4:82: KM CONTR. \"0,000\" invece di \"0\" del treno 2 in LV_HDORA.TXT"},
+    {"sheet_total_unlike_the_days", setCell(2, "DURATA TOT.", "3h 46m"),
+     "FoglioRiepilogo.TXT:2:158: DURATA TOT. \"3h 46m\" invece di \"3h 45m\" del treno 0 in "
+     "LV_HDORA.TXT"},
+    {"sheet_span_unlike_the_running_days", setCell(2, "PERIODO", "10/01/2011 - 13/01/2011"),
+     "FoglioRiepilogo.TXT:2:165: PERIODO \"10/01/2011 - 13/01/2011\" invece di \"10/01/2011 - "
+     "12/01/2011\" del treno 0 in LV_PERIOD.TXT"},
+    {"sheet_month_count_unlike_the_running_days", setCell(2, month(1), "2"),
+     "FoglioRiepilogo.TXT:2:191: Gen11 \"2\" invece di \"3\" del treno 0 in LV_PERIOD.TXT"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFolder, ::testing::ValuesIn(DAMAGES),

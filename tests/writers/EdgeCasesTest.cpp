@@ -55,7 +55,8 @@ std::vector<SheetRow> sheetRows(const Timetable& timetable, int nonPassengerMode
 std::string sheetHeaderMonths(const Timetable& timetable) {
     const auto lines = linesOf(writeSummarySheet, timetable);
     const std::string header = lines.at(0);
-    return header.substr(header.find(SUMMARY_COLUMNS.back()) + SUMMARY_COLUMNS.back().size());
+    return header.substr(header.find(SUMMARY_COLUMNS.back().header) +
+                         SUMMARY_COLUMNS.back().header.size());
 }
 
 // The train sequence numbers of a per-train file's lines.
