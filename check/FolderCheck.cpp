@@ -1,8 +1,9 @@
 // The folder check: each file of the communication table read a line at a
 // time, in the table's order and as its entry declares it read back, so that
-// every file can be compared with the ones before it. What is kept from file to file is small: the
-// protocol's period, the declared cadences, the calendar's days and one summary per train of
-// LV_HDORA.TXT.
+// every file can be compared with the ones before it. What is kept from file
+// to file is small: the protocol's period, the declared cadences, the
+// calendar's days and one summary per train of LV_HDORA.TXT (TrainSummary),
+// with its days per month.
 
 #include "check/FolderCheck.h"
 
@@ -21,10 +22,10 @@
 #include "check/FastRecordCheck.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
-#include "check/SheetCheck.h"
+#include "check/SheetRows.h"
+#include "check/TrainSummary.h"
 #include "model/Date.h"
 #include "model/Timetable.h"
-#include "platform/Text1252.h"
 #include "writers/CommunicationWriters.h"
 #include "writers/RecordLayouts.h"
 #include "writers/SummarySheet.h"
@@ -69,10 +70,6 @@ std::optional<std::int64_t> signedIn(std::string_view text) {
     return negative ? -*n : *n;
 }
 
-std::string_view trailingBlanksOff(std::string_view text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 std::string_view trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -83,36 +80,7 @@ std::string number(std::int64_t n) {
     return std::to_string(n);
 }
 
-constexpr std::int32_t NO_MINUTE = INT32_MIN;
 constexpr std::int64_t NO_TIME = 9999;  // a time field of a transit without that time
-
-// What a train's records say of it, for the summary sheet's row of the
-// train. A part is known only when its records were read without finding.
-struct TrainSummary {
-    std::int64_t sequence;
-    std::int64_t days = 0;  // days in LV_PERIOD.TXT
-
-    // Its LV_HDORA.TXT record.
-    bool described = false;
-    bool contracted = false;
-    std::uint8_t numberCount = 0;  // the train number, then up to two new numbers
-    std::uint8_t categoryWidth = 0;
-    std::array<std::int64_t, 3> numbers{};
-    std::int64_t metres = 0, minutes = 0, contractMetres = 0, contractMinutes = 0;
-    std::size_t category = 0;  // hashes of the category as cut to its field, of the stations
-    std::size_t stations = 0;
-
-    // Its transits.
-    bool timed = true;
-    bool hasTransits = false;
-    std::int32_t departure = NO_MINUTE;  // of the first transit, when written
-    std::int32_t arrival = NO_MINUTE;    // of the last transit with one written
-
-    // Its running days; the counts per month in FolderChecker::monthCounts_.
-    bool daysClean = true;
-    std::int64_t firstDay = INT64_MAX;
-    std::int64_t lastDay = INT64_MIN;
-};
 
 // Where a per-train file stands: the train of the records being read.
 struct TrainBlock {
@@ -433,8 +401,8 @@ class FolderChecker {
         const std::string_view category = view.field(CATEGORY);
         if (category.size() > UINT8_MAX) return;
         train.categoryWidth = static_cast<std::uint8_t>(category.size());
-        train.category = std::hash<std::string_view>{}(category);
-        train.stations = std::hash<std::string_view>{}(trailingBlanksOff(view.field(STATIONS)));
+        train.category = textHash(category);
+        train.stations = textHash(trailingBlanksOff(view.field(STATIONS)));
         train.described = true;
     }
 
@@ -592,58 +560,17 @@ class FolderChecker {
         return month_;
     }
 
-    // Where the sheet's columns stand, found by their headers in the
-    // declaration; npos for a column the declaration does not have.
-    struct SheetShape {
-        std::span<const SheetColumn> declared;
-        std::size_t columns = 0;  // of the header line
-        std::size_t months = 0;   // columns after the declared ones
-        // Texts may hold tabs: in a row longer than the header, the columns
-        // before the first text and after the last are found from the
-        // row's two ends, and those between are not read.
-        std::size_t firstText = 0, lastText = 0;
-        std::size_t nro, number, firstNew, laterNew, category, contract, relation, departure,
-            arrival, from, to, contractDeparture, contractArrival, km, duration, contractKm,
-            contractDuration, days, totalKm, totalDuration, span;
-
-        explicit SheetShape(std::span<const SheetColumn> columns) : declared(columns) {
-            const auto at = [&](std::string_view header) {
-                for (std::size_t i = 0; i < declared.size(); ++i)
-                    if (declared[i].header == header) return i;
-                return NONE;
-            };
-            nro = at("NRO"), number = at("TRENO1"), firstNew = at("TRENO2"),
-            laterNew = at("TRENO3"), category = at("CLASSIFICA"), contract = at("CONTRATTO"),
-            relation = at("RELAZIONE"), departure = at("ORARIO_P"), arrival = at("ORARIO_A"),
-            from = at("INIZIO"), to = at("FINE"), contractDeparture = at("ORA_INIZIO"),
-            contractArrival = at("ORA_FINE"), km = at("KM"), duration = at("DURATA"),
-            contractKm = at("KM CONTR."), contractDuration = at("DURATA CONTR."),
-            days = at("GIORNI"), totalKm = at("KM TOT."), totalDuration = at("DURATA TOT."),
-            span = at("PERIODO");
-            firstText = declared.size();
-            for (std::size_t i = declared.size(); i-- > 0;)
-                if (declared[i].kind == SheetColumn::Kind::Text) {
-                    firstText = i;
-                    if (lastText == 0) lastText = i;
-                }
-        }
-        std::size_t all() const { return declared.size() + months; }
-        SheetColumn::Kind kind(std::size_t column) const {
-            return column < declared.size() ? declared[column].kind : SheetColumn::Kind::Count;
-        }
-        // The row's cell of a column (months after the declared columns),
-        // or NONE when the row's tabs leave it unknown.
-        std::size_t cell(std::size_t column, std::size_t shift) const {
-            if (shift == 0 || column < firstText) return column;
-            if (column > lastText) return column + shift;
-            return NONE;
-        }
-    };
-    static constexpr std::size_t NONE = SIZE_MAX;
-
     void checkSheet(const CommunicationFile& file) {
-        SheetShape shape(file.reading.columns());
-        std::size_t rows = 0;
+        SheetRowCheck rows(file.reading.columns());
+        const SheetSources sources{
+            headersRead_ ? HEADERS : std::string_view(),
+            transitsRead_ && transitsWhole_ ? transitsFile_ : std::string_view(),
+            periodsRead_ ? PERIODS : std::string_view(),
+            periodsWhole_,
+            trains_.size(),
+            months_.size(),
+        };
+        std::size_t row = 0;
         const auto lines = readLines(file.name, [&](const Line& line) {
             const std::string_view text = line.text;
             if (const std::size_t at = findUndefined1252(text); at != std::string_view::npos)
@@ -659,23 +586,27 @@ class FolderChecker {
             }
             if (line.number == 1) {
                 checkSheetHeader(file, text);
-                shape.columns = cells.size();
-                shape.months =
-                    cells.size() > shape.declared.size() ? cells.size() - shape.declared.size() : 0;
-                monthHeaders_.assign(cells.end() - static_cast<std::ptrdiff_t>(shape.months),
-                                     cells.end());
+                rows.setHeader(cells);
                 return;
             }
-            checkSheetRow(file, line, shape, rows++);
+            const TrainSummary* train = row < trains_.size() ? &trains_[row] : nullptr;
+            const std::span<const std::uint16_t> monthCounts =
+                train && !months_.empty() ? std::span<const std::uint16_t>(monthCounts_)
+                                                .subspan(row * months_.size(), months_.size())
+                                          : std::span<const std::uint16_t>();
+            rows.check(line, cells, row++, train, monthCounts, sources,
+                       [&](std::int64_t column, const std::string& message) {
+                           finding(file.name, line.number, column, message);
+                       });
         });
         if (!lines) return;
         if (*lines == 0) {
             finding(file.name, 0, 0, "file vuoto: manca l'intestazione");
             return;
         }
-        if (headersRead_ && rows < trains_.size())
+        if (headersRead_ && row < trains_.size())
             finding(file.name, *lines + 1, 0,
-                    number(static_cast<std::int64_t>(rows)) + " righe di treni invece di " +
+                    number(static_cast<std::int64_t>(row)) + " righe di treni invece di " +
                         number(static_cast<std::int64_t>(trains_.size())) + ", una per record di " +
                         std::string(HEADERS));
     }
@@ -691,234 +622,6 @@ class FolderChecker {
         finding(file.name, 1, static_cast<std::int64_t>(differ.first - header.begin()) + 1,
                 "intestazione diversa da quella del programma per il periodo di " +
                     std::string(PROTOCOL) + ": attesa " + inQuotes(expected));
-    }
-
-    // A row: each cell against its column's kind, then against the train
-    // of LV_HDORA.TXT's record of the same place.
-    void checkSheetRow(const CommunicationFile& sheet, const Line& line, const SheetShape& shape,
-                       std::size_t row) {
-        const std::string_view file = sheet.name;
-        const std::vector<std::string_view>& cells = cells_;
-        const std::size_t shift = cells.size() > shape.columns ? cells.size() - shape.columns : 0;
-        cellValues_.assign(shape.all(), std::nullopt);
-        bool tailFits = true;
-        std::vector<bool>& undefined = cellUndefined_;
-        undefined.assign(shape.all(), false);
-        for (std::size_t c = 0; c < shape.all(); ++c) {
-            const std::size_t at = shape.cell(c, shift);
-            if (at >= cells.size()) continue;
-            cellValues_[c] = readCell(shape.kind(c), cells[at], scratch_);
-            tailFits = tailFits && (c <= shape.lastText || cellValues_[c]);
-            // A byte the code page leaves undefined is its own finding.
-            undefined[c] = !line.ascii && findUndefined1252(cells[at]) != std::string_view::npos;
-        }
-        if (cells.size() < shape.columns || (shift > 0 && !tailFits)) {
-            finding(file, line.number, static_cast<std::int64_t>(line.text.size()) + 1,
-                    number(static_cast<std::int64_t>(cells.size())) + " colonne invece delle " +
-                        number(static_cast<std::int64_t>(shape.columns)) + " dell'intestazione");
-            return;
-        }
-        row_ = {file, &line, &shape, shift};
-        for (std::size_t c = 0; c < shape.all(); ++c) {
-            const std::size_t at = shape.cell(c, shift);
-            if (at < cells.size() && !cellValues_[c] && !undefined[c])
-                finding(file, line.number, columnOf(cells[at]),
-                        headerOf(c) + ": " + cellExpectation(shape.kind(c)) + ", trovato " +
-                            inQuotes(cells[at]));
-        }
-        if (!headersRead_) return;
-        if (row >= trains_.size()) {
-            finding(file, line.number, 1,
-                    "riga in più: " + std::string(HEADERS) + " ha " +
-                        number(static_cast<std::int64_t>(trains_.size())) + " record");
-            return;
-        }
-        const TrainSummary& train = trains_[row];
-        if (value(shape.nro) && value(shape.nro)->number != train.sequence) {
-            finding(file, line.number, 1,
-                    "NRO " + inQuotes(cells[0]) + " invece di " + number(train.sequence) +
-                        ", il treno del record " + number(static_cast<std::int64_t>(row) + 1) +
-                        " di " + std::string(HEADERS));
-            return;
-        }
-        if (train.described) checkAgainstHeader(train);
-        if (transitsRead_ && transitsWhole_ && train.timed) checkAgainstTransits(train);
-        const auto& days = value(shape.days);
-        if (periodsRead_ && days && days->number != train.days) {
-            finding(file, line.number, columnOf(cellText(shape.days)),
-                    "GIORNI " + inQuotes(cellText(shape.days)) + ", ma " + std::string(PERIODS) +
-                        " ha " + number(train.days) + " giorni del treno " +
-                        number(train.sequence));
-            return;
-        }
-        if (periodsRead_ && periodsWhole_ && train.daysClean) checkAgainstRunningDays(train, row);
-    }
-
-    // The row being checked, for the checks against the other files.
-    struct SheetRow {
-        std::string_view file;
-        const Line* line = nullptr;
-        const SheetShape* shape = nullptr;
-        std::size_t shift = 0;
-    };
-
-    std::int64_t columnOf(std::string_view cell) const {
-        return static_cast<std::int64_t>(cell.data() - row_.line->text.data()) + 1;
-    }
-    std::string headerOf(std::size_t c) const {
-        const auto& declared = row_.shape->declared;
-        return c < declared.size() ? std::string(declared[c].header)
-                                   : toUtf8(monthHeaders_[c - declared.size()]);
-    }
-    // The value of a column whose cell was read and is of its kind.
-    const std::optional<CellValue>& value(std::size_t c) const {
-        static const std::optional<CellValue> unknown;
-        return c < cellValues_.size() ? cellValues_[c] : unknown;
-    }
-    std::string_view cellText(std::size_t c) const {
-        return cells_[row_.shape->cell(c, row_.shift)];
-    }
-
-    // A cell unlike what the train's records in source make of it.
-    void unlike(std::size_t c, std::string_view expected, const TrainSummary& train,
-                std::string_view source) {
-        if (!value(c) || cellText(c) == expected) return;
-        const auto shown = [](std::string_view t) {
-            return t.empty() ? std::string("(vuota)") : inQuotes(t);
-        };
-        finding(row_.file, row_.line->number, columnOf(cellText(c)),
-                headerOf(c) + " " + shown(cellText(c)) + " invece di " + shown(expected) +
-                    " del treno " + number(train.sequence) + " in " + std::string(source));
-    }
-
-    void checkAgainstHeader(const TrainSummary& train) {
-        const SheetShape& shape = *row_.shape;
-        std::string& expected = scratch_;
-        // TRENO1, TRENO2 and the first of TRENO3: the train number and its
-        // first two new numbers, which LV_HDORA.TXT leaves out when both
-        // are below 0.
-        const std::array numberColumns{shape.number, shape.firstNew, shape.laterNew};
-        for (std::size_t i = 0; i < numberColumns.size(); ++i) {
-            const auto& cell = value(numberColumns[i]);
-            if (!cell) continue;
-            if (i < train.numberCount) {
-                if (!cell->empty && cell->number == train.numbers[i]) continue;
-                // TRENO3's later numbers are in no other file: kept as they are.
-                const std::string_view t = cellText(numberColumns[i]);
-                expected = number(train.numbers[i]);
-                if (i == 2) expected += t.substr(std::min(t.size(), t.find('/')));
-                unlike(numberColumns[i], expected, train, HEADERS);
-            } else if (!cell->empty && cell->number >= 0) {
-                unlike(numberColumns[i], "", train, HEADERS);
-            }
-        }
-        if (const auto& contract = value(shape.contract);
-            contract && (contract->number == 1) != train.contracted)
-            unlike(shape.contract, train.contracted ? SUMMARY_CONTRACTED : SUMMARY_NOT_CONTRACTED,
-                   train, HEADERS);
-        if (value(shape.category)) {
-            expected = cellText(shape.category).substr(0, train.categoryWidth);
-            expected.resize(train.categoryWidth, ' ');
-            if (std::hash<std::string_view>{}(expected) != train.category)
-                finding(row_.file, row_.line->number, columnOf(cellText(shape.category)),
-                        "CLASSIFICA " + inQuotes(cellText(shape.category)) +
-                            " diversa dalla categoria del treno " + number(train.sequence) +
-                            " in " + std::string(HEADERS));
-        }
-        if (value(shape.relation) && !relationOf(cellText(shape.relation), train.stations))
-            finding(row_.file, row_.line->number, columnOf(cellText(shape.relation)),
-                    "RELAZIONE " + inQuotes(cellText(shape.relation)) +
-                        " diversa dalle stazioni del treno " + number(train.sequence) + " in " +
-                        std::string(HEADERS));
-        const auto kilometres = [&](std::int64_t metres) -> const std::string& {
-            expected.clear();
-            appendKilometres(expected, static_cast<double>(metres));
-            return expected;
-        };
-        const auto duration = [&](std::int64_t minutes) -> const std::string& {
-            expected.clear();
-            appendDuration(expected, static_cast<int>(minutes));
-            return expected;
-        };
-        unlike(shape.km, kilometres(train.metres), train, HEADERS);
-        unlike(shape.duration, duration(train.minutes), train, HEADERS);
-        if (!train.contracted) {
-            for (std::size_t c :
-                 {shape.from, shape.to, shape.contractDeparture, shape.contractArrival,
-                  shape.contractDuration, shape.totalDuration})
-                unlike(c, "", train, HEADERS);
-            for (std::size_t c : {shape.contractKm, shape.totalKm})
-                unlike(c, SUMMARY_NO_KILOMETRES, train, HEADERS);
-            return;
-        }
-        unlike(shape.contractKm, kilometres(train.contractMetres), train, HEADERS);
-        unlike(shape.contractDuration, duration(train.contractMinutes), train, HEADERS);
-        for (std::size_t c : {shape.contractDeparture, shape.contractArrival})
-            if (value(c) && value(c)->empty)
-                finding(row_.file, row_.line->number, columnOf(cellText(c)),
-                        headerOf(c) + " (vuota), ma il treno " + number(train.sequence) +
-                            " ha il contratto in " + std::string(HEADERS));
-        // The totals over the train's days, when GIORNI counts them: a wrong
-        // GIORNI is its own finding.
-        if (const auto& days = value(shape.days);
-            days && (!periodsRead_ || days->number == train.days)) {
-            unlike(shape.totalKm, kilometres(train.contractMetres * days->number), train, HEADERS);
-            unlike(shape.totalDuration,
-                   duration(totalMinutes(static_cast<std::int32_t>(train.contractMinutes),
-                                         days->number)),
-                   train, HEADERS);
-        }
-    }
-
-    // Whether a relation is the header's stations, one way or the other:
-    // the sheet writes a pair as the first train of either direction named it.
-    bool relationOf(std::string_view relation, std::size_t stations) {
-        const auto hash = [](std::string_view t) { return std::hash<std::string_view>{}(t); };
-        if (hash(trailingBlanksOff(relation)) == stations) return true;
-        constexpr std::string_view BETWEEN = " / ";
-        for (std::size_t at = relation.find(BETWEEN); at != std::string_view::npos;
-             at = relation.find(BETWEEN, at + 1)) {
-            scratch_.assign(relation.substr(at + BETWEEN.size()));
-            scratch_ += BETWEEN;
-            scratch_ += relation.substr(0, at);
-            if (hash(trailingBlanksOff(scratch_)) == stations) return true;
-        }
-        return false;
-    }
-
-    // ORARIO_P and ORARIO_A: the first transit's departure and the last's
-    // arrival, where the transits' file writes them; empty without transits.
-    void checkAgainstTransits(const TrainSummary& train) {
-        for (const auto& [c, minute] : {std::pair{row_.shape->departure, train.departure},
-                                        std::pair{row_.shape->arrival, train.arrival}}) {
-            scratch_.clear();
-            if (!train.hasTransits) {
-                unlike(c, "", train, transitsFile_);
-            } else if (minute != NO_MINUTE) {
-                appendTimeOfDay(scratch_, minute);
-                unlike(c, scratch_, train, transitsFile_);
-            }
-        }
-    }
-
-    // PERIODO and the month counts.
-    void checkAgainstRunningDays(const TrainSummary& train, std::size_t row) {
-        const auto dayOfNumber = [](std::int64_t n) {
-            const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{n}}};
-            return RunningDay{static_cast<std::int32_t>(static_cast<unsigned>(date.day())),
-                              static_cast<std::int32_t>(static_cast<unsigned>(date.month())),
-                              static_cast<std::int32_t>(date.year())};
-        };
-        scratch_.clear();
-        if (train.firstDay > train.lastDay)
-            appendDaySpan(scratch_, NO_EARLIEST_DAY, NO_LATEST_DAY);
-        else
-            appendDaySpan(scratch_, dayOfNumber(train.firstDay), dayOfNumber(train.lastDay));
-        unlike(row_.shape->span, scratch_, train, PERIODS);
-        if (months_.size() != row_.shape->months) return;
-        for (std::size_t m = 0; m < months_.size(); ++m)
-            unlike(row_.shape->declared.size() + m, number(monthCounts_[row * months_.size() + m]),
-                   train, PERIODS);
     }
 
     const fs::path& folder_;
@@ -950,11 +653,6 @@ class FolderChecker {
     std::int64_t monthFrom_ = 0, monthTo_ = 0;
     std::size_t month_ = NO_MONTH;
     std::vector<std::string_view> cells_;
-    std::vector<std::optional<CellValue>> cellValues_;
-    std::vector<bool> cellUndefined_;  // of the row's columns, when of their kind
-    std::vector<std::string> monthHeaders_;
-    std::string scratch_;
-    SheetRow row_;
 };
 
 }  // namespace
