@@ -86,6 +86,7 @@ constexpr std::int64_t NO_TIME = 9999;  // a time field of a transit without tha
 struct TrainBlock {
     std::optional<std::int64_t> sequence;
     TrainSummary* train = nullptr;
+    std::uint16_t* monthCounts = nullptr;  // the train's, when kept
     std::int64_t lastTransit = -1;
     std::optional<std::int64_t> lastDay;
 };
@@ -422,7 +423,13 @@ class FolderChecker {
                 file, line, column,
                 "treno " + number(sequence) + " dopo il treno " + number(*block.sequence) +
                     ": i record di un treno vanno uno dopo l'altro, i treni in ordine di sequenza");
-        block = TrainBlock{sequence, trainOf(sequence), -1, std::nullopt};
+        TrainSummary* train = trainOf(sequence);
+        std::uint16_t* counts =
+            train && !months_.empty()
+                ? monthCounts_.data() +
+                      static_cast<std::size_t>(train - trains_.data()) * months_.size()
+                : nullptr;
+        block = TrainBlock{sequence, train, counts, -1, std::nullopt};
         if (headersRead_ && block.train == nullptr)
             finding(file, line, column,
                     "treno " + number(sequence) + " assente da " + std::string(HEADERS));
@@ -517,36 +524,49 @@ class FolderChecker {
                         "giorno " + inQuotes(view.field(PERIOD_FIRST)) +
                             " non successivo ai giorni precedenti del treno");
             block.lastDay = *last;
-            if (block.train) addDays(*block.train, *first, *last, lineHasFindings());
+            if (block.train) {
+                if (*first == *last && !lineHasFindings())
+                    addDay(block, *first);
+                else
+                    addDays(block, *first, *last, lineHasFindings());
+            }
         });
         periodsRead_ = lines.has_value();
         periodsWhole_ = unreadRecords_ == 0;
     }
 
-    // A record's days into the train's span and month counts.
-    void addDays(TrainSummary& train, std::int64_t first, std::int64_t last, bool withFindings) {
-        // The writer gives each day a record of its own; a longer span is
-        // only counted when it is short.
+    // A record's day into the train's span and month counts, as the writer
+    // writes each day: a record of its own.
+    [[gnu::always_inline]] void addDay(TrainBlock& block, std::int64_t day) {
+        TrainSummary& train = *block.train;
+        train.firstDay = std::min(train.firstDay, day);
+        train.lastDay = std::max(train.lastDay, day);
+        if (block.monthCounts == nullptr) return;
+        if (const std::size_t month = monthOf(day); month != NO_MONTH) ++block.monthCounts[month];
+    }
+
+    // A record of other days: its span counted when it is short and the
+    // record has no finding.
+    [[gnu::noinline]] void addDays(TrainBlock& block, std::int64_t first, std::int64_t last,
+                                   bool withFindings) {
         constexpr std::int64_t LONGEST = 366;
-        if (withFindings || last - first >= LONGEST) {
-            train.daysClean = false;
+        if (withFindings || last < first || last - first >= LONGEST) {
+            block.train->daysClean = false;
             return;
         }
-        train.firstDay = std::min(train.firstDay, first);
-        train.lastDay = std::max(train.lastDay, last);
-        if (months_.empty()) return;
-        const std::size_t row = static_cast<std::size_t>(&train - trains_.data()) * months_.size();
-        for (std::int64_t day = first; day <= last; ++day)
-            if (const std::size_t month = monthOf(day); month != NO_MONTH)
-                ++monthCounts_[row + month];
+        for (std::int64_t day = first; day <= last; ++day) addDay(block, day);
     }
 
     static constexpr std::size_t NO_MONTH = SIZE_MAX;
 
     // The place in months_ of the day's month; the days of the last month
     // found are known without a search.
-    std::size_t monthOf(std::int64_t day) {
+    [[gnu::always_inline]] std::size_t monthOf(std::int64_t day) {
         if (day >= monthFrom_ && day < monthTo_) return month_;
+        return findMonth(day);
+    }
+
+    [[gnu::noinline]] std::size_t findMonth(std::int64_t day) {
         using namespace std::chrono;
         const year_month_day date{sys_days{days{day}}};
         const year_month first = date.year() / date.month();
@@ -573,9 +593,10 @@ class FolderChecker {
         std::size_t row = 0;
         const auto lines = readLines(file.name, [&](const Line& line) {
             const std::string_view text = line.text;
-            if (const std::size_t at = findUndefined1252(text); at != std::string_view::npos)
-                finding(file.name, line.number, static_cast<std::int64_t>(at) + 1,
-                        undefinedByte(text[at]));
+            const std::size_t undefined = findUndefined1252(text);
+            if (undefined != std::string_view::npos)
+                finding(file.name, line.number, static_cast<std::int64_t>(undefined) + 1,
+                        undefinedByte(text[undefined]));
             std::vector<std::string_view>& cells = cells_;
             cells.clear();
             for (std::size_t start = 0;;) {
@@ -594,8 +615,8 @@ class FolderChecker {
                 train && !months_.empty() ? std::span<const std::uint16_t>(monthCounts_)
                                                 .subspan(row * months_.size(), months_.size())
                                           : std::span<const std::uint16_t>();
-            rows.check(line, cells, row++, train, monthCounts, sources,
-                       [&](std::int64_t column, const std::string& message) {
+            rows.check(line, cells, row++, train, monthCounts, undefined != std::string_view::npos,
+                       sources, [&](std::int64_t column, const std::string& message) {
                            finding(file.name, line.number, column, message);
                        });
         });

@@ -92,8 +92,8 @@ std::int64_t SheetRowCheck::columnOf(std::string_view text) const {
 
 void SheetRowCheck::check(const Line& line, const std::vector<std::string_view>& cells,
                           std::size_t row, const TrainSummary* train,
-                          std::span<const std::uint16_t> monthCounts, const SheetSources& sources,
-                          const Report& report) {
+                          std::span<const std::uint16_t> monthCounts, bool undefinedBytes,
+                          const SheetSources& sources, const Report& report) {
     line_ = &line;
     cells_ = &cells;
     shift_ = cells.size() > columns_ ? cells.size() - columns_ : 0;
@@ -109,7 +109,7 @@ void SheetRowCheck::check(const Line& line, const std::vector<std::string_view>&
         values_[c] = readCell(kind(c), cells[at], scratch_);
         tailFits = tailFits && (c <= lastText_ || values_[c]);
         // A byte the code page leaves undefined is its own finding.
-        undefined_[c] = !line.ascii && findUndefined1252(cells[at]) != std::string_view::npos;
+        undefined_[c] = undefinedBytes && findUndefined1252(cells[at]) != std::string_view::npos;
     }
     if (cells.size() < columns_ || (shift_ > 0 && !tailFits)) {
         report(static_cast<std::int64_t>(line.text.size()) + 1,
@@ -274,8 +274,11 @@ void SheetRowCheck::checkAgainstRunningDays(std::span<const std::uint16_t> month
         appendDaySpan(scratch_, dayOfNumber(train_->firstDay), dayOfNumber(train_->lastDay));
     unlike(span_, scratch_, sources_->periods);
     if (monthCounts.size() != months_) return;
-    for (std::size_t m = 0; m < monthCounts.size(); ++m)
-        unlike(declared_.size() + m, number(monthCounts[m]), sources_->periods);
+    for (std::size_t m = 0; m < monthCounts.size(); ++m) {
+        const std::size_t column = declared_.size() + m;
+        if (value(column) && value(column)->number != monthCounts[m])
+            unlike(column, number(monthCounts[m]), sources_->periods);
+    }
 }
 
 }  // namespace sarvello

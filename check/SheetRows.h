@@ -41,10 +41,12 @@ class SheetRowCheck {
 
     // The row's cells, at row (from 0) after the header; train is the train
     // of that place, or nullptr when the headers' file has no more, and
-    // monthCounts its days per month (empty when not kept).
+    // monthCounts its days per month (empty when not kept). A cell holding a
+    // byte Windows-1252 leaves undefined (undefinedBytes: the line has one)
+    // has that finding, told by the caller, and no other of its kind.
     void check(const Line& line, const std::vector<std::string_view>& cells, std::size_t row,
                const TrainSummary* train, std::span<const std::uint16_t> monthCounts,
-               const SheetSources& sources, const Report& report);
+               bool undefinedBytes, const SheetSources& sources, const Report& report);
 
   private:
     static constexpr std::size_t NONE = SIZE_MAX;
