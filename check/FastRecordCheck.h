@@ -5,6 +5,7 @@
 // RecordReader, which finds what is wrong and says so.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -35,7 +36,9 @@ namespace fast_check {
 }
 
 // The last day looked up, for the records that name the same day twice and
-// the checks that read it again.
+// the checks that read it again, and the last month, whose other days are
+// found without a calendar: the files name the days of a month one after
+// the other.
 class DayMemo {
   public:
     [[gnu::always_inline]] std::optional<std::int64_t> day(std::string_view text) {
@@ -44,14 +47,41 @@ class DayMemo {
         std::memcpy(&key, text.data(), 8);
         if (key != key_) {
             key_ = key;
-            day_ = dayOf(text);
+            day_ = inMonth(text);
         }
         return day_;
     }
 
   private:
+    std::optional<std::int64_t> inMonth(std::string_view text) {
+        if (!fast_check::digits(text.data(), 8)) return std::nullopt;
+        std::uint64_t monthKey = 0;  // the bytes of YYYYMM
+        std::memcpy(&monthKey, text.data(), 6);
+        if (monthKey != monthKey_) {
+            monthKey_ = monthKey;
+            const auto at = [&](std::size_t i) { return text[i] - '0'; };
+            const int y = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+            const int m = at(4) * 10 + at(5);
+            const Date first = Date::fromFields(y, m, 1);
+            monthLength_ = 0;  // a month that is none has no valid day
+            if (first.isValid()) {
+                namespace chr = std::chrono;
+                monthFirst_ = first.dayNumber().time_since_epoch().count();
+                const chr::year_month_day_last end{chr::year{y} / static_cast<unsigned>(m) /
+                                                   chr::last};
+                monthLength_ = static_cast<int>(static_cast<unsigned>(end.day()));
+            }
+        }
+        const int d = (text[6] - '0') * 10 + (text[7] - '0');
+        if (d < 1 || d > monthLength_) return std::nullopt;
+        return monthFirst_ + d - 1;
+    }
+
     std::uint64_t key_ = 0;  // no text of eight bytes is eight NULs that name a day
     std::optional<std::int64_t> day_;
+    std::uint64_t monthKey_ = 0;
+    std::int64_t monthFirst_ = 0;
+    int monthLength_ = 0;
 };
 
 namespace fast_check {

@@ -89,6 +89,7 @@ struct TrainBlock {
     std::uint16_t* monthCounts = nullptr;  // the train's, when kept
     std::int64_t lastTransit = -1;
     std::optional<std::int64_t> lastDay;
+    std::string sequenceText;  // the sequence field as the block's records write it
 };
 
 class FolderChecker {
@@ -358,7 +359,7 @@ class FolderChecker {
             Timetable period;
             period.setPeriod(period_->first, period_->second);
             months_ = buildMonthList(period);
-            monthCounts_.assign(trains_.size() * months_.size(), 0);
+            keepMonthCounts();
         }
         index_.reserve(trains_.size());
         for (std::size_t i = 0; i < trains_.size(); ++i)
@@ -429,10 +430,28 @@ class FolderChecker {
                 ? monthCounts_.data() +
                       static_cast<std::size_t>(train - trains_.data()) * months_.size()
                 : nullptr;
-        block = TrainBlock{sequence, train, counts, -1, std::nullopt};
+        block = TrainBlock{sequence, train, counts, -1, std::nullopt, {}};
         if (headersRead_ && block.train == nullptr)
             finding(file, line, column,
                     "treno " + number(sequence) + " assente da " + std::string(HEADERS));
+    }
+
+    // Enters the train of the record's sequence field, at index; false when
+    // the field is not a number. The records of a train write the same
+    // field, which is then not read again.
+    [[gnu::always_inline]] bool enterTrainOf(TrainBlock& block, std::string_view file,
+                                             const Line& line, const RecordView& view,
+                                             std::size_t index) {
+        const std::string_view field = view.field(index);
+        if (block.sequence && field.size() == block.sequenceText.size() &&
+            fast_check::same(field.data(), block.sequenceText))
+            return true;
+        const auto sequence = numberIn(field);
+        if (!sequence) return false;
+        enterTrain(block, file, line.number, static_cast<std::int64_t>(view.column(index)),
+                   *sequence);
+        block.sequenceText.assign(field);
+        return true;
     }
 
     template <const RecordLayout& L>
@@ -446,11 +465,8 @@ class FolderChecker {
         const bool timing = !transitsRead_;
         TrainBlock block;
         const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
-            const auto sequence = numberIn(view.field(DETAIL_SEQUENCE));
             const auto transit = numberIn(view.field(DETAIL_TRANSIT));
-            if (!sequence || !transit) return;
-            enterTrain(block, file.name, line.number,
-                       static_cast<std::int64_t>(view.column(DETAIL_SEQUENCE)), *sequence);
+            if (!transit || !enterTrainOf(block, file.name, line, view, DETAIL_SEQUENCE)) return;
             if (*transit != block.lastTransit + 1)
                 finding(
                     file.name, line.number, static_cast<std::int64_t>(view.column(DETAIL_TRANSIT)),
@@ -487,10 +503,7 @@ class FolderChecker {
         TrainBlock block;
         const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             checkCadence(file.name, line.number, view, PERIOD_CADENCE);
-            const auto sequence = numberIn(view.field(PERIOD_SEQUENCE));
-            if (!sequence) return;
-            enterTrain(block, file.name, line.number,
-                       static_cast<std::int64_t>(view.column(PERIOD_SEQUENCE)), *sequence);
+            if (!enterTrainOf(block, file.name, line, view, PERIOD_SEQUENCE)) return;
             const auto first = days_.day(view.field(PERIOD_FIRST));
             // One day from that day to the same day, as the writer makes them.
             const auto last =
@@ -542,7 +555,7 @@ class FolderChecker {
         train.firstDay = std::min(train.firstDay, day);
         train.lastDay = std::max(train.lastDay, day);
         if (block.monthCounts == nullptr) return;
-        if (const std::size_t month = monthOf(day); month != NO_MONTH) ++block.monthCounts[month];
+        if (const std::uint16_t month = monthOf(day); month != NO_MONTH) ++block.monthCounts[month];
     }
 
     // A record of other days: its span counted when it is short and the
@@ -557,27 +570,37 @@ class FolderChecker {
         for (std::int64_t day = first; day <= last; ++day) addDay(block, day);
     }
 
-    static constexpr std::size_t NO_MONTH = SIZE_MAX;
+    static constexpr std::uint16_t NO_MONTH = UINT16_MAX;
+    // The months of a period whose trains' days are counted per month: a
+    // period of the program has a year or so, a longer one would make the
+    // counts take the memory of a timetable.
+    static constexpr std::size_t MOST_MONTHS = 120;
 
-    // The place in months_ of the day's month; the days of the last month
-    // found are known without a search.
-    [[gnu::always_inline]] std::size_t monthOf(std::int64_t day) {
-        if (day >= monthFrom_ && day < monthTo_) return month_;
-        return findMonth(day);
+    // The month of each day of the period's months, for counting the
+    // trains' days.
+    void keepMonthCounts() {
+        if (months_.size() > MOST_MONTHS) months_.clear();
+        monthCounts_.assign(trains_.size() * months_.size(), 0);
+        monthTable_.clear();
+        for (std::size_t i = 0; i < months_.size(); ++i) {
+            const Date first = Date::fromFields(months_[i].year, months_[i].month, 1);
+            if (!first.isValid()) continue;
+            const std::int64_t from = first.dayNumber().time_since_epoch().count();
+            if (monthTable_.empty()) monthTableFrom_ = from;
+            if (from < monthTableFrom_) continue;  // months in order only
+            for (Date d = first; d.isValid() && d.month() == months_[i].month; d = d.nextDay()) {
+                const auto at = static_cast<std::size_t>(d.dayNumber().time_since_epoch().count() -
+                                                         monthTableFrom_);
+                if (at >= monthTable_.size()) monthTable_.resize(at + 1, NO_MONTH);
+                if (monthTable_[at] == NO_MONTH) monthTable_[at] = static_cast<std::uint16_t>(i);
+            }
+        }
     }
 
-    [[gnu::noinline]] std::size_t findMonth(std::int64_t day) {
-        using namespace std::chrono;
-        const year_month_day date{sys_days{days{day}}};
-        const year_month first = date.year() / date.month();
-        monthFrom_ = sys_days{first / 1}.time_since_epoch().count();
-        monthTo_ = sys_days{(first + months{1}) / 1}.time_since_epoch().count();
-        month_ = NO_MONTH;
-        for (std::size_t i = 0; i < months_.size(); ++i)
-            if (months_[i].year == static_cast<int>(date.year()) &&
-                months_[i].month == static_cast<int>(static_cast<unsigned>(date.month())))
-                month_ = i;
-        return month_;
+    // The place in months_ of the day's month, or NO_MONTH.
+    [[gnu::always_inline]] std::uint16_t monthOf(std::int64_t day) const {
+        const auto at = static_cast<std::uint64_t>(day - monthTableFrom_);
+        return at < monthTable_.size() ? monthTable_[at] : NO_MONTH;
     }
 
     void checkSheet(const CommunicationFile& file) {
@@ -671,8 +694,8 @@ class FolderChecker {
     std::int64_t unreadRecords_ = 0;  // of the file being read
     std::vector<MonthCount> months_;
     std::vector<std::uint16_t> monthCounts_;  // per train of trains_, per month of months_
-    std::int64_t monthFrom_ = 0, monthTo_ = 0;
-    std::size_t month_ = NO_MONTH;
+    std::vector<std::uint16_t> monthTable_;   // per day from monthTableFrom_
+    std::int64_t monthTableFrom_ = 0;
     std::vector<std::string_view> cells_;
 };
 
