@@ -88,7 +88,9 @@ TEST(SheetCell, IsOfItsKindExactlyWhenTheWriterWritesIt) {
         ASSERT_EQ(value.has_value(), c.fits);
         if (!value) continue;
         EXPECT_EQ(value->empty, std::string_view(c.text).empty());
-        if (c.kind != Kind::Text && c.kind != Kind::DaySpan) EXPECT_EQ(value->number, c.value);
+        if (c.kind != Kind::Text && c.kind != Kind::DaySpan) {
+            EXPECT_EQ(value->number, c.value);
+        }
     }
 }
 
