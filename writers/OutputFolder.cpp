@@ -82,7 +82,8 @@ OutputFolder::~OutputFolder() {
 
 bool OutputFolder::open(std::span<const std::string_view> finalNames,
                         const std::filesystem::path& database) {
-    if (!finalNames.empty()) firstName_ = finalNames.front();
+    // The first file the run makes, named when the folder itself cannot be taken.
+    firstName_ = finalNames.empty() ? LOCK_FILE_NAME : finalNames.front();
     os::EntryInfo info;
     if (!database.empty() && os::inspectPath(database, info) == 0 &&
         info.kind != os::EntryKind::Missing) {
@@ -177,31 +178,41 @@ bool OutputFolder::lock() {
 }
 
 // A whole commit is finished; short of one, the temporaries the record names
-// go (a regular file only, never the database).
+// go (a regular file only, never the database). Failing that, the record
+// stays for the next run. Signals wait meanwhile, as while a set is placed.
 bool OutputFolder::recover(const CommitRecord& record) {
+    const Placing placing;
+    std::string failedName;
+    os::Error error = 0;
+    bool done = true;
     if (record.replaces) {
-        const Placing placing;
-        std::string failedName;
-        os::Error error = 0;
-        if (!placeNew(record.files, *record.replaces, failedName, error) ||
-            !removeOldCopies(record.files, *record.replaces, failedName, error)) {
+        done = placeNew(record.files, *record.replaces, failedName, error) &&
+               removeOldCopies(record.files, *record.replaces, failedName, error);
+    } else {
+        for (const std::string& file : record.files) {
+            const std::string temporary = temporaryOf(file);
+            os::EntryInfo entry;
+            if (os::inspect(dir_, temporary, entry) != 0 ||
+                entry.kind != os::EntryKind::Regular || isTheDatabase(temporary, entry))
+                continue;
+            if (const os::Error e = os::remove(dir_, temporary); e && e != ENOENT) {
+                failedName = file;
+                error = e;
+                done = false;
+                break;
+            }
+        }
+    }
+    if (!done) {
+        leaveRecord();
+        // A commit not finished is a write that failed; a temporary in the
+        // way, a file that cannot be made.
+        if (record.replaces)
             writeFailed(failedName, systemReason(error));
-            return false;
-        }
-        return true;
+        else
+            cannotCreate(failedName, systemReason(error));
     }
-    for (const std::string& file : record.files) {
-        const std::string temporary = temporaryOf(file);
-        os::EntryInfo entry;
-        if (os::inspect(dir_, temporary, entry) != 0 || entry.kind != os::EntryKind::Regular ||
-            isTheDatabase(temporary, entry))
-            continue;
-        if (const os::Error error = os::remove(dir_, temporary); error && error != ENOENT) {
-            cannotCreate(file, systemReason(error));
-            return false;
-        }
-    }
-    return true;
+    return done;
 }
 
 // The record made to end after tail, written where the files' part ends.

@@ -200,5 +200,39 @@ TEST_F(KilledCommit, SoDoesARunThatCannotReadItsDatabase) {
               (std::set<std::string>{"newer", "older"}));
 }
 
+// A commit that the next run cannot finish (a file of the user's in the way
+// of an old copy) stays recorded: that run goes as far as it can and says
+// why, and the run after it, the way cleared, finishes the commit.
+TEST_F(KilledCommit, OneThatCannotBeFinishedStaysForTheRunAfter) {
+    const std::string temporary = "LV_PERIOD.TXT" + std::string(TEMPORARY_SUFFIX);
+    const std::string inTheWay = "LV_PERIOD.TXT" + std::string(OLD_COPY_SUFFIX);
+    for (int step = 1; step < 200; ++step) {
+        TempFolder work;
+        const fs::path out = work.path() / "out";
+        fs::create_directory(out);
+        for (const auto& [name, bytes] : *older_) writeBytes(out / name, bytes);
+        ASSERT_EQ(run(out, "20260115", "kill:" + std::to_string(step) + ":commit"), 128 + SIGKILL);
+        // Half-placed: an old copy made, LV_PERIOD.TXT still to come.
+        const std::set<std::string> left = entriesOf(out);
+        if (!left.count(temporary) ||
+            !left.count("LV_PROTO.TXT" + std::string(OLD_COPY_SUFFIX)))
+            continue;
+        writeBytes(out / inTheWay, "dell'utente");
+        std::string errors;
+        EXPECT_EQ(startCli(*database_, out, "20240101").wait(&errors), 1);
+        EXPECT_EQ(errors, "Errore scrittura\n\n" + (out / "LV_PERIOD.TXT").string() +
+                              "\nCausa: il nome è già occupato\n");
+        EXPECT_TRUE(entriesOf(out).count(std::string(LOCK_FILE_NAME)));
+        EXPECT_EQ(readBytes(out / inTheWay), "dell'utente");
+
+        fs::remove(out / inTheWay);
+        failWriting(out);
+        EXPECT_TRUE(filesUnder(out) == *newer_);
+        EXPECT_EQ(entriesOf(out), communicationFileSet());
+        return;
+    }
+    FAIL() << "no step left the set half-placed";
+}
+
 }  // namespace
 }  // namespace sarvello::testing
