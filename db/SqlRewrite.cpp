@@ -108,139 +108,204 @@ std::vector<std::pair<std::size_t, std::size_t>> splitOnCommas(const std::vector
 
 }  // namespace
 
-EngineSql rewriteForEngine(std::string_view sql) {
-    const auto passedOn = [](std::string text) {
-        EngineSql out;
-        out.select = std::move(text);
-        return out;
-    };
-    const EngineSql unchanged = passedOn(std::string(sql));
-    const auto parsed = tokenize(sql);
-    if (!parsed || parsed->empty()) return unchanged;
-    const std::vector<Token>& tokens = *parsed;
-    if (!isKeyword(sql, tokens.front(), "SELECT")) return unchanged;
+namespace {
 
-    std::size_t from = 0, where = 0, order = 0;
-    for (std::size_t i = 1; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        if (t.depth != 0) continue;
-        for (std::string_view unsupported :
-             {"DISTINCT", "ALL", "GROUP", "HAVING", "UNION", "LIMIT", "JOIN", "INTERSECT", "EXCEPT",
-              "OFFSET", "INTO", "WINDOW"})
-            if (isKeyword(sql, t, unsupported)) return unchanged;
-        if (t.type == Token::Type::Open && from != 0 && where == 0) return unchanged;  // subquery
-        if (isKeyword(sql, t, "FROM") && from == 0) {
-            from = i;
-        } else if (isKeyword(sql, t, "WHERE") && from != 0 && where == 0 && order == 0) {
-            where = i;
-        } else if (isKeyword(sql, t, "ORDER") && from != 0 && order == 0) {
-            if (i + 1 >= tokens.size() || !isKeyword(sql, tokens[i + 1], "BY")) return unchanged;
-            order = i;
-        }
-    }
-    if (from <= 1) return unchanged;
-    const std::size_t fromEnd = where ? where : order ? order : tokens.size();
-    if (fromEnd == from + 1) return unchanged;
-    if (order && order + 2 >= tokens.size()) return unchanged;
+// The statement's top-level clauses, as token positions (0: absent).
+struct Clauses {
+    std::size_t from = 0;
+    std::size_t where = 0;
+    std::size_t order = 0;
+};
 
-    // The FROM list: "table", "table alias" or "table AS alias".
+// The FROM list: each table as written, and the name its columns go by.
+struct FromList {
     std::vector<std::string> items;
     std::vector<std::string> references;
-    for (const auto& [first, last] : splitOnCommas(tokens, from + 1, fromEnd)) {
-        const std::size_t count = last - first + 1;
-        const Token& name = tokens[first];
-        if (name.type != Token::Type::Word && name.type != Token::Type::Quoted) return unchanged;
-        const Token* alias = nullptr;
-        if (count == 2) {
-            alias = &tokens[first + 1];
-        } else if (count == 3 && isKeyword(sql, tokens[first + 1], "AS")) {
-            alias = &tokens[first + 2];
-        } else if (count != 1) {
-            return unchanged;
+};
+
+// The rewrite of one statement in the simple form, step by step; each step
+// that finds the statement outside the form says so by its empty answer.
+class Rewrite {
+  public:
+    Rewrite(std::string_view sql, const std::vector<Token>& tokens) : sql_(sql), tokens_(tokens) {}
+
+    // The positions of FROM, WHERE and ORDER BY, when the statement is a
+    // plain SELECT with a FROM list and no clause the snapshot cannot take.
+    std::optional<Clauses> clauses() const {
+        if (!isKeyword(sql_, tokens_.front(), "SELECT")) return std::nullopt;
+        Clauses c;
+        for (std::size_t i = 1; i < tokens_.size(); ++i) {
+            const Token& t = tokens_[i];
+            if (t.depth != 0) continue;
+            if (isUnsupported(t)) return std::nullopt;
+            if (t.type == Token::Type::Open && c.from != 0 && c.where == 0)
+                return std::nullopt;  // a subquery in the FROM list
+            if (isKeyword(sql_, t, "FROM") && c.from == 0) {
+                c.from = i;
+            } else if (isKeyword(sql_, t, "WHERE") && c.from != 0 && c.where == 0 && c.order == 0) {
+                c.where = i;
+            } else if (isKeyword(sql_, t, "ORDER") && c.from != 0 && c.order == 0) {
+                if (i + 1 >= tokens_.size() || !isKeyword(sql_, tokens_[i + 1], "BY"))
+                    return std::nullopt;
+                c.order = i;
+            }
         }
-        if (alias && alias->type != Token::Type::Word && alias->type != Token::Type::Quoted)
-            return unchanged;
-        items.emplace_back(text(sql, name, tokens[last]));
-        references.emplace_back(alias ? text(sql, *alias, *alias) : text(sql, name, name));
+        if (c.from <= 1 || fromEnd(c) == c.from + 1) return std::nullopt;
+        if (c.order && c.order + 2 >= tokens_.size()) return std::nullopt;
+        return c;
     }
-    if (items.empty()) return unchanged;
 
-    std::string joined;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k) joined += " CROSS JOIN ";
-        joined += items[k];
+    // The FROM list's tables: "table", "table alias" or "table AS alias".
+    std::optional<FromList> fromList(const Clauses& c) const {
+        FromList list;
+        for (const auto& [first, last] : splitOnCommas(tokens_, c.from + 1, fromEnd(c))) {
+            const std::size_t count = last - first + 1;
+            const Token& name = tokens_[first];
+            if (!isName(name)) return std::nullopt;
+            const Token* alias = nullptr;
+            if (count == 2)
+                alias = &tokens_[first + 1];
+            else if (count == 3 && isKeyword(sql_, tokens_[first + 1], "AS"))
+                alias = &tokens_[first + 2];
+            else if (count != 1)
+                return std::nullopt;
+            if (alias && !isName(*alias)) return std::nullopt;
+            list.items.emplace_back(text(sql_, name, tokens_[last]));
+            list.references.emplace_back(alias ? text(sql_, *alias, *alias)
+                                                : text(sql_, name, name));
+        }
+        if (list.items.empty()) return std::nullopt;
+        return list;
     }
-    std::string rowIds;
-    for (std::size_t k = 0; k < references.size(); ++k) {
-        if (k) rowIds += ", ";
-        rowIds += references[k] + "._rowid_";
-    }
-    const std::string selectList(text(sql, tokens[1], tokens[from - 1]));
-    const std::string filter =
-        where
-            ? " " +
-                  std::string(text(sql, tokens[where], tokens[(order ? order : tokens.size()) - 1]))
-            : std::string();
-    const std::string ordering =
-        order ? std::string(text(sql, tokens[order + 2], tokens.back())) : std::string();
 
-    EngineSql out;
-    out.engineOrdered = "SELECT " + selectList + " FROM " + joined + filter + " ORDER BY " +
-                        (ordering.empty() ? rowIds : ordering + ", " + rowIds);
+    // The statement with the engine's loops in the FROM list's order.
+    void joinInOrder(const Clauses& c, const FromList& list) {
+        for (std::size_t k = 0; k < list.items.size(); ++k)
+            joined_ += (k ? " CROSS JOIN " : "") + list.items[k];
+        for (std::size_t k = 0; k < list.references.size(); ++k)
+            rowIds_ += (k ? ", " : "") + list.references[k] + "._rowid_";
+        selectList_ = text(sql_, tokens_[1], tokens_[c.from - 1]);
+        if (c.where)
+            filter_ = " " + std::string(text(sql_, tokens_[c.where],
+                                              tokens_[(c.order ? c.order : tokens_.size()) - 1]));
+        const std::string ordering =
+            c.order ? std::string(text(sql_, tokens_[c.order + 2], tokens_.back())) : std::string();
+        out_.engineOrdered = "SELECT " + selectList_ + " FROM " + joined_ + filter_ + " ORDER BY " +
+                             (ordering.empty() ? rowIds_ : ordering + ", " + rowIds_);
+    }
+
+    // The text of each result column, and its form for matching ORDER BY terms.
+    bool resultColumns(const Clauses& c) {
+        const auto columns = splitOnCommas(tokens_, 1, c.from);
+        if (columns.empty()) return false;
+        for (const auto& [first, last] : columns) {
+            out_.columnSql.emplace_back(text(sql_, tokens_[first], tokens_[last]));
+            const bool aliased = last >= first + 2 && isKeyword(sql_, tokens_[last - 1], "AS");
+            columnTexts_.push_back(aliased ? normalized(sql_, tokens_, last, last)
+                                           : normalized(sql_, tokens_, first, last));
+        }
+        return true;
+    }
 
     // The ORDER BY terms as keys on result columns: a term equal to a result
     // column (or its ordinal) uses it; any other becomes a hidden column.
-    const auto columns = splitOnCommas(tokens, 1, from);
-    if (columns.empty()) return unchanged;
-    std::vector<std::string> columnTexts;
-    for (const auto& [first, last] : columns) {
-        out.columnSql.emplace_back(text(sql, tokens[first], tokens[last]));
-        const bool aliased = last >= first + 2 && isKeyword(sql, tokens[last - 1], "AS");
-        columnTexts.push_back(aliased ? normalized(sql, tokens, last, last)
-                                      : normalized(sql, tokens, first, last));
-    }
-    std::string hidden;
-    if (order) {
-        for (auto [first, last] : splitOnCommas(tokens, order + 2, tokens.size())) {
+    // False for a term the snapshot's sort cannot take.
+    bool orderKeys(const Clauses& c) {
+        if (!c.order) return true;
+        for (auto [first, last] : splitOnCommas(tokens_, c.order + 2, tokens_.size())) {
             bool descending = false;
-            if (isKeyword(sql, tokens[last], "DESC") || isKeyword(sql, tokens[last], "ASC")) {
-                descending = isKeyword(sql, tokens[last], "DESC");
-                if (last == first) return passedOn(out.engineOrdered);
+            if (isKeyword(sql_, tokens_[last], "DESC") || isKeyword(sql_, tokens_[last], "ASC")) {
+                descending = isKeyword(sql_, tokens_[last], "DESC");
+                if (last == first) return false;
                 --last;
             }
             for (std::size_t i = first; i <= last; ++i)
-                if (isKeyword(sql, tokens[i], "COLLATE") || isKeyword(sql, tokens[i], "NULLS"))
-                    return passedOn(out.engineOrdered);
-            const std::string term = normalized(sql, tokens, first, last);
-            int column = -1;
-            if (first == last && std::all_of(term.begin(), term.end(), [](char c) {
-                    return std::isdigit(static_cast<unsigned char>(c));
-                })) {
-                const long ordinal = std::stol(term);
-                if (ordinal < 1 || ordinal > static_cast<long>(columnTexts.size()))
-                    return passedOn(out.engineOrdered);
-                column = static_cast<int>(ordinal - 1);
-            }
-            for (std::size_t c = 0; column < 0 && c < columnTexts.size(); ++c)
-                if (columnTexts[c] == term) column = static_cast<int>(c);
-            if (column < 0) {
-                column = static_cast<int>(columnTexts.size());
-                columnTexts.push_back(term);
-                out.columnSql.emplace_back(text(sql, tokens[first], tokens[last]));
-                hidden += ", " + out.columnSql.back();
-            }
-            out.keys.push_back({column, descending});
+                if (isKeyword(sql_, tokens_[i], "COLLATE") || isKeyword(sql_, tokens_[i], "NULLS"))
+                    return false;
+            const std::optional<int> column = keyColumn(first, last);
+            if (!column) return false;
+            out_.keys.push_back({*column, descending});
         }
+        return true;
     }
-    for (std::size_t k = 0; k < references.size(); ++k) {
-        hidden += ", " + references[k] + "._rowid_";
-        out.columnSql.push_back(references[k] + "._rowid_");
-        out.rowIds.push_back({static_cast<int>(columnTexts.size() + k), false});
+
+    // The statement the engine runs: the result columns, the hidden keys,
+    // then the row ids.
+    EngineSql finish(const FromList& list) {
+        for (std::size_t k = 0; k < list.references.size(); ++k) {
+            hidden_ += ", " + list.references[k] + "._rowid_";
+            out_.columnSql.push_back(list.references[k] + "._rowid_");
+            out_.rowIds.push_back({static_cast<int>(columnTexts_.size() + k), false});
+        }
+        out_.fromSql = " FROM " + joined_ + filter_;
+        out_.select = "SELECT " + selectList_ + hidden_ + out_.fromSql;
+        if (out_.keys.empty()) out_.engineOrdered.clear();
+        return std::move(out_);
     }
-    out.fromSql = " FROM " + joined + filter;
-    out.select = "SELECT " + selectList + hidden + out.fromSql;
-    if (out.keys.empty()) out.engineOrdered.clear();
+
+    const std::string& engineOrdered() const { return out_.engineOrdered; }
+
+  private:
+    bool isUnsupported(const Token& t) const {
+        for (std::string_view keyword :
+             {"DISTINCT", "ALL", "GROUP", "HAVING", "UNION", "LIMIT", "JOIN", "INTERSECT", "EXCEPT",
+              "OFFSET", "INTO", "WINDOW"})
+            if (isKeyword(sql_, t, keyword)) return true;
+        return false;
+    }
+    static bool isName(const Token& t) {
+        return t.type == Token::Type::Word || t.type == Token::Type::Quoted;
+    }
+    std::size_t fromEnd(const Clauses& c) const {
+        return c.where ? c.where : c.order ? c.order : tokens_.size();
+    }
+
+    // The result column of the term first..last, a hidden one when none is it.
+    std::optional<int> keyColumn(std::size_t first, std::size_t last) {
+        const std::string term = normalized(sql_, tokens_, first, last);
+        if (first == last && std::all_of(term.begin(), term.end(), [](char ch) {
+                return std::isdigit(static_cast<unsigned char>(ch));
+            })) {
+            const long ordinal = std::stol(term);
+            if (ordinal < 1 || ordinal > static_cast<long>(columnTexts_.size())) return std::nullopt;
+            return static_cast<int>(ordinal - 1);
+        }
+        for (std::size_t c = 0; c < columnTexts_.size(); ++c)
+            if (columnTexts_[c] == term) return static_cast<int>(c);
+        const auto column = static_cast<int>(columnTexts_.size());
+        columnTexts_.push_back(term);
+        out_.columnSql.emplace_back(text(sql_, tokens_[first], tokens_[last]));
+        hidden_ += ", " + out_.columnSql.back();
+        return column;
+    }
+
+    std::string_view sql_;
+    const std::vector<Token>& tokens_;
+    std::string joined_, rowIds_, selectList_, filter_, hidden_;
+    std::vector<std::string> columnTexts_;
+    EngineSql out_;
+};
+
+EngineSql passedOn(std::string text) {
+    EngineSql out;
+    out.select = std::move(text);
     return out;
+}
+
+}  // namespace
+
+EngineSql rewriteForEngine(std::string_view sql) {
+    const auto tokens = tokenize(sql);
+    if (!tokens || tokens->empty()) return passedOn(std::string(sql));
+    Rewrite rewrite(sql, *tokens);
+    const auto clauses = rewrite.clauses();
+    if (!clauses) return passedOn(std::string(sql));
+    const auto from = rewrite.fromList(*clauses);
+    if (!from) return passedOn(std::string(sql));
+    rewrite.joinInOrder(*clauses, *from);
+    if (!rewrite.resultColumns(*clauses)) return passedOn(std::string(sql));
+    if (!rewrite.orderKeys(*clauses)) return passedOn(rewrite.engineOrdered());
+    return rewrite.finish(*from);
 }
 
 }  // namespace sarvello
