@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev
   dosfstools fusefat
+  lintian appstream
 )
 
 missing=()

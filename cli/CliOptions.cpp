@@ -175,25 +175,37 @@ std::string flagGivenAValue(int argc, const char* const* argv) {
 
 }  // namespace
 
-std::string helpText() {
+HelpParts helpParts() {
     const std::string files = std::to_string(communicationFileCount());
-    std::string text =
-        "Uso:\n"
-        "  sarvello-cli DATABASE CARTELLA [opzioni]\n"
-        "  sarvello-cli --list-categories DATABASE\n"
-        "  sarvello-cli --check CARTELLA\n"
-        "  sarvello-cli --help | --version\n"
-        "\n"
+    HelpParts parts;
+    parts.usage = {"sarvello-cli DATABASE CARTELLA [opzioni]",
+                   "sarvello-cli --list-categories DATABASE", "sarvello-cli --check CARTELLA",
+                   "sarvello-cli --help | --version"};
+    parts.description =
         "Converte l'orario programmato del database VIMO (file JET .mdb/.mde) nella\n"
         "comunicazione Comvex: " +
         files +
         " file scritti nella CARTELLA, che deve esistere.\n"
-        "I file con lo stesso nome già presenti nella cartella vengono sostituiti.\n"
-        "\n"
-        "Opzioni:\n";
+        "I file con lo stesso nome già presenti nella cartella vengono sostituiti.\n";
+    for (const CliOption& option : OPTIONS)
+        parts.options.push_back(
+            {option.names.substr(0, option.names.find(',')), option.value, option.help});
+    parts.exitStatus = "0 se gli " + files +
+                       " file sono stati scritti, 1 se la conversione\n"
+                       "non è riuscita (nessun file scritto se la lettura del database fallisce)\n"
+                       "o non si è potuto scrivere quanto stampato, 2 per un uso errato o per\n"
+                       "opzioni che darebbero una comunicazione vuota.\n";
+    return parts;
+}
+
+std::string helpText() {
+    const HelpParts parts = helpParts();
+    std::string text = "Uso:\n";
+    for (const std::string& usage : parts.usage) text += "  " + usage + "\n";
+    text += "\n" + parts.description + "\nOpzioni:\n";
     constexpr std::size_t HELP_COLUMN = 30;
-    for (const CliOption& option : OPTIONS) {
-        std::string head = "  " + std::string(option.names.substr(0, option.names.find(',')));
+    for (const OptionHelp& option : parts.options) {
+        std::string head = "  " + std::string(option.name);
         if (!option.value.empty()) head.append(" ").append(option.value);
         for (std::string_view lines = option.help; !lines.empty(); head.clear()) {
             const std::size_t end = std::min(lines.find('\n'), lines.size());
@@ -202,15 +214,7 @@ std::string helpText() {
             lines.remove_prefix(std::min(end + 1, lines.size()));
         }
     }
-    text +=
-        "\n"
-        "Stato di uscita: 0 se gli " +
-        files +
-        " file sono stati scritti, 1 se la conversione\n"
-        "non è riuscita (nessun file scritto se la lettura del database fallisce)\n"
-        "o non si è potuto scrivere quanto stampato, 2 per un uso errato o per\n"
-        "opzioni che darebbero una comunicazione vuota.\n";
-    return text;
+    return text + "\nStato di uscita: " + parts.exitStatus;
 }
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sarvello::cli {
@@ -41,6 +42,20 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 
 // YYYYMMDD naming a real day, or nothing.
 std::optional<std::chrono::year_month_day> parseCompactDate(const std::string& text);
+
+// The parts of the help, which the manual page shows too.
+struct OptionHelp {
+    std::string_view name;   // the first of its names
+    std::string_view value;  // its value's name; empty for a flag
+    std::string_view help;   // its lines
+};
+struct HelpParts {
+    std::vector<std::string> usage;  // the command lines, one each
+    std::string description;         // lines ended by '\n'
+    std::vector<OptionHelp> options;  // in the order of the help
+    std::string exitStatus;          // lines ended by '\n'
+};
+HelpParts helpParts();
 
 // What --help prints.
 std::string helpText();
