@@ -1,0 +1,638 @@
+// The comparison of two communications: each folder read once into a
+// summary per train, the trains matched by identity, and the transits of
+// the trains whose summaries differ read again for the details.
+
+#include "check/CommunicationDiff.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "check/DeclaredReading.h"
+#include "check/FastRecordCheck.h"
+#include "check/LineReader.h"
+#include "check/RecordCheck.h"
+#include "writers/CommunicationWriters.h"
+
+namespace sarvello {
+
+namespace fs = std::filesystem;
+
+const char* changeKindName(ChangeKind kind) {
+    switch (kind) {
+        case ChangeKind::Times: return "orari";
+        case ChangeKind::Stops: return "fermate";
+        case ChangeKind::Days: return "giorni";
+        case ChangeKind::Category: return "categoria";
+        case ChangeKind::Contract: return "contratto";
+        case ChangeKind::Numbers: return "numeri";
+        case ChangeKind::Distance: return "distanza";
+    }
+    return "";
+}
+
+bool TrainDifference::has(ChangeKind kind) const {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+namespace {
+
+constexpr bool hasField(const RecordLayout& layout, std::string_view name) {
+    for (const RecordField& f : layout.fields())
+        if (f.name == name) return true;
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::int64_t numberOf(std::string_view text) {
+    text = trimmed(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    std::int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    return negative ? -n : n;
+}
+
+// Calls onRecord(view) for each record of a file of layout L that the
+// folder check passed: its fields where they stand, moved or not.
+template <const RecordLayout& L, typename OnRecord>
+void forEachRecord(const fs::path& path, OnRecord&& onRecord) {
+    LineReader reader(path);
+    if (reader.status() != LineReader::Status::Open)
+        throw std::runtime_error("impossibile leggere " + path.filename().string());
+    RecordReader moved(L);
+    RecordView plain = RecordView::declared(L);
+    RecordView view;
+    const FieldFinding ignore = [](std::size_t, const std::string&) {};
+    Line line;
+    while (reader.next(line, L.width())) {
+        if (line.text.size() == L.width()) {
+            plain.setRecord(line.text);
+            onRecord(static_cast<const RecordView&>(plain));
+        } else if (moved.read(line.text, view, ignore)) {
+            onRecord(static_cast<const RecordView&>(view));
+        }
+    }
+    if (reader.status() == LineReader::Status::Unreadable)
+        throw std::runtime_error("lettura interrotta: " + path.filename().string() +
+                                 " illeggibile");
+}
+
+// A running digest of a train's transits, field after field.
+class Digest {
+  public:
+    void add(std::string_view bytes) {
+        for (unsigned char c : bytes) value_ = (value_ ^ c) * 0x100000001b3ULL;
+        value_ = (value_ ^ 0xFFu) * 0x100000001b3ULL;  // the end of a field
+    }
+    std::uint64_t value() const { return value_; }
+
+  private:
+    std::uint64_t value_ = 0xcbf29ce484222325ULL;
+};
+
+// The running days of a train, a bit per day of the folder's period.
+class DayBits {
+  public:
+    void set(std::int64_t offset) {
+        if (offset < 0) return;
+        const auto word = static_cast<std::size_t>(offset / 64);
+        if (word >= words_.size()) words_.resize(word + 1, 0);
+        words_[word] |= std::uint64_t{1} << (offset % 64);
+    }
+    bool test(std::int64_t offset) const {
+        if (offset < 0) return false;
+        const auto word = static_cast<std::size_t>(offset / 64);
+        return word < words_.size() && (words_[word] >> (offset % 64)) & 1;
+    }
+
+  private:
+    std::vector<std::uint64_t> words_;
+};
+
+// What the first reading keeps of a train.
+struct TrainSummary {
+    std::int64_t sequence = 0;
+    std::string number;   // before the first "*"
+    std::string numbers;  // the whole number field: the new numbers follow the "*"
+    std::string category;
+    std::string contractFlag;
+    std::string relation;
+    std::int64_t metres = 0;
+    std::string origin;  // station codes of the first and last transit
+    std::string destination;
+    Digest stations;  // the station codes, in order
+    Digest transits;  // every field of every transit
+    DayBits days;
+};
+
+// A transit as the details compare it; a field the files lack stays empty.
+struct Transit {
+    std::string code, name, metres, arrival, departure, capital, stopType, stretch, arriving,
+        departing;
+};
+
+struct Folder {
+    CommunicationSide side;
+    std::optional<std::int64_t> firstDay;  // the period's
+    std::optional<std::int64_t> lastDay;
+    std::vector<TrainSummary> trains;  // by rising sequence
+
+    TrainSummary* train(std::int64_t sequence) {
+        const auto at = std::lower_bound(
+            trains.begin(), trains.end(), sequence,
+            [](const TrainSummary& t, std::int64_t s) { return t.sequence < s; });
+        return at != trains.end() && at->sequence == sequence ? &*at : nullptr;
+    }
+};
+
+// The first reading: the reader of the declared files (check/DeclaredReading.h).
+class SummaryReader {
+  public:
+    explicit SummaryReader(Folder& folder) : folder_(folder) {}
+
+    template <const RecordLayout& L, RecordRole R>
+    void records(const CommunicationFile& file) {
+        const fs::path path = folder_.side.folder / file.name;
+        if constexpr (R == RecordRole::Protocol)
+            readProtocol<L>(path);
+        else if constexpr (R == RecordRole::TrainHeaders)
+            readHeaders<L>(path);
+        else if constexpr (R == RecordRole::Transits)
+            readTransits<L>(path);
+        else if constexpr (R == RecordRole::RunningDays)
+            readDays<L>(path);
+        // The cadences and the calendar follow from the period.
+    }
+    // The sheet restates the other files for people.
+    void sheet(const CommunicationFile&) {}
+
+  private:
+    template <const RecordLayout& L>
+    void readProtocol(const fs::path& path) {
+        constexpr std::size_t START = fieldIndex(L, "period start");
+        constexpr std::size_t END = fieldIndex(L, "period end");
+        bool first = true;
+        forEachRecord<L>(path, [&](const RecordView& view) {
+            if (!first) return;
+            first = false;
+            folder_.side.periodStart = trimmed(view.field(START));
+            folder_.side.periodEnd = trimmed(view.field(END));
+        });
+        folder_.firstDay = dayOf(folder_.side.periodStart);
+        folder_.lastDay = dayOf(folder_.side.periodEnd);
+    }
+
+    template <const RecordLayout& L>
+    void readHeaders(const fs::path& path) {
+        constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
+        constexpr std::size_t NUMBER = fieldIndex(L, "train number");
+        constexpr std::size_t CATEGORY = fieldIndex(L, "category");
+        constexpr std::size_t CONTRACT = fieldIndex(L, "contract flag");
+        constexpr std::size_t METRES = fieldIndex(L, "metres");
+        constexpr std::size_t STATIONS = fieldIndex(L, "stations");
+        forEachRecord<L>(path, [&](const RecordView& view) {
+            TrainSummary& train = folder_.trains.emplace_back();
+            train.sequence = numberOf(view.field(SEQUENCE));
+            train.numbers = trimmed(view.field(NUMBER));
+            train.number = train.numbers.substr(0, train.numbers.find('*'));
+            train.category = trimmed(view.field(CATEGORY));
+            train.contractFlag = trimmed(view.field(CONTRACT));
+            train.metres = numberOf(view.field(METRES));
+            train.relation = trimmed(view.field(STATIONS));
+        });
+        folder_.side.trains = static_cast<std::int64_t>(folder_.trains.size());
+    }
+
+    template <const RecordLayout& L>
+    void readTransits(const fs::path& path) {
+        constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
+        constexpr std::size_t CODE = fieldIndex(L, "station code");
+        // Every field after the train's own ones, whatever the file adds.
+        constexpr std::size_t FROM = fieldIndex(L, "transit");
+        TrainSummary* train = nullptr;
+        forEachRecord<L>(path, [&](const RecordView& view) {
+            const std::int64_t sequence = numberOf(view.field(SEQUENCE));
+            // A train's transits stand together, from its first.
+            if (!train || train->sequence != sequence) {
+                train = folder_.train(sequence);
+                if (train) train->origin = trimmed(view.field(CODE));
+            }
+            if (!train) return;
+            train->destination = trimmed(view.field(CODE));
+            train->stations.add(view.field(CODE));
+            for (std::size_t i = FROM; i < L.fields().size(); ++i)
+                train->transits.add(view.field(i));
+        });
+    }
+
+    template <const RecordLayout& L>
+    void readDays(const fs::path& path) {
+        constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
+        constexpr std::size_t FIRST = fieldIndex(L, "first day");
+        constexpr std::size_t LAST = fieldIndex(L, "last day");
+        const std::int64_t start = folder_.firstDay.value_or(0);
+        DayMemo memo;
+        TrainSummary* train = nullptr;
+        forEachRecord<L>(path, [&](const RecordView& view) {
+            const std::int64_t sequence = numberOf(view.field(SEQUENCE));
+            if (!train || train->sequence != sequence) train = folder_.train(sequence);
+            if (!train) return;
+            const auto first = memo.day(view.field(FIRST));
+            const auto last = dayOf(view.field(LAST));
+            if (!first || !last) return;
+            for (std::int64_t day = *first; day <= *last; ++day) train->days.set(day - start);
+        });
+    }
+
+    Folder& folder_;
+};
+
+Folder readFolder(const fs::path& path) {
+    Folder folder;
+    folder.side.folder = path;
+    SummaryReader reader(folder);
+    readDeclaredFiles(reader);
+    return folder;
+}
+
+using TransitsBySequence = std::unordered_map<std::int64_t, std::vector<Transit>>;
+
+// The second reading: the transits of the trains asked for, each field from
+// the files that have it.
+class TransitReader {
+  public:
+    TransitReader(const fs::path& folder, TransitsBySequence& wanted)
+        : folder_(folder), wanted_(wanted) {}
+
+    template <const RecordLayout& L, RecordRole R>
+    void records(const CommunicationFile& file) {
+        if constexpr (R == RecordRole::Transits) read<L>(folder_ / file.name);
+    }
+    void sheet(const CommunicationFile&) {}
+
+  private:
+    template <const RecordLayout& L>
+    void read(const fs::path& path) {
+        constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
+        constexpr std::size_t TRANSIT = fieldIndex(L, "transit");
+        forEachRecord<L>(path, [&](const RecordView& view) {
+            const auto found = wanted_.find(numberOf(view.field(SEQUENCE)));
+            if (found == wanted_.end()) return;
+            const auto at = static_cast<std::size_t>(numberOf(view.field(TRANSIT)));
+            std::vector<Transit>& transits = found->second;
+            if (at >= transits.size()) transits.resize(at + 1);
+            Transit& t = transits[at];
+            take<L>(view, "station code", t.code);
+            take<L>(view, "station name", t.name);
+            take<L>(view, "metres", t.metres);
+            take<L>(view, "arrival", t.arrival);
+            take<L>(view, "departure", t.departure);
+            take<L>(view, "capital name", t.capital);
+            take<L>(view, "stop type", t.stopType);
+            take<L>(view, "stretch", t.stretch);
+            take<L>(view, "arriving number", t.arriving);
+            take<L>(view, "departing number", t.departing);
+        });
+    }
+
+    template <const RecordLayout& L>
+    static void take(const RecordView& view, std::string_view name, std::string& into) {
+        for (std::size_t i = 0; i < L.fields().size(); ++i)
+            if (L.fields()[i].name == name) {
+                into = trimmed(view.field(i));
+                return;
+            }
+    }
+
+    fs::path folder_;
+    TransitsBySequence& wanted_;
+};
+
+// A time field as a person reads it: "08:10", or empty for none.
+std::string timeText(const std::string& field) {
+    if (field.size() != 4 || field == "9999") return {};
+    return field.substr(0, 2) + ":" + field.substr(2);
+}
+
+// The days whose running both folders compare, as day numbers.
+struct SharedDays {
+    std::int64_t first = 0;
+    std::int64_t last = -1;  // none when last < first
+    std::int64_t oldStart = 0;
+    std::int64_t newStart = 0;
+};
+
+DayChanges dayChanges(const TrainSummary& before, const TrainSummary& after,
+                      const SharedDays& shared) {
+    DayChanges changes;
+    for (std::int64_t day = shared.first; day <= shared.last; ++day) {
+        const bool was = before.days.test(day - shared.oldStart);
+        const bool is = after.days.test(day - shared.newStart);
+        if (was == is) continue;
+        std::int64_t& count = is ? changes.added : changes.removed;
+        std::vector<std::int64_t>& listed = is ? changes.firstAdded : changes.firstRemoved;
+        ++count;
+        if (listed.size() < LISTED_DAYS) listed.push_back(day);
+    }
+    return changes;
+}
+
+bool sameDays(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared) {
+    for (std::int64_t day = shared.first; day <= shared.last; ++day)
+        if (a.days.test(day - shared.oldStart) != b.days.test(day - shared.newStart)) return false;
+    return true;
+}
+
+std::int64_t dayDistance(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared) {
+    const DayChanges changes = dayChanges(a, b, shared);
+    return changes.added + changes.removed;
+}
+
+// Whether the first reading finds the two trains the same.
+bool sameTrain(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared) {
+    return a.transits.value() == b.transits.value() && a.numbers == b.numbers &&
+           a.category == b.category && a.contractFlag == b.contractFlag &&
+           a.metres == b.metres && a.relation == b.relation && sameDays(a, b, shared);
+}
+
+// How far apart two trains of one identity are: their stations first, then
+// their days, then the rest.
+std::int64_t distance(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared) {
+    std::int64_t d = a.stations.value() == b.stations.value() ? 0 : std::int64_t{1} << 40;
+    d += dayDistance(a, b, shared) << 8;
+    d += (a.transits.value() != b.transits.value()) + (a.numbers != b.numbers) +
+         (a.category != b.category) + (a.contractFlag != b.contractFlag) + (a.metres != b.metres);
+    return d;
+}
+
+// The pairs of old and new trains, by index; an index paired with none is
+// -1 on the other side.
+struct Pairing {
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> pairs;
+};
+
+auto identity(const TrainSummary& t) {
+    return std::tie(t.number, t.origin, t.destination);
+}
+
+// Pairs the trains of one identity: the equal ones first, then the closest.
+void pairGroup(const std::vector<TrainSummary>& olds, const std::vector<std::size_t>& o,
+               const std::vector<TrainSummary>& news, const std::vector<std::size_t>& n,
+               const SharedDays& shared, Pairing& pairing) {
+    std::vector<bool> oldTaken(o.size()), newTaken(n.size());
+    for (std::size_t i = 0; i < o.size(); ++i)
+        for (std::size_t j = 0; j < n.size(); ++j)
+            if (!newTaken[j] && sameTrain(olds[o[i]], news[n[j]], shared)) {
+                oldTaken[i] = newTaken[j] = true;
+                pairing.pairs.emplace_back(o[i], n[j]);
+                break;
+            }
+    std::vector<std::tuple<std::int64_t, std::size_t, std::size_t>> candidates;
+    for (std::size_t i = 0; i < o.size(); ++i)
+        for (std::size_t j = 0; j < n.size(); ++j)
+            if (!oldTaken[i] && !newTaken[j])
+                candidates.emplace_back(distance(olds[o[i]], news[n[j]], shared), i, j);
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& [d, i, j] : candidates) {
+        if (oldTaken[i] || newTaken[j]) continue;
+        oldTaken[i] = newTaken[j] = true;
+        pairing.pairs.emplace_back(o[i], n[j]);
+    }
+    for (std::size_t i = 0; i < o.size(); ++i)
+        if (!oldTaken[i]) pairing.pairs.emplace_back(o[i], -1);
+    for (std::size_t j = 0; j < n.size(); ++j)
+        if (!newTaken[j]) pairing.pairs.emplace_back(-1, n[j]);
+}
+
+Pairing pairTrains(const std::vector<TrainSummary>& olds, const std::vector<TrainSummary>& news,
+                   const SharedDays& shared) {
+    const auto byIdentity = [](const std::vector<TrainSummary>& trains) {
+        std::vector<std::size_t> order(trains.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return identity(trains[a]) < identity(trains[b]);
+        });
+        return order;
+    };
+    const std::vector<std::size_t> o = byIdentity(olds), n = byIdentity(news);
+    Pairing pairing;
+    std::vector<std::size_t> groupOld, groupNew;
+    for (std::size_t i = 0, j = 0; i < o.size() || j < n.size();) {
+        groupOld.clear();
+        groupNew.clear();
+        const TrainSummary& next = j == n.size() || (i < o.size() &&
+                                                     identity(olds[o[i]]) < identity(news[n[j]]))
+                                       ? olds[o[i]]
+                                       : news[n[j]];
+        while (i < o.size() && identity(olds[o[i]]) == identity(next)) groupOld.push_back(o[i++]);
+        while (j < n.size() && identity(news[n[j]]) == identity(next)) groupNew.push_back(n[j++]);
+        pairGroup(olds, groupOld, news, groupNew, shared, pairing);
+    }
+    return pairing;
+}
+
+// The longest common run of stations of two transit lists: for each old
+// transit, the new one it stands for, or -1.
+std::vector<std::ptrdiff_t> alignStations(const std::vector<Transit>& a,
+                                          const std::vector<Transit>& b) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+        return table[i * (m + 1) + j];
+    };
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            at(i, j) = a[i].code == b[j].code ? at(i + 1, j + 1) + 1
+                                              : std::max(at(i + 1, j), at(i, j + 1));
+    std::vector<std::ptrdiff_t> match(n, -1);
+    for (std::size_t i = 0, j = 0; i < n && j < m;) {
+        if (a[i].code == b[j].code) {
+            match[i++] = static_cast<std::ptrdiff_t>(j++);
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return match;
+}
+
+void addChange(TrainDifference& train, ChangeKind kind, std::string what, const Transit& at,
+               std::string before, std::string after) {
+    train.changes.push_back(
+        {kind, std::move(what), at.code, at.name, std::move(before), std::move(after)});
+}
+
+// The changes of the transits, station by station.
+void compareTransits(const std::vector<Transit>& before, const std::vector<Transit>& after,
+                     TrainDifference& train) {
+    const std::vector<std::ptrdiff_t> match = alignStations(before, after);
+    std::vector<bool> matched(after.size());
+    for (std::ptrdiff_t j : match)
+        if (j >= 0) matched[static_cast<std::size_t>(j)] = true;
+    std::size_t next = 0;  // the next new transit not yet told
+    const auto tellAddedUpTo = [&](std::size_t end) {
+        for (; next < end; ++next)
+            if (!matched[next])
+                addChange(train, ChangeKind::Stops, "aggiunta", after[next], "", after[next].stopType);
+    };
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const Transit& was = before[i];
+        if (match[i] < 0) {
+            addChange(train, ChangeKind::Stops, "tolta", was, was.stopType, "");
+            continue;
+        }
+        const auto j = static_cast<std::size_t>(match[i]);
+        tellAddedUpTo(j);
+        next = j + 1;
+        const Transit& is = after[j];
+        const auto compare = [&](ChangeKind kind, const char* what, const std::string& a,
+                                 const std::string& b, bool asTime = false) {
+            if (a != b)
+                addChange(train, kind, what, is, asTime ? timeText(a) : a, asTime ? timeText(b) : b);
+        };
+        compare(ChangeKind::Times, "arrivo", was.arrival, is.arrival, true);
+        compare(ChangeKind::Times, "partenza", was.departure, is.departure, true);
+        compare(ChangeKind::Stops, "tipo", was.stopType, is.stopType);
+        compare(ChangeKind::Stops, "nome", was.name, is.name);
+        compare(ChangeKind::Stops, "capoluogo", was.capital, is.capital);
+        compare(ChangeKind::Contract, "tratta", was.stretch, is.stretch);
+        compare(ChangeKind::Numbers, "numero in arrivo", was.arriving, is.arriving);
+        compare(ChangeKind::Numbers, "numero in partenza", was.departing, is.departing);
+        compare(ChangeKind::Distance, "metri", was.metres, is.metres);
+    }
+    tellAddedUpTo(after.size());
+}
+
+// The changes the first reading shows, and which trains need their
+// transits read again.
+void compareSummaries(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared,
+                      TrainDifference& train) {
+    const Transit none;
+    const auto compare = [&](ChangeKind kind, const char* what, const std::string& x,
+                             const std::string& y) {
+        if (x != y) addChange(train, kind, what, none, x, y);
+    };
+    compare(ChangeKind::Category, "categoria", a.category, b.category);
+    compare(ChangeKind::Contract, "contratto", a.contractFlag, b.contractFlag);
+    compare(ChangeKind::Numbers, "numeri", a.numbers, b.numbers);
+    compare(ChangeKind::Distance, "metri", std::to_string(a.metres), std::to_string(b.metres));
+    compare(ChangeKind::Stops, "relazione", a.relation, b.relation);
+    train.days = dayChanges(a, b, shared);
+}
+
+TrainDifference differenceOf(TrainStatus status, const TrainSummary& train) {
+    TrainDifference d;
+    d.status = status;
+    d.number = train.number;
+    d.origin = train.origin;
+    d.destination = train.destination;
+    d.relation = train.relation;
+    (status == TrainStatus::New ? d.newSequence : d.oldSequence) = train.sequence;
+    return d;
+}
+
+void settleKinds(TrainDifference& train) {
+    for (ChangeKind kind : CHANGE_KINDS) {
+        const bool changed =
+            kind == ChangeKind::Days
+                ? train.days.added + train.days.removed > 0
+                : std::any_of(train.changes.begin(), train.changes.end(),
+                              [&](const TrainChange& c) { return c.kind == kind; });
+        if (changed) train.kinds.push_back(kind);
+    }
+}
+
+// Train numbers of digits alone in their numeric order, before the others.
+bool listedBefore(const TrainDifference& a, const TrainDifference& b) {
+    const auto digitsOnly = [](const std::string& n) {
+        return !n.empty() && n.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const auto key = [&](const TrainDifference& d) {
+        return std::make_tuple(!digitsOnly(d.number), digitsOnly(d.number) ? d.number.size() : 0,
+                               std::string_view(d.number), std::string_view(d.origin),
+                               std::string_view(d.destination), d.oldSequence, d.newSequence);
+    };
+    return key(a) < key(b);
+}
+
+SharedDays sharedDays(const Folder& before, const Folder& after, bool& differ) {
+    SharedDays shared;
+    differ = before.side.periodStart != after.side.periodStart ||
+             before.side.periodEnd != after.side.periodEnd;
+    if (!before.firstDay || !before.lastDay || !after.firstDay || !after.lastDay) return shared;
+    shared.oldStart = *before.firstDay;
+    shared.newStart = *after.firstDay;
+    shared.first = std::max(*before.firstDay, *after.firstDay);
+    shared.last = std::min(*before.lastDay, *after.lastDay);
+    return shared;
+}
+
+}  // namespace
+
+CommunicationDifference compareCommunications(const fs::path& oldFolder,
+                                              const fs::path& newFolder) {
+    const Folder before = readFolder(oldFolder);
+    const Folder after = readFolder(newFolder);
+    CommunicationDifference result;
+    result.before = before.side;
+    result.after = after.side;
+    const SharedDays shared = sharedDays(before, after, result.periodsDiffer);
+    if (result.periodsDiffer && shared.last >= shared.first) {
+        result.sharedFirst = shared.first;
+        result.sharedLast = shared.last;
+    }
+
+    TransitsBySequence oldTransits, newTransits;
+    for (const auto& [o, n] : pairTrains(before.trains, after.trains, shared).pairs) {
+        if (o < 0) {
+            result.trains.push_back(differenceOf(TrainStatus::New, after.trains[n]));
+            continue;
+        }
+        const TrainSummary& was = before.trains[static_cast<std::size_t>(o)];
+        if (n < 0) {
+            result.trains.push_back(differenceOf(TrainStatus::Removed, was));
+            continue;
+        }
+        const TrainSummary& is = after.trains[static_cast<std::size_t>(n)];
+        if (sameTrain(was, is, shared)) continue;
+        TrainDifference d = differenceOf(TrainStatus::Changed, is);
+        d.oldSequence = was.sequence;
+        compareSummaries(was, is, shared, d);
+        if (was.transits.value() != is.transits.value()) {
+            oldTransits[was.sequence];
+            newTransits[is.sequence];
+        }
+        result.trains.push_back(std::move(d));
+    }
+    if (!oldTransits.empty()) {
+        TransitReader oldReader(oldFolder, oldTransits), newReader(newFolder, newTransits);
+        readDeclaredFiles(oldReader);
+        readDeclaredFiles(newReader);
+    }
+    for (TrainDifference& d : result.trains) {
+        if (d.status != TrainStatus::Changed) continue;
+        const auto was = oldTransits.find(d.oldSequence);
+        const auto is = newTransits.find(d.newSequence);
+        if (was != oldTransits.end() && is != newTransits.end())
+            compareTransits(was->second, is->second, d);
+        settleKinds(d);
+    }
+    std::sort(result.trains.begin(), result.trains.end(), listedBefore);
+    return result;
+}
+
+}  // namespace sarvello
