@@ -5,6 +5,8 @@
 #include "check/CommunicationDiff.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -65,6 +67,13 @@ std::int64_t numberOf(std::string_view text) {
     return negative ? -n : n;
 }
 
+// A train number as the database holds it: the file writes a number zero-filled.
+std::string databaseNumber(std::string text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return text;
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    return text.substr(first);
+}
+
 // Calls onRecord(view) for each record of a file of layout L that the
 // folder check passed: its fields where they stand, moved or not.
 template <const RecordLayout& L, typename OnRecord>
@@ -90,18 +99,55 @@ void forEachRecord(const fs::path& path, OnRecord&& onRecord) {
                                  " illeggibile");
 }
 
-// A running digest of a train's transits, field after field.
+// A running digest of a train's transits, record after record.
 class Digest {
   public:
     void add(std::string_view bytes) {
-        for (unsigned char c : bytes) value_ = (value_ ^ c) * 0x100000001b3ULL;
-        value_ = (value_ ^ 0xFFu) * 0x100000001b3ULL;  // the end of a field
+        value_ = (value_ ^ std::hash<std::string_view>{}(bytes)) * 0x100000001b3ULL;
     }
     std::uint64_t value() const { return value_; }
 
   private:
     std::uint64_t value_ = 0xcbf29ce484222325ULL;
 };
+
+// The characters of a record from field first to its end, moved fields
+// and all.
+std::string_view fieldsFrom(const RecordView& view, std::size_t first, std::size_t count) {
+    const std::string_view last = view.field(count - 1);
+    const char* begin = view.field(first).data();
+    return {begin, static_cast<std::size_t>(last.data() + last.size() - begin)};
+}
+
+// Whether another file of transits declares every field of L and more: its
+// records say all that L's do, so L's file need not be read.
+template <const RecordLayout& L>
+constexpr bool saidByAnotherTransitFile() {
+    for (const CommunicationFile& file : COMMUNICATION_FILES) {
+        if (file.reading.form() != FileReading::Form::Records ||
+            file.reading.role() != RecordRole::Transits)
+            continue;
+        const RecordLayout& other = file.reading.layout();
+        if (other.fields().size() <= L.fields().size()) continue;
+        bool all = true;
+        for (const RecordField& f : L.fields()) all = all && hasField(other, f.name);
+        if (all) return true;
+    }
+    return false;
+}
+
+// The day number of a YYYYMMDD date the folder check has passed.
+std::int64_t dayNumber(std::string_view date) {
+    const auto digits = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (date[i] - '0');
+        return v;
+    };
+    const std::chrono::year_month_day day{std::chrono::year{digits(0, 4)},
+                                          std::chrono::month{static_cast<unsigned>(digits(4, 2))},
+                                          std::chrono::day{static_cast<unsigned>(digits(6, 2))}};
+    return std::chrono::sys_days{day}.time_since_epoch().count();
+}
 
 // The running days of a train, a bit per day of the folder's period.
 class DayBits {
@@ -170,7 +216,7 @@ class SummaryReader {
             readProtocol<L>(path);
         else if constexpr (R == RecordRole::TrainHeaders)
             readHeaders<L>(path);
-        else if constexpr (R == RecordRole::Transits)
+        else if constexpr (R == RecordRole::Transits && !saidByAnotherTransitFile<L>())
             readTransits<L>(path);
         else if constexpr (R == RecordRole::RunningDays)
             readDays<L>(path);
@@ -207,7 +253,7 @@ class SummaryReader {
             TrainSummary& train = folder_.trains.emplace_back();
             train.sequence = numberOf(view.field(SEQUENCE));
             train.numbers = trimmed(view.field(NUMBER));
-            train.number = train.numbers.substr(0, train.numbers.find('*'));
+            train.number = databaseNumber(train.numbers.substr(0, train.numbers.find('*')));
             train.category = trimmed(view.field(CATEGORY));
             train.contractFlag = trimmed(view.field(CONTRACT));
             train.metres = numberOf(view.field(METRES));
@@ -233,8 +279,7 @@ class SummaryReader {
             if (!train) return;
             train->destination = trimmed(view.field(CODE));
             train->stations.add(view.field(CODE));
-            for (std::size_t i = FROM; i < L.fields().size(); ++i)
-                train->transits.add(view.field(i));
+            train->transits.add(fieldsFrom(view, FROM, L.fields().size()));
         });
     }
 
@@ -244,16 +289,15 @@ class SummaryReader {
         constexpr std::size_t FIRST = fieldIndex(L, "first day");
         constexpr std::size_t LAST = fieldIndex(L, "last day");
         const std::int64_t start = folder_.firstDay.value_or(0);
-        DayMemo memo;
         TrainSummary* train = nullptr;
         forEachRecord<L>(path, [&](const RecordView& view) {
             const std::int64_t sequence = numberOf(view.field(SEQUENCE));
             if (!train || train->sequence != sequence) train = folder_.train(sequence);
             if (!train) return;
-            const auto first = memo.day(view.field(FIRST));
-            const auto last = dayOf(view.field(LAST));
-            if (!first || !last) return;
-            for (std::int64_t day = *first; day <= *last; ++day) train->days.set(day - start);
+            const std::int64_t first = dayNumber(view.field(FIRST));
+            const std::int64_t last =
+                view.field(LAST) == view.field(FIRST) ? first : dayNumber(view.field(LAST));
+            for (std::int64_t day = first; day <= last; ++day) train->days.set(day - start);
         });
     }
 
@@ -279,7 +323,8 @@ class TransitReader {
 
     template <const RecordLayout& L, RecordRole R>
     void records(const CommunicationFile& file) {
-        if constexpr (R == RecordRole::Transits) read<L>(folder_ / file.name);
+        if constexpr (R == RecordRole::Transits && !saidByAnotherTransitFile<L>())
+            read<L>(folder_ / file.name);
     }
     void sheet(const CommunicationFile&) {}
 
@@ -541,7 +586,7 @@ TrainDifference differenceOf(TrainStatus status, const TrainSummary& train) {
     d.origin = train.origin;
     d.destination = train.destination;
     d.relation = train.relation;
-    (status == TrainStatus::New ? d.newSequence : d.oldSequence) = train.sequence;
+    (status == TrainStatus::Removed ? d.oldSequence : d.newSequence) = train.sequence;
     return d;
 }
 

@@ -12,6 +12,7 @@
 #include "app/LeftOutSummary.h"
 #include "app/Messages.h"
 #include "check/FolderCheck.h"
+#include "cli/DiffRun.h"
 #include "cli/IcuCategoryCollation.h"
 #include "cli/LibraryOutput.h"
 #include "cli/ReportFile.h"
@@ -215,6 +216,8 @@ int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* ou
             return listCategories(options, feedback, out);
         case Mode::Check:
             return checkFolder(options, feedback, out);
+        case Mode::Diff:
+            return compareFolders(options, feedback, out);
         case Mode::Convert:
             break;
     }

@@ -43,7 +43,8 @@ struct CliOption {
     std::string (*apply)(CliOptions&, const std::string& value) = nullptr;
 };
 
-constexpr unsigned CONVERSION_ONLY = modeBit(Mode::ListCategories) | modeBit(Mode::Check);
+constexpr unsigned READING_MODES = modeBit(Mode::ListCategories) | modeBit(Mode::Check);
+constexpr unsigned CONVERSION_ONLY = READING_MODES | modeBit(Mode::Diff);
 
 // Every option, in the order of the help.
 constexpr CliOption OPTIONS[] = {
@@ -88,8 +89,9 @@ constexpr CliOption OPTIONS[] = {
     {.names = "--report",
      .value = "FILE",
      .help = "scrive in FILE (JSON) ogni riga del database non\n"
-             "entrata nella comunicazione così com'è, e perché",
-     .refusedIn = CONVERSION_ONLY,
+             "entrata nella comunicazione così com'è, e perché;\n"
+             "con --diff, il confronto treno per treno",
+     .refusedIn = READING_MODES,
      .apply =
          [](CliOptions& o, const std::string& file) {
              o.reportFile = file;
@@ -99,13 +101,25 @@ constexpr CliOption OPTIONS[] = {
     {.names = "--list-categories",
      .help = "elenca le categorie presenti nel database ed esce",
      .selects = Mode::ListCategories,
-     .refusedIn = modeBit(Mode::Check)},
+     .refusedIn = modeBit(Mode::Check) | modeBit(Mode::Diff)},
     {.names = "--check",
      .help = "controlla i file della comunicazione scritta nella\n"
              "CARTELLA: un problema per riga, FILE:RIGA:COLONNA,\n"
              "poi il conteggio; stato 0 se non ce n'è, 1 se ce\n"
              "ne sono",
-     .selects = Mode::Check},
+     .selects = Mode::Check,
+     .refusedIn = modeBit(Mode::Diff)},
+    {.names = "--diff",
+     .help = "confronta treno per treno la comunicazione della\n"
+             "cartella NUOVA con quella della VECCHIA, dopo averle\n"
+             "controllate; stato 0 se sono uguali, 1 se sono\n"
+             "diverse, 2 se non si possono confrontare",
+     .selects = Mode::Diff},
+    {.names = "--all",
+     .help = "con --diff, elenca tutti i treni cambiati, non solo\n"
+             "i primi di ogni tipo di cambiamento",
+     .refusedIn = READING_MODES | modeBit(Mode::Convert),
+     .sets = &CliOptions::all},
     {.names = "--help,-h", .help = "mostra questo aiuto ed esce", .selects = Mode::Help},
     {.names = "--version", .help = "mostra la versione ed esce", .selects = Mode::Version},
 };
@@ -116,6 +130,7 @@ std::string refusal(Mode mode, std::size_t arguments) {
     if (mode == Mode::ListCategories)
         return "--list-categories vuole soltanto il percorso del DATABASE";
     if (mode == Mode::Check) return "--check vuole soltanto la CARTELLA da controllare";
+    if (mode == Mode::Diff) return "--diff vuole soltanto le due cartelle, la VECCHIA e la NUOVA";
     return arguments < 2 ? "occorrono il DATABASE e la CARTELLA di uscita" : "troppi argomenti";
 }
 
@@ -180,6 +195,7 @@ HelpParts helpParts() {
     HelpParts parts;
     parts.usage = {"sarvello-cli DATABASE CARTELLA [opzioni]",
                    "sarvello-cli --list-categories DATABASE", "sarvello-cli --check CARTELLA",
+                   "sarvello-cli --diff VECCHIA NUOVA [--all] [--quiet] [--report FILE]",
                    "sarvello-cli --help | --version"};
     parts.description =
         "Converte l'orario programmato del database VIMO (file JET .mdb/.mde) nella\n"
@@ -194,7 +210,9 @@ HelpParts helpParts() {
                        " file sono stati scritti, 1 se la conversione\n"
                        "non è riuscita (nessun file scritto se la lettura del database fallisce)\n"
                        "o non si è potuto scrivere quanto stampato, 2 per un uso errato o per\n"
-                       "opzioni che darebbero una comunicazione vuota.\n";
+                       "opzioni che darebbero una comunicazione vuota.\n"
+                       "Con --diff: 0 se le due comunicazioni sono uguali treno per treno, 1 se\n"
+                       "sono diverse, 2 se non si possono confrontare.\n";
     return parts;
 }
 
@@ -259,16 +277,26 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return result;
     }
     bool refused = positionals.size() != argumentsOf(options.mode);
-    for (std::size_t i = 0; i < given.size(); ++i)
-        refused = refused ||
-                  (given[i].option->count() > 0 && (OPTIONS[i].refusedIn & modeBit(options.mode)));
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i].option->count() == 0 || !(OPTIONS[i].refusedIn & modeBit(options.mode)))
+            continue;
+        // A conversion refuses only what belongs to the comparison.
+        if (options.mode == Mode::Convert) {
+            result.error = std::string(OPTIONS[i].names) + " vale soltanto con --diff";
+            return result;
+        }
+        refused = true;
+    }
     if (refused) {
         result.error = refusal(options.mode, positionals.size());
         return result;
     }
-    if (options.mode == Mode::Check)
+    if (options.mode == Mode::Check) {
         options.checkDir = positionals[0];
-    else
+    } else if (options.mode == Mode::Diff) {
+        options.oldDir = positionals[0];
+        options.newDir = positionals[1];
+    } else
         options.database = positionals[0];
     if (options.mode == Mode::Convert) options.outputDir = positionals[1];
 

@@ -3,6 +3,7 @@
 //   sarvello-cli DATABASE OUTPUT_DIR [options]
 //   sarvello-cli --list-categories DATABASE
 //   sarvello-cli --check DIR
+//   sarvello-cli --diff OLD_DIR NEW_DIR [--all] [--report FILE]
 //   sarvello-cli --help | --version
 // Each option is declared once, in CliOptions.cpp; the parser, the help and
 // the modes that refuse it all follow from that declaration.
@@ -15,20 +16,23 @@
 
 namespace sarvello::cli {
 
-// Given together, the later mode wins: --help over --version over --check
-// over --list-categories over a conversion.
-enum class Mode { Convert, ListCategories, Check, Version, Help };
+// Given together, the later mode wins: --help over --version over --diff
+// over --check over --list-categories over a conversion.
+enum class Mode { Convert, ListCategories, Check, Diff, Version, Help };
 
 struct CliOptions {
     Mode mode = Mode::Convert;
     std::string database;
     std::string outputDir;
     std::string checkDir;                          // the communication folder to check
+    std::string oldDir;                            // --diff: the communication sent before
+    std::string newDir;                            // and the one compared with it
+    bool all = false;                              // --diff: every train of each kind listed
     std::vector<std::string> passengerCategories;  // UTF-8, as typed
     bool includeNonPassenger = false;
     bool handleNumberChanges = false;
     bool quiet = false;
-    std::string reportFile;  // --report: where the JSON list of left-out rows goes
+    std::string reportFile;  // --report: where the JSON (left-out rows, or the comparison) goes
     std::optional<std::chrono::year_month_day> creationDate;
 };
 
