@@ -13,6 +13,7 @@
 #include "app/Messages.h"
 #include "check/FolderCheck.h"
 #include "cli/DiffRun.h"
+#include "cli/FindingLine.h"
 #include "cli/IcuCategoryCollation.h"
 #include "cli/LibraryOutput.h"
 #include "cli/ReportFile.h"
@@ -191,11 +192,8 @@ int checkFolder(const CliOptions& options, TerminalFeedback& feedback, std::FILE
         return EXIT_USAGE;
     }
     const std::int64_t count =
-        checkCommunicationFolder(options.checkDir, [&](const Finding& finding) {
-            const std::string line = finding.file + ":" + std::to_string(finding.line) + ":" +
-                                     std::to_string(finding.column) + ": " + finding.message;
-            std::fprintf(out, "%s\n", visibleOnTerminal(line, LineBreaks::Shown).c_str());
-        });
+        checkCommunicationFolder(options.checkDir,
+                                 [&](const Finding& finding) { printFinding(out, finding); });
     if (count == 0)
         std::fputs("Nessun problema trovato.\n", out);
     else

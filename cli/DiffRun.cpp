@@ -8,6 +8,7 @@
 #include "check/CommunicationDiff.h"
 #include "check/FolderCheck.h"
 #include "cli/DiffOutput.h"
+#include "cli/FindingLine.h"
 #include "cli/ReportFile.h"
 #include "cli/TerminalText.h"
 
@@ -23,16 +24,10 @@ std::string quoted(const std::string& path) {
     return "\"" + visibleOnTerminal(path, LineBreaks::Shown) + "\"";
 }
 
-void printFinding(std::FILE* out, const std::string& where, const Finding& finding) {
-    std::fprintf(out, "%s:%lld:%lld: %s\n", visibleOnTerminal(where, LineBreaks::Shown).c_str(),
-                 static_cast<long long>(finding.line), static_cast<long long>(finding.column),
-                 visibleOnTerminal(finding.message, LineBreaks::Shown).c_str());
-}
-
 // Checks a folder, printing its findings; whether it has none.
 bool checkedClean(const std::string& folder, std::FILE* out) {
     const std::int64_t count = checkCommunicationFolder(folder, [&](const Finding& finding) {
-        printFinding(out, (fs::path(folder) / finding.file).string(), finding);
+        printFinding(out, finding, folder);
     });
     if (count > 0)
         std::fprintf(out, count == 1 ? "%s: %lld problema trovato.\n"
