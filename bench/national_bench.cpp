@@ -40,6 +40,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/PlainWrite.h"
 #include "bench/ScanFloor.h"
+#include "check/CommunicationDiff.h"
 #include "check/FolderCheck.h"
 #include "writers/CommunicationWriters.h"
 
@@ -117,7 +118,11 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
     });
     const double check = secondsSince(start);
     if (findings != 0) return 1;
-    std::printf("halves load %.6f write %.6f check %.6f\n", load, write, check);
+    // The folder against itself: both read whole, no train told.
+    start = Clock::now();
+    if (!compareCommunications(folder, folder).same()) return 1;
+    const double diff = secondsSince(start);
+    std::printf("halves load %.6f write %.6f check %.6f diff %.6f\n", load, write, check, diff);
     return 0;
 }
 
@@ -144,6 +149,7 @@ struct ScaleFigures {
     double writeFloor = 0;
     double write = 0;
     double check = 0;  // the check of the written folder
+    double diff = 0;   // the comparison of the folder with itself
     double endToEnd = 0;
     double peakKiB = 0;
     double halvesPeakKiB = 0;
@@ -230,7 +236,7 @@ ScaleFigures measureScale(const Options& options, double scale, const std::strin
         std::fprintf(stderr, "  note: %lld deleted or moved rows skipped by the scan floor\n",
                      static_cast<long long>(scan.skippedRows));
 
-    std::vector<double> e2e, peak, load, loadWithoutReport, write, check, halvesPeak, scanFloor,
+    std::vector<double> e2e, peak, load, loadWithoutReport, write, check, diff, halvesPeak, scanFloor,
         writeFloor, mdbExport;
     for (int r = 0; r < f.runs; ++r) {
         std::fprintf(stderr, "  run %d of %d\n", r + 1, f.runs);
@@ -239,14 +245,14 @@ ScaleFigures measureScale(const Options& options, double scale, const std::strin
         e2e.push_back(whole.wallSeconds);
         peak.push_back(static_cast<double>(whole.maxRssKiB));
 
-        double l = 0, w = 0, c = 0;
+        double l = 0, w = 0, c = 0, d = 0;
         auto runHalves = [&](const std::vector<std::string>& argv) {
             removeOutputs(out);
             const ChildRun split = mustRun(argv);
             const auto at = split.output.find("halves ");
             if (at == std::string::npos ||
-                std::sscanf(split.output.c_str() + at, "halves load %lf write %lf check %lf", &l,
-                            &w, &c) != 3)
+                std::sscanf(split.output.c_str() + at,
+                            "halves load %lf write %lf check %lf diff %lf", &l, &w, &c, &d) != 4)
                 throw std::runtime_error("unexpected --halves output: " + split.output);
             return split;
         };
@@ -261,6 +267,7 @@ ScaleFigures measureScale(const Options& options, double scale, const std::strin
         load.push_back(l);
         write.push_back(w);
         check.push_back(c);
+        diff.push_back(d);
         halvesPeak.push_back(static_cast<double>(split.maxRssKiB));
         if (r % 2 == 0) {
             runHalves(plainHalves);
@@ -293,6 +300,7 @@ ScaleFigures measureScale(const Options& options, double scale, const std::strin
     f.loadWithoutReport = median(loadWithoutReport);
     f.write = median(write);
     f.check = median(check);
+    f.diff = median(diff);
     f.halvesPeakKiB = median(halvesPeak);
     f.scanFloor = median(scanFloor);
     f.writeFloor = median(writeFloor);
@@ -309,20 +317,20 @@ void printFigures(const std::vector<ScaleFigures>& all) {
     constexpr double MB = 1e6;
     std::printf(
         "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
-    std::printf("%6s %-8s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s %6s %6s | %7s %6s\n",
+    std::printf("%6s %-8s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s %6s %6s %6s | %7s %6s\n",
                 "scale", "order", "trains", "transits", "db", "output", "runs", "scan", "load",
-                "load0", "wfloor", "write", "check", "e2e", "export", "peak", "halves");
+                "load0", "wfloor", "write", "check", "diff", "e2e", "export", "peak", "halves");
     for (const auto& f : all)
         std::printf(
             "%6g %-8s %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f "
-            "| %7.1f %6.1f\n",
+            "%6.3f | %7.1f %6.1f\n",
             f.scale, f.order.c_str(), f.trains, f.transits,
             static_cast<double>(f.databaseBytes) / MB, static_cast<double>(f.outputBytes) / MB,
             f.runs, f.scanFloor, f.load, f.loadWithoutReport, f.writeFloor, f.write, f.check,
-            f.endToEnd, f.mdbExport, f.peakKiB * 1024 / MB, f.halvesPeakKiB * 1024 / MB);
+            f.diff, f.endToEnd, f.mdbExport, f.peakKiB * 1024 / MB, f.halvesPeakKiB * 1024 / MB);
     std::printf(
-        "(load0: the load without the list of left-out rows; export: mdb-export dumping the "
-        "eight tables)\n");
+        "(load0: the load without the list of left-out rows; diff: the written folder compared "
+        "with itself; export: mdb-export dumping the eight tables)\n");
 }
 
 // A guard: a ratio of one scale's figures (and of scale 1's, in the same
@@ -348,6 +356,8 @@ const Guard GUARDS[] = {
      [](const ScaleFigures& f, const ScaleFigures&) { return f.write / f.writeFloor; }},
     {"check/write", "check of the folder / write", 1, false,
      [](const ScaleFigures& f, const ScaleFigures&) { return f.check / f.write; }},
+    {"diff/checks", "comparison of two folders / checking both", 1, false,
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.diff / (2 * f.check); }},
     {"e2e/floors", "end to end / both floors", 3.5, false,
      [](const ScaleFigures& f, const ScaleFigures&) {
          return f.endToEnd / (f.scanFloor + f.writeFloor);
