@@ -175,6 +175,9 @@ struct TrainSummary {
     std::string numbers;  // the whole number field: the new numbers follow the "*"
     std::string category;
     std::string contractFlag;
+    std::string minutes;  // the train's, its contract's metres and minutes
+    std::string contractMetres;
+    std::string contractMinutes;
     std::string relation;
     std::int64_t metres = 0;
     std::string origin;  // station codes of the first and last transit
@@ -249,6 +252,9 @@ class SummaryReader {
         constexpr std::size_t CONTRACT = fieldIndex(L, "contract flag");
         constexpr std::size_t METRES = fieldIndex(L, "metres");
         constexpr std::size_t STATIONS = fieldIndex(L, "stations");
+        constexpr std::size_t MINUTES = fieldIndex(L, "minutes");
+        constexpr std::size_t CONTRACT_METRES = fieldIndex(L, "contract metres");
+        constexpr std::size_t CONTRACT_MINUTES = fieldIndex(L, "contract minutes");
         forEachRecord<L>(path, [&](const RecordView& view) {
             TrainSummary& train = folder_.trains.emplace_back();
             train.sequence = numberOf(view.field(SEQUENCE));
@@ -258,6 +264,9 @@ class SummaryReader {
             train.contractFlag = trimmed(view.field(CONTRACT));
             train.metres = numberOf(view.field(METRES));
             train.relation = trimmed(view.field(STATIONS));
+            train.minutes = trimmed(view.field(MINUTES));
+            train.contractMetres = trimmed(view.field(CONTRACT_METRES));
+            train.contractMinutes = trimmed(view.field(CONTRACT_MINUTES));
         });
         folder_.side.trains = static_cast<std::int64_t>(folder_.trains.size());
     }
@@ -410,7 +419,9 @@ std::int64_t dayDistance(const TrainSummary& a, const TrainSummary& b, const Sha
 bool sameTrain(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared) {
     return a.transits.value() == b.transits.value() && a.numbers == b.numbers &&
            a.category == b.category && a.contractFlag == b.contractFlag &&
-           a.metres == b.metres && a.relation == b.relation && sameDays(a, b, shared);
+           a.metres == b.metres && a.relation == b.relation && a.minutes == b.minutes &&
+           a.contractMetres == b.contractMetres && a.contractMinutes == b.contractMinutes &&
+           sameDays(a, b, shared);
 }
 
 // How far apart two trains of one identity are: their stations first, then
@@ -573,6 +584,9 @@ void compareSummaries(const TrainSummary& a, const TrainSummary& b, const Shared
     };
     compare(ChangeKind::Category, "categoria", a.category, b.category);
     compare(ChangeKind::Contract, "contratto", a.contractFlag, b.contractFlag);
+    compare(ChangeKind::Contract, "metri in contratto", a.contractMetres, b.contractMetres);
+    compare(ChangeKind::Contract, "minuti in contratto", a.contractMinutes, b.contractMinutes);
+    compare(ChangeKind::Times, "minuti", a.minutes, b.minutes);
     compare(ChangeKind::Numbers, "numeri", a.numbers, b.numbers);
     compare(ChangeKind::Distance, "metri", std::to_string(a.metres), std::to_string(b.metres));
     compare(ChangeKind::Stops, "relazione", a.relation, b.relation);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -29,9 +30,17 @@ struct Stop {
     char type = 'F';
 };
 
+struct NumberChange {
+    std::int32_t progr;
+    std::string station;
+    std::int32_t number;
+};
+
 struct PlannedTrain {
     TrainSpec spec;
     std::vector<Stop> stops;
+    std::vector<NumberChange> numberChanges = {};
+    std::string contractTo = {};  // the contract stretch from the first station to this one
 };
 
 TrainSpec spec(std::int32_t number, int fromDay, int toDay, std::string origin,
@@ -56,7 +65,9 @@ std::vector<PlannedTrain> basePlan() {
         {spec(2345, 10, 12, "17001", "17010"),
          {{"17001", "PORTO DI LEVANTE", at(6, 40), at(6, 42), 0},
           {"17003", "Borgo Nuovo", at(6, 48), at(6, 49), 4500},
-          {"17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500}}},
+          {"17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500}},
+         {{2, "17003", 2346}},
+         "17010"},
         {spec(3001, 15, 15, "17010", "17001"),
          {{"17010", "SAN LORENZO", at(8, 0), at(8, 1), 0},
           {"17001", "PORTO DI LEVANTE", at(9, 0), at(9, 1), 78500}}},
@@ -80,6 +91,20 @@ void write(const std::vector<PlannedTrain>& plan, const fs::path& folder,
             const Stop& s = planned.stops[i];
             addTransit(train, static_cast<std::int32_t>(i + 1), s.code, s.name, s.arrival,
                        s.departure, s.metres, s.type);
+        }
+        for (const NumberChange& change : planned.numberChanges)
+            train.addNumberChange(change.progr, change.station, change.number);
+        if (!planned.contractTo.empty()) {
+            const Stop& from = planned.stops.front();
+            const auto to = std::find_if(planned.stops.begin(), planned.stops.end(),
+                                         [&](const Stop& s) { return s.code == planned.contractTo; });
+            train.setContract({.metres = to->metres,
+                               .departureSeconds = from.departure,
+                               .arrivalSeconds = to->arrival,
+                               .fromName = from.name,
+                               .toName = to->name,
+                               .fromCode = from.code,
+                               .toCode = to->code});
         }
     }
     timetable.sortTrains();
@@ -138,6 +163,12 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
          {"3001 17010-17001 cambiato giorni"}},
         {"a category changed", [](auto& p) { p[0].spec.category = "Diretto"; },
          {"2345 17001-17010 cambiato categoria"}},
+        {"the contract stretch shortened", [](auto& p) { p[0].contractTo = "17003"; },
+         {"2345 17001-17010 cambiato contratto"}},
+        {"another new number", [](auto& p) { p[0].numberChanges[0].number = 2348; },
+         {"2345 17001-17010 cambiato numeri"}},
+        {"a longer route", [](auto& p) { p[1].spec.metres = 80000; },
+         {"3001 17010-17001 cambiato distanza"}},
         {"one variant of a number retimed, the other kept",
          [](auto& p) { p[3].stops[1].arrival = at(13, 5); },
          {"4001 17001-17010 cambiato orari"}},
