@@ -222,10 +222,16 @@ int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* ou
     return convert(options, feedback);
 }
 
+// The status of a run whose output did not all reach its reader: a failure,
+// which a comparison tells apart from two communications that differ.
+int outputFailed(const CliOptions& options) {
+    return options.mode == Mode::Diff ? EXIT_NOT_COMPARED : EXIT_FAILED;
+}
+
 }  // namespace
 
 int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
-    int status = runMode(options, feedback, out);
+    const int status = runMode(options, feedback, out);
     // What was printed must have reached its reader: a full disk or a
     // reader that went away fails the run, as any other write does.
     const bool flushed = std::fflush(out) == 0;
@@ -233,9 +239,9 @@ int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* o
     if (!flushed || std::ferror(out)) {
         feedback.note("sarvello-cli: impossibile scrivere l'uscita" +
                       (flushed ? std::string() : ": " + systemReason(cause)));
-        status = EXIT_FAILED;
+        return outputFailed(options);
     }
-    return feedback.writeFailed() ? EXIT_FAILED : status;
+    return feedback.writeFailed() ? outputFailed(options) : status;
 }
 
 }  // namespace sarvello::cli

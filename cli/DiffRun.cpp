@@ -12,10 +12,7 @@
 #include "cli/ReportFile.h"
 #include "cli/TerminalText.h"
 
-#include <functional>
 namespace sarvello::cli {
-using ReportPieceWriter = std::function<bool(std::string_view)>;
-bool writeReportFileWith(const std::filesystem::path& path, const std::function<bool(const ReportPieceWriter&)>& produce, std::string& error);
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,9 +34,7 @@ bool checkedClean(const std::string& folder, std::FILE* out) {
     return count == 0;
 }
 
-}  // namespace
-
-int compareFolders(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+int compareChecked(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
     for (const std::string& folder : {options.oldDir, options.newDir}) {
         std::error_code error;
         if (!fs::is_directory(folder, error)) {
@@ -72,7 +67,7 @@ int compareFolders(const CliOptions& options, TerminalFeedback& feedback, std::F
     printDifference(difference, {.quiet = options.quiet, .all = options.all}, out);
     if (!options.reportFile.empty()) {
         std::string error;
-        const bool written = writeReportFileWith(
+        const bool written = writeReportFile(
             options.reportFile,
             [&](const ReportPieceWriter& write) {
                 bool ok = true;
@@ -91,14 +86,16 @@ int compareFolders(const CliOptions& options, TerminalFeedback& feedback, std::F
     return difference.same() ? EXIT_SAME : EXIT_DIFFERENT;
 }
 
+}  // namespace
+
+int compareFolders(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+    try {
+        return compareChecked(options, feedback, out);
+    } catch (const std::bad_alloc&) {
+        // Never the status of two communications found different.
+        feedback.note("sarvello-cli: memoria insufficiente per il confronto");
+        return EXIT_NOT_COMPARED;
+    }
+}
+
 }  // namespace sarvello::cli
-// TEMPORARY until the report writer is generic
-#include <fstream>
-namespace sarvello::cli {
-bool writeReportFileWith(const std::filesystem::path& path,
-                         const std::function<bool(const ReportPieceWriter&)>& produce,
-                         std::string& error) {
-    std::ofstream o(path, std::ios::binary);
-    return produce([&](std::string_view p) { o.write(p.data(), p.size()); return bool(o); }) || (error = "x", false);
-}
-}

@@ -334,6 +334,11 @@ os::Error writeAll(const os::Handle& file, std::string_view text) {
 }  // namespace
 
 bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::string& error) {
+    return writeReportFile(
+        path, [&](const ReportPieceWriter& write) { return writeReportJson(report, write); }, error);
+}
+
+bool writeReportFile(const fs::path& path, const ReportProducer& produce, std::string& error) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     Temporary temporary;
     try {
@@ -344,7 +349,7 @@ bool writeReportFile(const fs::path& path, const LeftOutReport& report, std::str
         }
         faultPoint("writing-report");  // the temporary made, nothing in it yet
         os::Error cause = 0;
-        writeReportJson(report, [&](std::string_view piece) {
+        produce([&](std::string_view piece) {
             cause = writeAll(temporary.file(), piece);
             return cause == 0;
         });

@@ -40,6 +40,12 @@ std::optional<ReportPathProblem> reportPathProblem(const std::filesystem::path& 
 bool writeReportFile(const std::filesystem::path& path, const LeftOutReport& report,
                      std::string& error);
 
+// The same for any report: produce hands its text to the writer it is given
+// a piece at a time, and returns false when a piece could not be written.
+using ReportProducer = std::function<bool(const ReportPieceWriter&)>;
+bool writeReportFile(const std::filesystem::path& path, const ReportProducer& produce,
+                     std::string& error);
+
 // The words for a report that could not be written, after the communication was.
 std::string reportNotWritten(const std::filesystem::path& path, std::string_view why);
 

@@ -293,6 +293,10 @@ TEST(CommunicationDiffCli, ExitStatusAndReportSaySameDifferentOrNotCompared) {
     EXPECT_EQ(damaged.status, 2);
     EXPECT_NE(damaged.out.find("LV_CADEN.TXT:0:0: file vuoto"), std::string::npos) << damaged.out;
 
+    // Output that cannot be written is trouble, never "different".
+    EXPECT_EQ(runCli("--diff " + before.path().string() + " " + after.path().string() +
+                     " >/dev/full").status,
+              2);
     EXPECT_EQ(runCli("--diff " + before.path().string()).status, 2);
     EXPECT_EQ(runCli("--diff " + before.path().string() + " /nonexistent-folder").status, 2);
 }
