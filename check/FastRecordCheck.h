@@ -132,6 +132,15 @@ namespace fast_check {
     return true;
 }
 
+// The value of a text of digits alone, at most 18 of them; nothing for
+// any other text.
+[[gnu::always_inline]] inline std::optional<std::int64_t> number(std::string_view text) {
+    if (text.empty() || text.size() > 18 || !digits(text.data(), text.size())) return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : text) n = n * 10 + (c - '0');
+    return n;
+}
+
 inline bool highBitIn(const char* p, std::size_t n) {
     std::uint64_t any = 0;
     for (; n >= 8; n -= 8, p += 8) {

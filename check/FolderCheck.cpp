@@ -55,11 +55,7 @@ static_assert([] {
 }());
 
 [[gnu::always_inline]] inline std::optional<std::int64_t> numberIn(std::string_view digits) {
-    if (digits.empty() || digits.size() > 18 || !fast_check::digits(digits.data(), digits.size()))
-        return std::nullopt;
-    std::int64_t n = 0;
-    for (char c : digits) n = n * 10 + (c - '0');
-    return n;
+    return fast_check::number(digits);
 }
 
 // A number zero-filled to its field, a minus sign first when negative.

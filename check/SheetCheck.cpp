@@ -19,12 +19,8 @@ using Kind = SheetColumn::Kind;
 constexpr std::size_t MOST_DIGITS = 15;
 
 std::optional<std::int64_t> digitsValue(std::string_view digits) {
-    if (digits.empty() || digits.size() > MOST_DIGITS ||
-        !fast_check::digits(digits.data(), digits.size()))
-        return std::nullopt;
-    std::int64_t n = 0;
-    for (char c : digits) n = n * 10 + (c - '0');
-    return n;
+    if (digits.size() > MOST_DIGITS) return std::nullopt;
+    return fast_check::number(digits);
 }
 
 // "%ld": digits without a leading zero (but 0 itself), a minus sign first

@@ -23,11 +23,15 @@ class Timetable;
 // What the records of a fixed-width file stand for. Each role names the
 // fields it reads; a layout without them stops the build of the reader.
 enum class RecordRole {
-    Protocol,  // the one record: the sender and the period covered ("period start", "period end")
-    Cadences,  // the cadences the other files name ("cadence code")
-    Calendar,  // a record per day of the period, in order ("day", "cadence code")
-    TrainHeaders,  // a record per train, by rising "sequence"
-    Transits,      // a record per transit of a train ("sequence", "transit" from 0)
+    Protocol,      // the one record: the sender and the period covered ("period start",
+                   // "period end")
+    Cadences,      // the one record: the cadence the other files name ("cadence code")
+    Calendar,      // a record per day of the period, in order ("day", "cadence code")
+    TrainHeaders,  // a record per train, by rising "sequence", with what the summary sheet
+                   // repeats ("train number", "contract flag", "metres", "minutes",
+                   // "contract metres", "contract minutes", "category", "stations")
+    Transits,      // a record per transit of a train ("sequence", "transit" from 0,
+                   // "arrival", "departure")
     RunningDays,   // a record per running day of a train ("sequence", "cadence code",
                    // "first day", "last day")
 };
