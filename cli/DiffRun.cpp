@@ -1,3 +1,6 @@
+// sarvello-cli --diff: the two folders checked first, each finding printed;
+// then compared, told on the terminal and, with --report, written as JSON.
+
 #include "cli/DiffRun.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The one line a finding of the folder check takes on the terminal.
+
 #include "cli/FindingLine.h"
 
 #include <string>
