@@ -4,7 +4,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 #include "app/desktop/ModalDialogs.h"
@@ -16,6 +18,14 @@ QIcon programIcon() {
     for (int size : {32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/sarvello/sarvello-%1.png").arg(size));
     return icon;
+}
+
+QSize fittedClientSize(const QSize& room) {
+    const QSize full(CLIENT_WIDTH, CLIENT_HEIGHT);
+    if (room.width() >= full.width() && room.height() >= full.height()) return full;
+    const double scale = std::min(static_cast<double>(room.width()) / full.width(),
+                                  static_cast<double>(room.height()) / full.height());
+    return {static_cast<int>(full.width() * scale), static_cast<int>(full.height() * scale)};
 }
 
 MainWindow::MainWindow()
@@ -30,6 +40,7 @@ MainWindow::MainWindow()
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::ArrowCursor);
+    fitToScreen();
     move(0, 0);
 }
 
@@ -68,7 +79,10 @@ void MainWindow::bandPaintedOver(const QPaintEvent& event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Where the screen shows the window again from its stored image (a dialog
     // moved away), the band would come back with it: paint the picture instead.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && bandShown_) update();
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        if (bandShown_) update();
+        fitToScreen();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -79,6 +93,16 @@ void MainWindow::paintBackground(QPainter& painter) const {
         return;
     }
     painter.fillRect(client, picture_.pixelColor(0, 0));
+    if (scale_ != 1) {
+        // Shrunk with the window to fit the screen, centred.
+        const QSizeF size = QSizeF(picture_.size()) * scale_;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF((client.width() - size.width()) / 2,
+                                         (client.height() - size.height()) / 2),
+                                 size),
+                          picture_);
+        return;
+    }
     // Unscaled and centred; cut off evenly when the client is smaller.
     const int x = (client.width() - picture_.width()) / 2;
     const int y = (client.height() - picture_.height()) / 2;
@@ -102,6 +126,47 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (progress_) progress_->setGeometry(0, height() - PROGRESS_HEIGHT, width(), PROGRESS_HEIGHT);
     update();
+}
+
+void MainWindow::fitTo(const QSize& room) {
+    const QSize client = fittedClientSize(room);
+    if (client == fitted_) return;
+    fitted_ = client;
+    scale_ = std::min(static_cast<double>(client.width()) / CLIENT_WIDTH,
+                      static_cast<double>(client.height()) / CLIENT_HEIGHT);
+    // Resizing alone would place the window by its inside, its title bar
+    // off the screen: placed by its frame again, where the frame was.
+    QWindow* shown = windowHandle();
+    const QPoint frameAt = shown ? shown->framePosition() : pos();
+    setFixedSize(client);
+    if (shown)
+        shown->setFramePosition(frameAt);
+    else
+        move(frameAt);
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* shown = screen();
+    if (!shown) return;
+    // The frame is known only once the window manager has put it on: until
+    // then one as large as most draw, a title bar of two lines of text and
+    // a thin border; fitted again as the window is moved or shown anew.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = 4;
+        frame = QMargins(border, 2 * fontMetrics().height(), border, border);
+    }
+    fitTo(shown->availableGeometry().size().shrunkBy(frame));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fitToScreen();
 }
 
 void MainWindow::showStatus(std::string_view caption) {

@@ -30,10 +30,19 @@ inline const QColor BAND_COLOUR(0, 0, 192);
 // The program's icon in every size it comes in.
 QIcon programIcon();
 
+// The client size for the room a screen leaves inside the window's frame:
+// the full size where it fits, else as large as fits with the picture's
+// proportions.
+QSize fittedClientSize(const QSize& room);
+
 class MainWindow : public QWidget, public Feedback {
   public:
     MainWindow();
     ~MainWindow() override;
+
+    // Shrinks the window, picture and all, to fit this room inside its frame
+    // (the band and the bar keep their heights); at full size where it fits.
+    void fitTo(const QSize& room);
 
     // Repaints the picture before returning; the caption band is gone after it.
     void redrawNow();
@@ -54,6 +63,8 @@ class MainWindow : public QWidget, public Feedback {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -62,7 +73,11 @@ class MainWindow : public QWidget, public Feedback {
     void bandPaintedOver(const QPaintEvent& event);
     bool onlyUnderTheBar(const QRegion& region) const;
 
+    void fitToScreen();
+
     QImage picture_;
+    QSize fitted_{CLIENT_WIDTH, CLIENT_HEIGHT};  // the size fitTo last chose
+    double scale_ = 1;                           // the picture's, in that size
     std::optional<QString> bandToPaint_;  // only during the paint showStatus asks for
     bool bandShown_ = false;              // on the screen until the next paint
     QProgressBar* progress_ = nullptr;

@@ -123,6 +123,50 @@ TEST_F(MainWindowTest, PictureIsCentredUnscaledOnItsTopLeftColour) {
     EXPECT_LE(std::abs(cutLeft - cutRight), 1);
 }
 
+TEST(FittedClientSizeTest, FullWhereItFitsElseTheLargestWithThePicturesProportions) {
+    const struct {
+        QSize room, client;
+    } cases[] = {
+        {{1280, 900}, {740, 536}},  // at 1x nothing changes
+        {{740, 536}, {740, 536}},
+        {{639, 439}, {606, 439}},   // 1280 by 900 at twice the scale, less a frame
+        {{1000, 400}, {552, 400}},  // too low: the height decides
+        {{370, 900}, {370, 268}},   // too narrow: the width decides
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::fittedClientSize(c.room), c.client)
+            << c.room.width() << "x" << c.room.height();
+}
+
+TEST_F(MainWindowTest, AScreenTooSmallShrinksTheWindowWithItsPictureAndKeepsBandAndBarWhole) {
+    const QImage original = picture().convertToFormat(QImage::Format_RGB32);
+    window->fitTo(QSize(639, 439));
+    ASSERT_EQ(window->size(), QSize(606, 439));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    // The picture scaled with the window: its middle where the window's is.
+    const QImage shot = grab();
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    const QColor expected = original.pixelColor(original.width() / 2, original.height() / 2);
+    EXPECT_LE(std::abs(middle.red() - expected.red()) + std::abs(middle.green() - expected.green()) +
+                  std::abs(middle.blue() - expected.blue()),
+              24);
+    // The band and the bar as at full size, along the new bottom.
+    window->beginProgress();
+    window->showStatus("Estrazione orari transito treni");
+    EXPECT_EQ(window->progressBar()->geometry(), QRect(0, 439 - 20, 606, 20));
+    const QImage status = onScreen();
+    const int bottom = 439 - 21;
+    EXPECT_EQ(rowsOf(status, 0, BLUE).front(), bottom - textHeight() - 10);
+    EXPECT_EQ(rowsOf(status, 0, BLUE).back(), bottom - 1);
+    window->endProgress();
+    // Room enough again: the full size and the picture unscaled.
+    window->fitTo(QSize(1280, 900));
+    EXPECT_EQ(window->size(), QSize(740, 536));
+    const QImage full = grab();
+    const int x0 = (740 - original.width()) / 2, y0 = (536 - original.height()) / 2;
+    EXPECT_EQ(full.pixelColor(370, 268), original.pixelColor(370 - x0, 268 - y0));
+}
+
 TEST_F(MainWindowTest, StatusDrawsTheBlueBandWithItsTextCentred) {
     const QImage plain = grab();
     window->showStatus("Generazione LV_PROTO.TXT");
