@@ -99,7 +99,24 @@ void SheetRowCheck::check(const Line& line, const std::vector<std::string_view>&
     shift_ = cells.size() > columns_ ? cells.size() - columns_ : 0;
     train_ = train;
     sources_ = &sources;
-    report_ = &report;
+    checkRow(row, monthCounts, undefinedBytes);
+    // The row's findings in the order of their columns, as a reader goes.
+    std::stable_sort(notes_.begin(), notes_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [column, message] : notes_) report(column, message);
+    notes_.clear();
+}
+
+void SheetRowCheck::note(std::int64_t column, std::string message) {
+    notes_.emplace_back(column, std::move(message));
+}
+
+void SheetRowCheck::checkRow(std::size_t row, std::span<const std::uint16_t> monthCounts,
+                             bool undefinedBytes) {
+    const Line& line = *line_;
+    const std::vector<std::string_view>& cells = *cells_;
+    const TrainSummary* train = train_;
+    const SheetSources& sources = *sources_;
     values_.assign(all(), std::nullopt);
     undefined_.assign(all(), false);
     bool tailFits = true;
@@ -112,36 +129,36 @@ void SheetRowCheck::check(const Line& line, const std::vector<std::string_view>&
         undefined_[c] = undefinedBytes && findUndefined1252(cells[at]) != std::string_view::npos;
     }
     if (cells.size() < columns_ || (shift_ > 0 && !tailFits)) {
-        report(static_cast<std::int64_t>(line.text.size()) + 1,
-               number(static_cast<std::int64_t>(cells.size())) + " colonne invece delle " +
-                   number(static_cast<std::int64_t>(columns_)) + " dell'intestazione");
+        note(static_cast<std::int64_t>(line.text.size()) + 1,
+             number(static_cast<std::int64_t>(cells.size())) + " colonne invece delle " +
+                 number(static_cast<std::int64_t>(columns_)) + " dell'intestazione");
         return;
     }
     for (std::size_t c = 0; c < all(); ++c) {
         const std::size_t at = cell(c);
         if (at < cells.size() && !values_[c] && !undefined_[c])
-            report(columnOf(cells[at]), headerOf(c) + ": " + cellExpectation(kind(c)) +
-                                            ", trovato " + inQuotes(cells[at]));
+            note(columnOf(cells[at]), headerOf(c) + ": " + cellExpectation(kind(c)) + ", trovato " +
+                                          inQuotes(cells[at]));
     }
     if (sources.headers.empty()) return;
     if (train == nullptr) {
-        report(1, "riga in più: " + std::string(sources.headers) + " ha " +
-                      number(static_cast<std::int64_t>(sources.trains)) + " record");
+        note(1, "riga in più: " + std::string(sources.headers) + " ha " +
+                    number(static_cast<std::int64_t>(sources.trains)) + " record");
         return;
     }
     if (value(nro_) && value(nro_)->number != train->sequence) {
-        report(1, "NRO " + inQuotes(cellText(nro_)) + " invece di " + number(train->sequence) +
-                      ", il treno del record " + number(static_cast<std::int64_t>(row) + 1) +
-                      " di " + std::string(sources.headers));
+        note(1, "NRO " + inQuotes(cellText(nro_)) + " invece di " + number(train->sequence) +
+                    ", il treno del record " + number(static_cast<std::int64_t>(row) + 1) + " di " +
+                    std::string(sources.headers));
         return;
     }
     if (train->described) checkAgainstHeader();
     if (!sources.transits.empty() && train->timed) checkAgainstTransits();
     const auto& days = value(days_);
     if (!sources.periods.empty() && days && days->number != train->days) {
-        report(columnOf(cellText(days_)),
-               "GIORNI " + inQuotes(cellText(days_)) + ", ma " + std::string(sources.periods) +
-                   " ha " + number(train->days) + " giorni del treno " + number(train->sequence));
+        note(columnOf(cellText(days_)),
+             "GIORNI " + inQuotes(cellText(days_)) + ", ma " + std::string(sources.periods) +
+                 " ha " + number(train->days) + " giorni del treno " + number(train->sequence));
         return;
     }
     if (!sources.periods.empty() && sources.periodsWhole && train->daysClean)
@@ -154,9 +171,9 @@ void SheetRowCheck::unlike(std::size_t column, std::string_view expected, std::s
     const auto shown = [](std::string_view t) {
         return t.empty() ? std::string("(vuota)") : inQuotes(t);
     };
-    (*report_)(columnOf(cellText(column)),
-               headerOf(column) + " " + shown(cellText(column)) + " invece di " + shown(expected) +
-                   " del treno " + number(train_->sequence) + " in " + std::string(source));
+    note(columnOf(cellText(column)), headerOf(column) + " " + shown(cellText(column)) +
+                                         " invece di " + shown(expected) + " del treno " +
+                                         number(train_->sequence) + " in " + std::string(source));
 }
 
 void SheetRowCheck::checkAgainstHeader() {
@@ -187,16 +204,15 @@ void SheetRowCheck::checkAgainstHeader() {
         expected = cellText(category_).substr(0, train.categoryWidth);
         expected.resize(train.categoryWidth, ' ');
         if (textHash(expected) != train.category)
-            (*report_)(columnOf(cellText(category_)),
-                       "CLASSIFICA " + inQuotes(cellText(category_)) +
-                           " diversa dalla categoria del treno " + number(train.sequence) + " in " +
-                           std::string(headers));
+            note(columnOf(cellText(category_)), "CLASSIFICA " + inQuotes(cellText(category_)) +
+                                                    " diversa dalla categoria del treno " +
+                                                    number(train.sequence) + " in " +
+                                                    std::string(headers));
     }
     if (value(relation_) && !relationOf(cellText(relation_)))
-        (*report_)(columnOf(cellText(relation_)), "RELAZIONE " + inQuotes(cellText(relation_)) +
-                                                      " diversa dalle stazioni del treno " +
-                                                      number(train.sequence) + " in " +
-                                                      std::string(headers));
+        note(columnOf(cellText(relation_)),
+             "RELAZIONE " + inQuotes(cellText(relation_)) + " diversa dalle stazioni del treno " +
+                 number(train.sequence) + " in " + std::string(headers));
     const auto kilometres = [&](std::int64_t metres) -> const std::string& {
         expected.clear();
         appendKilometres(expected, static_cast<double>(metres));
@@ -220,9 +236,9 @@ void SheetRowCheck::checkAgainstHeader() {
     unlike(contractDuration_, duration(train.contractMinutes), headers);
     for (std::size_t c : {contractDeparture_, contractArrival_})
         if (value(c) && value(c)->empty)
-            (*report_)(columnOf(cellText(c)), headerOf(c) + " (vuota), ma il treno " +
-                                                  number(train.sequence) + " ha il contratto in " +
-                                                  std::string(headers));
+            note(columnOf(cellText(c)), headerOf(c) + " (vuota), ma il treno " +
+                                            number(train.sequence) + " ha il contratto in " +
+                                            std::string(headers));
     // The totals over the train's days, when GIORNI counts them: a wrong
     // GIORNI is its own finding.
     const auto& days = value(days_);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/LineReader.h"
@@ -51,6 +52,9 @@ class SheetRowCheck {
   private:
     static constexpr std::size_t NONE = SIZE_MAX;
 
+    void checkRow(std::size_t row, std::span<const std::uint16_t> monthCounts, bool undefinedBytes);
+    void note(std::int64_t column, std::string message);
+
     std::size_t all() const { return declared_.size() + months_; }
     SheetColumn::Kind kind(std::size_t column) const;
     std::size_t cell(std::size_t column) const;
@@ -84,10 +88,10 @@ class SheetRowCheck {
     std::size_t shift_ = 0;
     const TrainSummary* train_ = nullptr;
     const SheetSources* sources_ = nullptr;
-    const Report* report_ = nullptr;
     std::vector<std::optional<CellValue>> values_;  // of the row's columns, when of their kind
     std::vector<bool> undefined_;                   // holding a byte Windows-1252 leaves undefined
     std::string scratch_;
+    std::vector<std::pair<std::int64_t, std::string>> notes_;  // the row's findings
 };
 
 }  // namespace sarvello

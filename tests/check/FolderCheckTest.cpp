@@ -114,6 +114,18 @@ void soundTimetable(Timetable& t) {
     t.addPassengerCategory("Regionale");
 }
 
+// The communication of the sound timetable, written into folder.
+void writeSoundFolder(const fs::path& folder) {
+    Timetable timetable;
+    soundTimetable(timetable);
+    RecordingFeedback feedback;
+    ASSERT_EQ(generateCommunication(timetable, {.folder = folder,
+                                                .nonPassengerMode = 0,
+                                                .creationDate = CREATION_DATE,
+                                                .feedback = feedback}),
+              1);
+}
+
 // What the writers rightly make of values that do not fit their fields, or
 // of a timetable that has little in it.
 struct Written {
@@ -320,15 +332,8 @@ DamageCase overwritten(const char* name, const Place& at, std::string text,
 class DamagedFolder : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFolder, GivesExactlyItsFinding) {
-    Timetable timetable;
-    soundTimetable(timetable);
     TempFolder folder;
-    RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
-                                                .nonPassengerMode = 0,
-                                                .creationDate = CREATION_DATE,
-                                                .feedback = feedback}),
-              1);
+    writeSoundFolder(folder.path());
     GetParam().damage(folder.path());
     EXPECT_EQ(findingsIn(folder.path()), std::vector<std::string>{GetParam().finding});
     const CliRun run = runCli("--check " + folder.path().string());
@@ -532,15 +537,8 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedFolder, ::testing::ValuesIn(DAMAGES),
 // A line far longer than any record is read in part, its record not at all,
 // and the next line is read as usual.
 TEST(FolderCheck, ALineOfAnyLengthIsReadInPart) {
-    Timetable timetable;
-    soundTimetable(timetable);
     TempFolder folder;
-    RecordingFeedback feedback;
-    ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
-                                                .nonPassengerMode = 0,
-                                                .creationDate = CREATION_DATE,
-                                                .feedback = feedback}),
-              1);
+    writeSoundFolder(folder.path());
     editLines("LV_CALEN.TXT", [](Lines& l) { l[1] += std::string(3000000, ' '); })(folder.path());
     EXPECT_EQ(findingsIn(folder.path()),
               (std::vector<std::string>{
@@ -552,6 +550,24 @@ TEST(FolderCheck, ALineOfAnyLengthIsReadInPart) {
                   finding(fieldAt("LV_PROTO.TXT", 1, PROTOCOL_RECORD, "period start"),
                           "inizio del periodo \"20101212\" diverso dal primo giorno di "
                           "LV_CALEN.TXT, \"20101213\"")}));
+}
+
+// A row's findings, of its kinds and against the other files, stand in the
+// order of their columns.
+TEST(FolderCheck, ARowsFindingsStandInTheOrderOfTheirColumns) {
+    TempFolder folder;
+    writeSoundFolder(folder.path());
+    setCell(2, month(1), "-7")(folder.path());
+    setCell(2, "ORARIO_P", "ab:cd")(folder.path());
+    setCell(2, "TRENO1", "9999")(folder.path());
+    EXPECT_EQ(findingsIn(folder.path()),
+              (std::vector<std::string>{
+                  "FoglioRiepilogo.TXT:2:3: TRENO1 \"9999\" invece di \"2345\" del treno 0 in "
+                  "LV_HDORA.TXT",
+                  "FoglioRiepilogo.TXT:2:71: ORARIO_P: attesa un'ora H:MM o la cella vuota, "
+                  "trovato \"ab:cd\"",
+                  "FoglioRiepilogo.TXT:2:192: Gen11: atteso un numero di sole cifre, trovato "
+                  "\"-7\""}));
 }
 
 // ---------------------------------------------------------------------------
