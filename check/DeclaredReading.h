@@ -17,10 +17,13 @@ namespace sarvello {
 template <std::size_t I, typename Reader>
 void readDeclaredFile(Reader& reader) {
     constexpr const CommunicationFile& file = COMMUNICATION_FILES[I];
-    if constexpr (file.reading.form() == FileReading::Form::Records)
+    constexpr FileReading::Form FORM = file.reading.form();
+    if constexpr (FORM == FileReading::Form::Records)
         reader.template records<file.reading.layout(), file.reading.role()>(file);
-    else
+    else if constexpr (FORM == FileReading::Form::Sheet)
         reader.sheet(file);
+    else
+        static_assert(FORM == FileReading::Form::Sheet, "a form of reading no reader knows");
 }
 
 template <typename Reader>

@@ -58,7 +58,10 @@ class FileReading {
         if (form_ != Form::Records) throw std::logic_error("the sheet has no record layout");
         return *layout_;
     }
-    constexpr RecordRole role() const { return role_; }
+    constexpr RecordRole role() const {
+        if (form_ != Form::Records) throw std::logic_error("the sheet's lines have no role");
+        return role_;
+    }
     // The sheet's columns before the month columns, and its header line.
     constexpr std::span<const SheetColumn> columns() const { return columns_; }
     constexpr SheetHeader header() const { return header_; }

@@ -69,6 +69,7 @@ TEST(RecordLayout, EveryFixedWidthFileIsReadByItsLayoutAndTheSheetByItsColumns) 
             EXPECT_EQ(file.reading.form(), FileReading::Form::Sheet);
             EXPECT_EQ(file.reading.columns().data(), SUMMARY_COLUMNS.data());
             EXPECT_THROW(file.reading.layout(), std::logic_error);
+            EXPECT_THROW(file.reading.role(), std::logic_error);
             continue;
         }
         ASSERT_EQ(file.reading.form(), FileReading::Form::Records) << file.name;
