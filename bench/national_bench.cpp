@@ -130,7 +130,7 @@ struct Options {
     fs::path folder;
     std::vector<double> scales{0.25, 0.5, 1, 2, 4};
     std::vector<std::string> orders{"ordered", "shuffled"};
-    int runs = 0;  // 0: 5 up to scale 1, 3 above
+    int runs = 0;  // 0: 5 at every scale
     bool keep = false;
     std::string self;
 };
@@ -192,7 +192,7 @@ ScaleFigures measureScale(const Options& options, double scale, const std::strin
     ScaleFigures f;
     f.scale = scale;
     f.order = order;
-    f.runs = options.runs > 0 ? options.runs : scale <= 1 ? 5 : 3;
+    f.runs = options.runs > 0 ? options.runs : 5;
     char tag[32];
     std::snprintf(tag, sizeof tag, "%g-%s", scale, order.c_str());
     const fs::path database = options.folder / ("national-x" + std::string(tag) + ".mdb");
@@ -464,7 +464,7 @@ int main(int argc, char** argv) {
     app.add_option("--orders", options.orders, "storage orders of the rows (ordered, shuffled)")
         ->delimiter(',')
         ->check(CLI::IsMember({"ordered", "shuffled"}));
-    app.add_option("--runs", options.runs, "runs per scale (default 5 up to scale 1, 3 above)")
+    app.add_option("--runs", options.runs, "runs per scale and order (default 5)")
         ->check(CLI::Range(1, 100));
     app.add_flag("--keep", options.keep, "keep the generated databases");
     bool withoutReport = false;
