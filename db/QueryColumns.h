@@ -52,11 +52,26 @@ consteval std::size_t columnIndex(std::span<const QueryColumn> columns, std::str
     return i;
 }
 
+namespace query_columns {
+
+// Whether the list of a SELECT, split on its commas, names these columns in order.
+constexpr bool listNames(std::string_view list, std::span<const QueryColumn> columns) {
+    std::size_t column = 0;
+    for (; !list.empty(); ++column) {
+        const std::size_t comma = list.find(',');
+        if (column >= columns.size() || columns[column].name != trimmed(list.substr(0, comma)))
+            return false;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return column == columns.size();
+}
+
+}  // namespace query_columns
+
 // Whether the statement the fragments make selects exactly these columns,
 // in this order: the list between SELECT and FROM, split on its commas.
 consteval bool selectsColumns(std::span<const std::string_view> fragments,
                               std::span<const QueryColumn> columns) {
-    std::string_view list;
     std::size_t length = 0;
     for (std::string_view f : fragments) length += f.size();
     // The fragments joined, in a buffer that lives for this evaluation only.
@@ -65,26 +80,13 @@ consteval bool selectsColumns(std::span<const std::string_view> fragments,
     for (std::string_view f : fragments)
         for (char c : f) joined[at++] = c;
     const std::string_view sql(joined, length);
-    bool same = false;
-    if (sql.starts_with("SELECT ")) {
-        const std::size_t from = sql.find(" FROM ");
-        if (from != std::string_view::npos) {
-            list = sql.substr(7, from - 7);
-            same = true;
-            std::size_t column = 0;
-            while (same && !list.empty()) {
-                const std::size_t comma = list.find(',');
-                const std::string_view item =
-                    query_columns::trimmed(list.substr(0, comma));
-                same = column < columns.size() && columns[column].name == item;
-                ++column;
-                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-            }
-            same = same && column == columns.size();
-        }
-    }
+    constexpr std::string_view SELECT = "SELECT ";
+    const std::size_t from = sql.find(" FROM ");
+    const bool selects = sql.starts_with(SELECT) && from != std::string_view::npos &&
+                         query_columns::listNames(
+                             sql.substr(SELECT.size(), from - SELECT.size()), columns);
     delete[] joined;
-    return same;
+    return selects;
 }
 
 // Whether the first five columns name a row's train: Treno, ValidoDa,
