@@ -26,13 +26,20 @@ namespace fs = std::filesystem;
 
 const char* changeKindName(ChangeKind kind) {
     switch (kind) {
-        case ChangeKind::Times: return "orari";
-        case ChangeKind::Stops: return "fermate";
-        case ChangeKind::Days: return "giorni";
-        case ChangeKind::Category: return "categoria";
-        case ChangeKind::Contract: return "contratto";
-        case ChangeKind::Numbers: return "numeri";
-        case ChangeKind::Distance: return "distanza";
+        case ChangeKind::Times:
+            return "orari";
+        case ChangeKind::Stops:
+            return "fermate";
+        case ChangeKind::Days:
+            return "giorni";
+        case ChangeKind::Category:
+            return "categoria";
+        case ChangeKind::Contract:
+            return "contratto";
+        case ChangeKind::Numbers:
+            return "numeri";
+        case ChangeKind::Distance:
+            return "distanza";
     }
     return "";
 }
@@ -200,9 +207,9 @@ struct Folder {
     std::vector<TrainSummary> trains;  // by rising sequence
 
     TrainSummary* train(std::int64_t sequence) {
-        const auto at = std::lower_bound(
-            trains.begin(), trains.end(), sequence,
-            [](const TrainSummary& t, std::int64_t s) { return t.sequence < s; });
+        const auto at =
+            std::lower_bound(trains.begin(), trains.end(), sequence,
+                             [](const TrainSummary& t, std::int64_t s) { return t.sequence < s; });
         return at != trains.end() && at->sequence == sequence ? &*at : nullptr;
     }
 };
@@ -418,8 +425,8 @@ std::int64_t dayDistance(const TrainSummary& a, const TrainSummary& b, const Sha
 // Whether the first reading finds the two trains the same.
 bool sameTrain(const TrainSummary& a, const TrainSummary& b, const SharedDays& shared) {
     return a.transits.value() == b.transits.value() && a.numbers == b.numbers &&
-           a.category == b.category && a.contractFlag == b.contractFlag &&
-           a.metres == b.metres && a.relation == b.relation && a.minutes == b.minutes &&
+           a.category == b.category && a.contractFlag == b.contractFlag && a.metres == b.metres &&
+           a.relation == b.relation && a.minutes == b.minutes &&
            a.contractMetres == b.contractMetres && a.contractMinutes == b.contractMinutes &&
            sameDays(a, b, shared);
 }
@@ -489,10 +496,10 @@ Pairing pairTrains(const std::vector<TrainSummary>& olds, const std::vector<Trai
     for (std::size_t i = 0, j = 0; i < o.size() || j < n.size();) {
         groupOld.clear();
         groupNew.clear();
-        const TrainSummary& next = j == n.size() || (i < o.size() &&
-                                                     identity(olds[o[i]]) < identity(news[n[j]]))
-                                       ? olds[o[i]]
-                                       : news[n[j]];
+        const TrainSummary& next =
+            j == n.size() || (i < o.size() && identity(olds[o[i]]) < identity(news[n[j]]))
+                ? olds[o[i]]
+                : news[n[j]];
         while (i < o.size() && identity(olds[o[i]]) == identity(next)) groupOld.push_back(o[i++]);
         while (j < n.size() && identity(news[n[j]]) == identity(next)) groupNew.push_back(n[j++]);
         pairGroup(olds, groupOld, news, groupNew, shared, pairing);
@@ -543,7 +550,8 @@ void compareTransits(const std::vector<Transit>& before, const std::vector<Trans
     const auto tellAddedUpTo = [&](std::size_t end) {
         for (; next < end; ++next)
             if (!matched[next])
-                addChange(train, ChangeKind::Stops, "aggiunta", after[next], "", after[next].stopType);
+                addChange(train, ChangeKind::Stops, "aggiunta", after[next], "",
+                          after[next].stopType);
     };
     for (std::size_t i = 0; i < before.size(); ++i) {
         const Transit& was = before[i];
@@ -558,7 +566,8 @@ void compareTransits(const std::vector<Transit>& before, const std::vector<Trans
         const auto compare = [&](ChangeKind kind, const char* what, const std::string& a,
                                  const std::string& b, bool asTime = false) {
             if (a != b)
-                addChange(train, kind, what, is, asTime ? timeText(a) : a, asTime ? timeText(b) : b);
+                addChange(train, kind, what, is, asTime ? timeText(a) : a,
+                          asTime ? timeText(b) : b);
         };
         compare(ChangeKind::Times, "arrivo", was.arrival, is.arrival, true);
         compare(ChangeKind::Times, "partenza", was.departure, is.departure, true);

@@ -22,10 +22,9 @@ namespace sarvello {
 
 // What changed in a matched train, each kind a name of the report.
 enum class ChangeKind { Times, Stops, Days, Category, Contract, Numbers, Distance };
-inline constexpr ChangeKind CHANGE_KINDS[] = {ChangeKind::Times,    ChangeKind::Stops,
-                                              ChangeKind::Days,     ChangeKind::Category,
-                                              ChangeKind::Contract, ChangeKind::Numbers,
-                                              ChangeKind::Distance};
+inline constexpr ChangeKind CHANGE_KINDS[] = {
+    ChangeKind::Times,    ChangeKind::Stops,   ChangeKind::Days,    ChangeKind::Category,
+    ChangeKind::Contract, ChangeKind::Numbers, ChangeKind::Distance};
 
 // The name of the kind in the report ("orari", "fermate", ...).
 const char* changeKindName(ChangeKind kind);

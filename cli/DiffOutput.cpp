@@ -3,8 +3,8 @@
 #include "cli/DiffOutput.h"
 
 #include <chrono>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,7 +52,8 @@ std::string changeText(const TrainChange& change) {
     if (what == "aggiunta") return "fermata aggiunta a " + at;
     if (what == "tolta") return "fermata tolta a " + at;
     if (what == "tipo") return "tipo di fermata a " + at + " " + beforeAfter(change);
-    if (what == "nome") return "nome della stazione " + shown(change.station) + " " + beforeAfter(change);
+    if (what == "nome")
+        return "nome della stazione " + shown(change.station) + " " + beforeAfter(change);
     if (what == "capoluogo") return "capoluogo a " + at + " " + beforeAfter(change);
     if (what == "tratta") return "tratta in contratto a " + at + " " + beforeAfter(change);
     if (what == "numero in arrivo") return "numero in arrivo a " + at + " " + beforeAfter(change);
@@ -72,7 +73,8 @@ std::string daysText(const DayChanges& days) {
     };
     std::string text = "giorni";
     if (days.added > 0)
-        text += " " + std::to_string(days.added) + " in più (" + listed(days.firstAdded, days.added) + ")";
+        text += " " + std::to_string(days.added) + " in più (" +
+                listed(days.firstAdded, days.added) + ")";
     if (days.removed > 0)
         text += std::string(days.added > 0 ? "," : "") + " " + std::to_string(days.removed) +
                 " in meno (" + listed(days.firstRemoved, days.removed) + ")";
@@ -106,8 +108,9 @@ struct Section {
 };
 
 std::vector<Section> sections() {
-    std::vector<Section> list = {{"treni nuovi", "nuovi", TrainStatus::New, std::nullopt},
-                                 {"treni soppressi", "soppressi", TrainStatus::Removed, std::nullopt}};
+    std::vector<Section> list = {
+        {"treni nuovi", "nuovi", TrainStatus::New, std::nullopt},
+        {"treni soppressi", "soppressi", TrainStatus::Removed, std::nullopt}};
     for (ChangeKind kind : CHANGE_KINDS)
         list.push_back({changeKindName(kind), changeKindName(kind), TrainStatus::Changed, kind});
     return list;
@@ -132,9 +135,12 @@ Json sideJson(const CommunicationSide& side) {
 
 const char* statusName(TrainStatus status) {
     switch (status) {
-        case TrainStatus::New: return "nuovo";
-        case TrainStatus::Removed: return "soppresso";
-        case TrainStatus::Changed: break;
+        case TrainStatus::New:
+            return "nuovo";
+        case TrainStatus::Removed:
+            return "soppresso";
+        case TrainStatus::Changed:
+            break;
     }
     return "cambiato";
 }
@@ -198,8 +204,9 @@ void printDifference(const CommunicationDifference& difference, const DiffPrinti
                          isoDay(*difference.sharedFirst).c_str(),
                          isoDay(*difference.sharedLast).c_str());
         else
-            std::fputs("i periodi sono diversi e non hanno giorni in comune: giorni non confrontati\n",
-                       out);
+            std::fputs(
+                "i periodi sono diversi e non hanno giorni in comune: giorni non confrontati\n",
+                out);
     }
     const std::vector<Section> list = sections();
     std::fputc('\n', out);
@@ -233,10 +240,9 @@ void writeDifferenceJson(const CommunicationDifference& difference,
                          const std::function<void(std::string_view)>& write) {
     Json head = {{"vecchia", sideJson(difference.before)}, {"nuova", sideJson(difference.after)}};
     if (difference.periodsDiffer)
-        head["giorniConfrontati"] =
-            difference.sharedFirst
-                ? Json{isoDay(*difference.sharedFirst), isoDay(*difference.sharedLast)}
-                : Json(nullptr);
+        head["giorniConfrontati"] = difference.sharedFirst ? Json{isoDay(*difference.sharedFirst),
+                                                                  isoDay(*difference.sharedLast)}
+                                                           : Json(nullptr);
     head["uguali"] = difference.same();
     Json counts = Json::object();
     for (const Section& section : sections()) {

@@ -26,14 +26,12 @@ std::string quoted(const std::string& path) {
 
 // Checks a folder, printing its findings; whether it has none.
 bool checkedClean(const std::string& folder, std::FILE* out) {
-    const std::int64_t count = checkCommunicationFolder(folder, [&](const Finding& finding) {
-        printFinding(out, finding, folder);
-    });
+    const std::int64_t count = checkCommunicationFolder(
+        folder, [&](const Finding& finding) { printFinding(out, finding, folder); });
     if (count > 0)
-        std::fprintf(out, count == 1 ? "%s: %lld problema trovato.\n"
-                                     : "%s: %lld problemi trovati.\n",
-                     visibleOnTerminal(folder, LineBreaks::Shown).c_str(),
-                     static_cast<long long>(count));
+        std::fprintf(
+            out, count == 1 ? "%s: %lld problema trovato.\n" : "%s: %lld problemi trovati.\n",
+            visibleOnTerminal(folder, LineBreaks::Shown).c_str(), static_cast<long long>(count));
     return count == 0;
 }
 
@@ -74,9 +72,8 @@ int compareChecked(const CliOptions& options, TerminalFeedback& feedback, std::F
             options.reportFile,
             [&](const ReportPieceWriter& write) {
                 bool ok = true;
-                writeDifferenceJson(difference, [&](std::string_view piece) {
-                    ok = ok && write(piece);
-                });
+                writeDifferenceJson(difference,
+                                    [&](std::string_view piece) { ok = ok && write(piece); });
                 return ok;
             },
             error);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Conversion.h"
+#include "check/CliRun.h"
 #include "check/CommunicationDiff.h"
 #include "model/Timetable.h"
 #include "writers/WriterTestSupport.h"
@@ -50,7 +51,9 @@ TrainSpec spec(std::int32_t number, int fromDay, int toDay, std::string origin,
     s.fromDay = fromDay;
     s.toDay = toDay;
     const auto nameOf = [](const std::string& code) {
-        return code == "17001" ? "PORTO DI LEVANTE" : code == "17003" ? "Borgo Nuovo" : "SAN LORENZO";
+        return code == "17001"   ? "PORTO DI LEVANTE"
+               : code == "17003" ? "Borgo Nuovo"
+                                 : "SAN LORENZO";
     };
     s.originName = nameOf(origin);
     s.destinationName = nameOf(destination);
@@ -96,8 +99,9 @@ void write(const std::vector<PlannedTrain>& plan, const fs::path& folder,
             train.addNumberChange(change.progr, change.station, change.number);
         if (!planned.contractTo.empty()) {
             const Stop& from = planned.stops.front();
-            const auto to = std::find_if(planned.stops.begin(), planned.stops.end(),
-                                         [&](const Stop& s) { return s.code == planned.contractTo; });
+            const auto to =
+                std::find_if(planned.stops.begin(), planned.stops.end(),
+                             [&](const Stop& s) { return s.code == planned.contractTo; });
             train.setContract({.metres = to->metres,
                                .departureSeconds = from.departure,
                                .arrivalSeconds = to->arrival,
@@ -140,7 +144,8 @@ struct Variant {
 TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
     const std::vector<Variant> variants = {
         {"the same", [](auto&) {}, {}},
-        {"a train removed", [](auto& p) { p.erase(p.begin() + 1); },
+        {"a train removed",
+         [](auto& p) { p.erase(p.begin() + 1); },
          {"3001 17010-17001 soppresso"}},
         {"a train added",
          [](auto& p) {
@@ -149,7 +154,8 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
                            {"17010", "SAN LORENZO", at(15, 0), at(15, 0), 74000}}});
          },
          {"5003 17003-17010 nuovo"}},
-        {"retimed at one station", [](auto& p) { p[0].stops[1].departure = at(6, 51); },
+        {"retimed at one station",
+         [](auto& p) { p[0].stops[1].departure = at(6, 51); },
          {"2345 17001-17010 cambiato orari"}},
         {"a stop added",
          [](auto& p) {
@@ -157,17 +163,23 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
                                Stop{"17003", "Borgo Nuovo", at(8, 30), at(8, 31), 74000});
          },
          {"3001 17010-17001 cambiato fermate"}},
-        {"another stop type", [](auto& p) { p[0].stops[1].type = 'T'; },
+        {"another stop type",
+         [](auto& p) { p[0].stops[1].type = 'T'; },
          {"2345 17001-17010 cambiato fermate"}},
-        {"days changed", [](auto& p) { p[1].spec.toDay = 16; },
+        {"days changed",
+         [](auto& p) { p[1].spec.toDay = 16; },
          {"3001 17010-17001 cambiato giorni"}},
-        {"a category changed", [](auto& p) { p[0].spec.category = "Diretto"; },
+        {"a category changed",
+         [](auto& p) { p[0].spec.category = "Diretto"; },
          {"2345 17001-17010 cambiato categoria"}},
-        {"the contract stretch shortened", [](auto& p) { p[0].contractTo = "17003"; },
+        {"the contract stretch shortened",
+         [](auto& p) { p[0].contractTo = "17003"; },
          {"2345 17001-17010 cambiato contratto"}},
-        {"another new number", [](auto& p) { p[0].numberChanges[0].number = 2348; },
+        {"another new number",
+         [](auto& p) { p[0].numberChanges[0].number = 2348; },
          {"2345 17001-17010 cambiato numeri"}},
-        {"a longer route", [](auto& p) { p[1].spec.metres = 80000; },
+        {"a longer route",
+         [](auto& p) { p[1].spec.metres = 80000; },
          {"3001 17010-17001 cambiato distanza"}},
         {"one variant of a number retimed, the other kept",
          [](auto& p) { p[3].stops[1].arrival = at(13, 5); },
@@ -180,7 +192,8 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
                                    {"17003", "Borgo Nuovo", at(5, 10), at(5, 10), 4500}}});
          },
          {"1001 17001-17003 nuovo"}},
-        {"a variant removed", [](auto& p) { p.erase(p.begin() + 2); },
+        {"a variant removed",
+         [](auto& p) { p.erase(p.begin() + 2); },
          {"4001 17001-17010 soppresso"}},
     };
     TempFolder base;
@@ -231,22 +244,6 @@ TEST(CommunicationDiff, PeriodsThatDifferCompareOnlyTheDaysTheyShare) {
     EXPECT_EQ(summary(d), std::vector<std::string>{"3001 17010-17001 cambiato giorni"});
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-CliRun runCli(const std::string& arguments) {
-    const std::string command = std::string(SARVELLO_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        out.append(chunk, got);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST(CommunicationDiffCli, ExitStatusAndReportSaySameDifferentOrNotCompared) {
     TempFolder before, after, reports;
     write(basePlan(), before.path());
@@ -257,14 +254,16 @@ TEST(CommunicationDiffCli, ExitStatusAndReportSaySameDifferentOrNotCompared) {
     const fs::path report = reports / "diff.json";
 
     const CliRun same = runCli("--diff " + before.path().string() + " " + before.path().string() +
-                               " --report " + report.string());
+                                   " --report " + report.string(),
+                               true);
     EXPECT_EQ(same.status, 0) << same.out;
     nlohmann::json json = nlohmann::json::parse(readBytes(report));
     EXPECT_TRUE(json["uguali"].get<bool>());
     EXPECT_TRUE(json["treni"].empty());
 
     const CliRun differ = runCli("--diff " + before.path().string() + " " + after.path().string() +
-                                 " --report " + report.string());
+                                     " --report " + report.string(),
+                                 true);
     EXPECT_EQ(differ.status, 1) << differ.out;
     EXPECT_NE(differ.out.find("treno 2345 PORTO DI LEVANTE / SAN LORENZO: partenza da Borgo "
                               "Nuovo 06:49 → 06:51"),
@@ -283,22 +282,25 @@ TEST(CommunicationDiffCli, ExitStatusAndReportSaySameDifferentOrNotCompared) {
     EXPECT_EQ(json["nuova"]["treni"], 3);
 
     const CliRun quiet =
-        runCli("--diff --quiet " + before.path().string() + " " + after.path().string());
+        runCli("--diff --quiet " + before.path().string() + " " + after.path().string(), true);
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out.find("treno 2345"), std::string::npos) << quiet.out;
 
     // A damaged folder is checked, not compared.
     writeBytes(after / "LV_CADEN.TXT", "");
-    const CliRun damaged = runCli("--diff " + before.path().string() + " " + after.path().string());
+    const CliRun damaged =
+        runCli("--diff " + before.path().string() + " " + after.path().string(), true);
     EXPECT_EQ(damaged.status, 2);
     EXPECT_NE(damaged.out.find("LV_CADEN.TXT:0:0: file vuoto"), std::string::npos) << damaged.out;
 
     // Output that cannot be written is trouble, never "different".
-    EXPECT_EQ(runCli("--diff " + before.path().string() + " " + after.path().string() +
-                     " >/dev/full").status,
-              2);
-    EXPECT_EQ(runCli("--diff " + before.path().string()).status, 2);
-    EXPECT_EQ(runCli("--diff " + before.path().string() + " /nonexistent-folder").status, 2);
+    EXPECT_EQ(
+        runCli("--diff " + before.path().string() + " " + after.path().string() + " >/dev/full",
+               true)
+            .status,
+        2);
+    EXPECT_EQ(runCli("--diff " + before.path().string(), true).status, 2);
+    EXPECT_EQ(runCli("--diff " + before.path().string() + " /nonexistent-folder", true).status, 2);
 }
 
 }  // namespace

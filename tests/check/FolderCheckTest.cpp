@@ -14,6 +14,7 @@
 
 #include "app/Conversion.h"
 #include "check/FolderCheck.h"
+#include "check/CliRun.h"
 #include "model/Timetable.h"
 #include "writers/RecordLayouts.h"
 #include "writers/WriterTestSupport.h"
@@ -33,21 +34,6 @@ std::vector<std::string> findingsIn(const fs::path& folder) {
     return findings;
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-CliRun runCli(const std::string& arguments) {
-    const std::string command = std::string(SARVELLO_CLI) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        out.append(chunk, got);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 // ---------------------------------------------------------------------------
 // Folders the program writes.
