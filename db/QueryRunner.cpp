@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -162,6 +163,7 @@ class QueryRun {
         row_.longs_.assign(count, 0);
         row_.texts_.assign(count, {});
         row_.dates_.assign(count, DateFields{-1, -1, -1});
+        lastDates_.assign(count, std::numeric_limits<double>::quiet_NaN());
     }
 
     Ended readRows() {
@@ -194,7 +196,11 @@ class QueryRun {
                     break;
                 case FieldKind::Date:
                     if (field.type != VariantType::Date) return failField(i, "Non è una data");
-                    splitOleDate(field.real, row_.dates_[i]);
+                    // The rows of one train come together, with its dates.
+                    if (!(field.real == lastDates_[i])) {
+                        splitOleDate(field.real, row_.dates_[i]);
+                        lastDates_[i] = field.real;
+                    }
                     break;
             }
         }
@@ -229,6 +235,7 @@ class QueryRun {
     std::unique_ptr<SqlStatement> statement_;
     std::int64_t total_ = 1;
     RowFields row_;
+    std::vector<double> lastDates_;  // the value each date field was split from
 };
 
 QueryResult QueryRunner::run(const QueryDefinition& query) {

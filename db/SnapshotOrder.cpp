@@ -305,6 +305,29 @@ class RecordFiller {
     std::vector<const unsigned char*> found_;
 };
 
+// The records sorted as numbers: spread into buckets by their leading bits
+// first, then each bucket sorted, so that a sort compares only records that
+// agree there. No two records are equal (the row's number ends each one), so
+// the order is the one any sort gives.
+template <std::size_t N>
+std::vector<std::array<std::uint64_t, N>> bucketSorted(
+    const std::vector<std::array<std::uint64_t, N>>& records) {
+    constexpr int LEADING_BITS = 16;
+    const auto bucketOf = [](const std::array<std::uint64_t, N>& record) {
+        return static_cast<std::size_t>(record[0] >> (64 - LEADING_BITS));
+    };
+    std::vector<std::uint32_t> starts((std::size_t{1} << LEADING_BITS) + 1, 0);
+    for (const auto& record : records) ++starts[bucketOf(record) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<std::array<std::uint64_t, N>> sorted(records.size());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const auto& record : records) sorted[next[bucketOf(record)]++] = record;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
+        if (starts[b + 1] - starts[b] > 1)
+            std::sort(sorted.begin() + starts[b], sorted.begin() + starts[b + 1]);
+    return sorted;
+}
+
 // Records of N words, sorted as numbers: the permutation, or nothing when
 // the rows are in order already.
 template <std::size_t N>
@@ -315,7 +338,12 @@ std::vector<std::uint32_t> sortRecords(RecordFiller& filler, const RecordLayout&
     for (std::uint32_t r = 0; r < rows; ++r) filler.fill(records[r].data(), r);
     std::vector<std::uint32_t> order;
     if (std::is_sorted(records.begin(), records.end())) return order;
-    std::sort(records.begin(), records.end());
+    // Few rows are sorted as they are: the buckets would cost more than they save.
+    constexpr std::uint32_t FEW_ROWS = 4096;
+    if (rows < FEW_ROWS)
+        std::sort(records.begin(), records.end());
+    else
+        records = bucketSorted(records);
     order.resize(rows);
     const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowWidth) - 1;
     for (std::uint32_t i = 0; i < rows; ++i)

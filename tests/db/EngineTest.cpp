@@ -239,40 +239,44 @@ TEST_F(EngineTest, SortedRowsKeepEachColumnsValueWhereverItIsKept) {
 // row ids as the snapshot's are. Values of every kind, with many ties,
 // nulls, letter cases, the extremes of LONG, whole and fractional reals.
 TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
-    const json longs = {0, 1, -1, 7, 2147483647, -2147483647 - 1, nullptr};
-    const json reals = {0.0, -0.0, 0.5, -2.25, 3.0, 1e12, -1e-300, nullptr};
-    const json texts = {"a", "A", "b", "B", "ab", "aB", "", "z", "\u00e0", "\u00c0", nullptr};
-    const json dates = {"2011-06-12T00:00:00", "2011-06-12T12:00:00", "1899-12-30T00:00:00",
-                        "1850-01-01T00:00:00", nullptr};
-    json rowsOfR = json::array(), rowsOfS = json::array();
-    std::uint64_t state = 12345;
-    const auto pick = [&](const json& values) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return values[(state >> 33) % values.size()];
-    };
-    for (int i = 0; i < 400; ++i)
-        rowsOfR.push_back({pick(longs), pick(reals), pick(texts), pick(dates), i});
-    for (int i = 0; i < 6; ++i) rowsOfS.push_back({pick(texts), pick(longs)});
-    open({{"R", table({column("l", "LONG"), column("d", "DOUBLE"), column("t", "TEXT", 10),
-                       column("w", "DATETIME"), column("i", "LONG")},
-                      rowsOfR)},
-          {"S", table({column("t", "TEXT", 10), column("l", "LONG")}, rowsOfS)}});
-    for (const std::string order :
-         {"l", "d", "t", "w", "l DESC", "t DESC, d", "w, t, l DESC", "d DESC, w DESC, t, l"}) {
-        std::string engineOrder;
-        for (std::size_t at = 0; at <= order.size();) {
-            const std::size_t comma = std::min(order.find(", ", at), order.size());
-            engineOrder += (at ? ", +" : "+") + order.substr(at, comma - at);
-            at = comma + 2;
+    // A few rows, and enough for the sort that buckets the rows first.
+    for (const int count : {400, 5000}) {
+        SCOPED_TRACE(count);
+        const json longs = {0, 1, -1, 7, 2147483647, -2147483647 - 1, nullptr};
+        const json reals = {0.0, -0.0, 0.5, -2.25, 3.0, 1e12, -1e-300, nullptr};
+        const json texts = {"a", "A", "b", "B", "ab", "aB", "", "z", "\u00e0", "\u00c0", nullptr};
+        const json dates = {"2011-06-12T00:00:00", "2011-06-12T12:00:00", "1899-12-30T00:00:00",
+                            "1850-01-01T00:00:00", nullptr};
+        json rowsOfR = json::array(), rowsOfS = json::array();
+        std::uint64_t state = 12345;
+        const auto pick = [&](const json& values) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return values[(state >> 33) % values.size()];
+        };
+        for (int i = 0; i < count; ++i)
+            rowsOfR.push_back({pick(longs), pick(reals), pick(texts), pick(dates), i});
+        for (int i = 0; i < 6; ++i) rowsOfS.push_back({pick(texts), pick(longs)});
+        open({{"R", table({column("l", "LONG"), column("d", "DOUBLE"), column("t", "TEXT", 10),
+                           column("w", "DATETIME"), column("i", "LONG")},
+                          rowsOfR)},
+              {"S", table({column("t", "TEXT", 10), column("l", "LONG")}, rowsOfS)}});
+        for (const std::string order :
+             {"l", "d", "t", "w", "l DESC", "t DESC, d", "w, t, l DESC", "d DESC, w DESC, t, l"}) {
+            std::string engineOrder;
+            for (std::size_t at = 0; at <= order.size();) {
+                const std::size_t comma = std::min(order.find(", ", at), order.size());
+                engineOrder += (at ? ", +" : "+") + order.substr(at, comma - at);
+                at = comma + 2;
+            }
+            const std::string select = "SELECT l, d, t, w, i FROM R ORDER BY ";
+            EXPECT_EQ(rows(select + order), rows(select + engineOrder)) << order;
         }
-        const std::string select = "SELECT l, d, t, w, i FROM R ORDER BY ";
-        EXPECT_EQ(rows(select + order), rows(select + engineOrder)) << order;
+        // Columns of a table named twice are kept in the snapshot, not read back.
+        EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
+                       "ORDER BY b.t DESC, a.l, R.d"),
+                  rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
+                       "ORDER BY +b.t DESC, +a.l, +R.d"));
     }
-    // Columns of a table named twice are kept in the snapshot, not read back.
-    EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
-                   "ORDER BY b.t DESC, a.l, R.d"),
-              rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
-                   "ORDER BY +b.t DESC, +a.l, +R.d"));
 }
 
 TEST_F(EngineTest, DeletedRowsAreSkippedAndMovedRowsReadInTheirSlot) {
