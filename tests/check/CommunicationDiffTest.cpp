@@ -38,14 +38,14 @@ struct NumberChange {
 };
 
 struct PlannedTrain {
-    TrainSpec spec;
+    TrainSpec header;
     std::vector<Stop> stops;
     std::vector<NumberChange> numberChanges = {};
     std::string contractTo = {};  // the contract stretch from the first station to this one
 };
 
-TrainSpec spec(std::int32_t number, int fromDay, int toDay, std::string origin,
-               std::string destination) {
+TrainSpec headerOf(std::int32_t number, int fromDay, int toDay, std::string origin,
+                   std::string destination) {
     TrainSpec s;
     s.number = number;
     s.fromDay = fromDay;
@@ -65,19 +65,19 @@ TrainSpec spec(std::int32_t number, int fromDay, int toDay, std::string origin,
 // Four trains in January 2011, two of them variants of 4001 on other days.
 std::vector<PlannedTrain> basePlan() {
     return {
-        {spec(2345, 10, 12, "17001", "17010"),
+        {headerOf(2345, 10, 12, "17001", "17010"),
          {{"17001", "PORTO DI LEVANTE", at(6, 40), at(6, 42), 0},
           {"17003", "Borgo Nuovo", at(6, 48), at(6, 49), 4500},
           {"17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500}},
          {{2, "17003", 2346}},
          "17010"},
-        {spec(3001, 15, 15, "17010", "17001"),
+        {headerOf(3001, 15, 15, "17010", "17001"),
          {{"17010", "SAN LORENZO", at(8, 0), at(8, 1), 0},
           {"17001", "PORTO DI LEVANTE", at(9, 0), at(9, 1), 78500}}},
-        {spec(4001, 10, 14, "17001", "17010"),
+        {headerOf(4001, 10, 14, "17001", "17010"),
          {{"17001", "PORTO DI LEVANTE", at(10, 0), at(10, 0), 0},
           {"17010", "SAN LORENZO", at(11, 0), at(11, 0), 78500}}},
-        {spec(4001, 17, 19, "17001", "17010"),
+        {headerOf(4001, 17, 19, "17001", "17010"),
          {{"17001", "PORTO DI LEVANTE", at(12, 0), at(12, 0), 0},
           {"17010", "SAN LORENZO", at(13, 0), at(13, 0), 78500}}},
     };
@@ -89,7 +89,7 @@ void write(const std::vector<PlannedTrain>& plan, const fs::path& folder,
     Timetable timetable;
     timetable.setPeriod("20101212", periodEnd);
     for (const PlannedTrain& planned : plan) {
-        TrainRecord& train = addTrain(timetable, planned.spec);
+        TrainRecord& train = addTrain(timetable, planned.header);
         for (std::size_t i = 0; i < planned.stops.size(); ++i) {
             const Stop& s = planned.stops[i];
             addTransit(train, static_cast<std::int32_t>(i + 1), s.code, s.name, s.arrival,
@@ -149,7 +149,7 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
          {"3001 17010-17001 soppresso"}},
         {"a train added",
          [](auto& p) {
-             p.push_back({spec(5003, 20, 20, "17003", "17010"),
+             p.push_back({headerOf(5003, 20, 20, "17003", "17010"),
                           {{"17003", "Borgo Nuovo", at(14, 0), at(14, 0), 0},
                            {"17010", "SAN LORENZO", at(15, 0), at(15, 0), 74000}}});
          },
@@ -167,10 +167,10 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
          [](auto& p) { p[0].stops[1].type = 'T'; },
          {"2345 17001-17010 cambiato fermate"}},
         {"days changed",
-         [](auto& p) { p[1].spec.toDay = 16; },
+         [](auto& p) { p[1].header.toDay = 16; },
          {"3001 17010-17001 cambiato giorni"}},
         {"a category changed",
-         [](auto& p) { p[0].spec.category = "Diretto"; },
+         [](auto& p) { p[0].header.category = "Diretto"; },
          {"2345 17001-17010 cambiato categoria"}},
         {"the contract stretch shortened",
          [](auto& p) { p[0].contractTo = "17003"; },
@@ -179,7 +179,7 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
          [](auto& p) { p[0].numberChanges[0].number = 2348; },
          {"2345 17001-17010 cambiato numeri"}},
         {"a longer route",
-         [](auto& p) { p[1].spec.metres = 80000; },
+         [](auto& p) { p[1].header.metres = 80000; },
          {"3001 17010-17001 cambiato distanza"}},
         {"one variant of a number retimed, the other kept",
          [](auto& p) { p[3].stops[1].arrival = at(13, 5); },
@@ -187,7 +187,7 @@ TEST(CommunicationDiff, EachVariantGivesExactlyItsTrainsAndKinds) {
         // Every sequence number moves up by one: no train but the new one is told.
         {"a train added before all the others",
          [](auto& p) {
-             p.insert(p.begin(), {spec(1001, 10, 10, "17001", "17003"),
+             p.insert(p.begin(), {headerOf(1001, 10, 10, "17001", "17003"),
                                   {{"17001", "PORTO DI LEVANTE", at(5, 0), at(5, 0), 0},
                                    {"17003", "Borgo Nuovo", at(5, 10), at(5, 10), 4500}}});
          },
@@ -213,7 +213,7 @@ TEST(CommunicationDiff, TheDetailsNameTheStationAndBothValues) {
     write(basePlan(), before.path());
     std::vector<PlannedTrain> plan = basePlan();
     plan[0].stops[1].departure = at(6, 51);
-    plan[1].spec.toDay = 17;  // two more days, the 16th and 17th
+    plan[1].header.toDay = 17;  // two more days, the 16th and 17th
     write(plan, after.path());
     const CommunicationDifference d = compareCommunications(before.path(), after.path());
     ASSERT_EQ(d.trains.size(), 2u);
@@ -233,7 +233,7 @@ TEST(CommunicationDiff, PeriodsThatDifferCompareOnlyTheDaysTheyShare) {
     TempFolder before, after;
     write(basePlan(), before.path());
     std::vector<PlannedTrain> plan = basePlan();
-    plan[1].spec.toDay = 16;  // one more day, the last of the shorter period
+    plan[1].header.toDay = 16;  // one more day, the last of the shorter period
     write(plan, after.path(), "20110116");
     const CommunicationDifference d = compareCommunications(before.path(), after.path());
     EXPECT_TRUE(d.periodsDiffer);
