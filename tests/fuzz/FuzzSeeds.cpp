@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "tests/support/JetDamage.h"
+#include "tests/support/LaterKinds.h"
 #include "tools/generator/TimetableGenerator.h"
 #include "tools/jet/JetWriter.h"
 
@@ -59,19 +60,7 @@ int main(int argc, char** argv) {
         while (vector.size() < 6000) vector += vector;
         jet::writeDatabase(longMemo, folder / "long-memo.mdb");
 
-        json later = cut(sample, 6);
-        later["version"] = 6;
-        json& tables = later["tables"];
-        tables["Stazioni"]["columns"][1]["calculated"] = true;
-        for (json& column : tables["orario"]["columns"]) column["type"] = "DATETIMEEXT";
-        for (const auto& [name, type, value] :
-             {std::tuple<const char*, const char*, json>{"Id", "GUID",
-                                                         "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
-              {"Grande", "BIGINT", 9007199254740993LL},
-              {"Allegati", "COMPLEX", 1}}) {
-            tables["Treni"]["columns"].push_back({{"name", name}, {"type", type}});
-            for (json& row : tables["Treni"]["rows"]) row.push_back(value);
-        }
+        const json later = sarvello::testing::withLaterKinds(cut(sample, 6));
         jet::writeDatabase(later, folder / "later.mdb");
 
         const json sound = sarvello::testing::damageBase(cut(sample, 6));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/JetDamage.h"
+#include "support/LaterKinds.h"
 #include "tests/robustness/RobustnessSupport.h"
 
 namespace sarvello::testing {
@@ -148,20 +149,7 @@ TEST(StaleRowCount, BelowTheRowsConvertsAndSaysSoAboveIsRefused) {
 // it, and nothing is written.
 TEST(LaterAccessKinds, ConvertAsThePlainTimetableOrRefuseByName) {
     const json plain = sampleCut(6);
-    json later = plain;
-    later["version"] = 6;
-    auto& tables = later["tables"];
-    tables["Stazioni"]["columns"][columnIndex(plain, "Stazioni", "Nome")]["calculated"] = true;
-    for (const char* name : {"ValidoDa", "ValidoA"})
-        tables["orario"]["columns"][columnIndex(plain, "orario", name)]["type"] = "DATETIMEEXT";
-    for (const auto& [name, type, value] :
-         {std::tuple<const char*, const char*, json>{"Id", "GUID",
-                                                     "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
-          {"Grande", "BIGINT", 9007199254740993LL},
-          {"Allegati", "COMPLEX", 1}}) {
-        tables["Treni"]["columns"].push_back({{"name", name}, {"type", type}});
-        for (json& row : tables["Treni"]["rows"]) row.push_back(value);
-    }
+    const json later = withLaterKinds(plain);
     json refused = later;
     refused["tables"]["Classifica"]["columns"][columnIndex(plain, "Classifica", "Descrizione")] = {
         {"name", "Descrizione"}, {"type", "COMPLEX"}};
