@@ -441,10 +441,16 @@ std::int64_t distance(const TrainSummary& a, const TrainSummary& b, const Shared
     return d;
 }
 
-// The pairs of old and new trains, by index; an index paired with none is
-// -1 on the other side.
+// A pair of an old and a new train, by index; an index paired with none is
+// -1 on the other side. Only the first pass pairs equal trains: a train
+// equal to one still free is never left for the closest.
+struct Pair {
+    std::ptrdiff_t before;
+    std::ptrdiff_t after;
+    bool equal = false;
+};
 struct Pairing {
-    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> pairs;
+    std::vector<Pair> pairs;
 };
 
 auto identity(const TrainSummary& t) {
@@ -460,7 +466,8 @@ void pairGroup(const std::vector<TrainSummary>& olds, const std::vector<std::siz
         for (std::size_t j = 0; j < n.size(); ++j)
             if (!newTaken[j] && sameTrain(olds[o[i]], news[n[j]], shared)) {
                 oldTaken[i] = newTaken[j] = true;
-                pairing.pairs.emplace_back(o[i], n[j]);
+                pairing.pairs.push_back(
+                    {static_cast<std::ptrdiff_t>(o[i]), static_cast<std::ptrdiff_t>(n[j]), true});
                 break;
             }
     std::vector<std::tuple<std::int64_t, std::size_t, std::size_t>> candidates;
@@ -472,12 +479,13 @@ void pairGroup(const std::vector<TrainSummary>& olds, const std::vector<std::siz
     for (const auto& [d, i, j] : candidates) {
         if (oldTaken[i] || newTaken[j]) continue;
         oldTaken[i] = newTaken[j] = true;
-        pairing.pairs.emplace_back(o[i], n[j]);
+        pairing.pairs.push_back(
+            {static_cast<std::ptrdiff_t>(o[i]), static_cast<std::ptrdiff_t>(n[j])});
     }
     for (std::size_t i = 0; i < o.size(); ++i)
-        if (!oldTaken[i]) pairing.pairs.emplace_back(o[i], -1);
+        if (!oldTaken[i]) pairing.pairs.push_back({static_cast<std::ptrdiff_t>(o[i]), -1});
     for (std::size_t j = 0; j < n.size(); ++j)
-        if (!newTaken[j]) pairing.pairs.emplace_back(-1, n[j]);
+        if (!newTaken[j]) pairing.pairs.push_back({-1, static_cast<std::ptrdiff_t>(n[j])});
 }
 
 Pairing pairTrains(const std::vector<TrainSummary>& olds, const std::vector<TrainSummary>& news,
@@ -665,7 +673,7 @@ CommunicationDifference compareCommunications(const fs::path& oldFolder,
     }
 
     TransitsBySequence oldTransits, newTransits;
-    for (const auto& [o, n] : pairTrains(before.trains, after.trains, shared).pairs) {
+    for (const auto& [o, n, equal] : pairTrains(before.trains, after.trains, shared).pairs) {
         if (o < 0) {
             result.trains.push_back(differenceOf(TrainStatus::New, after.trains[n]));
             continue;
@@ -675,8 +683,8 @@ CommunicationDifference compareCommunications(const fs::path& oldFolder,
             result.trains.push_back(differenceOf(TrainStatus::Removed, was));
             continue;
         }
+        if (equal) continue;
         const TrainSummary& is = after.trains[static_cast<std::size_t>(n)];
-        if (sameTrain(was, is, shared)) continue;
         TrainDifference d = differenceOf(TrainStatus::Changed, is);
         d.oldSequence = was.sequence;
         compareSummaries(was, is, shared, d);
