@@ -9,15 +9,15 @@
 #include "db/DatabaseReader.h"
 #include "writers/CommunicationWriters.h"
 #include "writers/OutputFolder.h"
+#include "writers/SideBySide.h"
 
 namespace sarvello {
 namespace {
 
-// The writers in their order, stopping at the first that fails.
+// The writers, several at once, showing what they show in table order and
+// stopping at the first that fails.
 bool writeAll(const WriterContext& context) {
-    for (const CommunicationFile& file : COMMUNICATION_FILES)
-        if (file.writer(context) != 1) return false;
-    return true;
+    return writeFiles(COMMUNICATION_FILES, context, writingThreads());
 }
 
 // When the joins of the train query left out every train of Treni, why

@@ -37,9 +37,16 @@ Armed& armed() {
     return *point;
 }
 
+std::atomic<FaultPointHold> heldBy{nullptr};
+
 }  // namespace
 
+void holdAtFaultPoints(FaultPointHold hold) {
+    heldBy.store(hold);
+}
+
 void faultPoint(std::string_view name) {
+    if (const FaultPointHold hold = heldBy.load(std::memory_order_acquire)) hold(name);
     Armed& point = armed();
     if ((point.signal == 0 && !point.outOfMemory) || name != point.name) return;
     if (point.passed.fetch_add(1) + 1 != point.count) return;

@@ -11,8 +11,12 @@
 namespace sarvello {
 namespace {
 
+constexpr int FREE = -1;
+constexpr int CLAIMED = -2;
 struct Slot {
-    std::atomic<int> dirfd{-1};  // -1: free; set last, once name is complete
+    // FREE, CLAIMED while a thread fills name, then the folder's descriptor,
+    // set last, once name is complete.
+    std::atomic<int> dirfd{FREE};
     char name[NAME_MAX + 1] = {};
 };
 constexpr int SLOTS = 16;
@@ -107,7 +111,9 @@ int add(const os::Handle& folder, const char* name) {
     if (length > NAME_MAX) return -1;
     for (int i = 0; i < SLOTS; ++i) {
         Slot& slot = slots[i];
-        if (slot.dirfd.load() != -1) continue;
+        // Claimed first: threads adding at once each take a slot of their own.
+        int expected = FREE;
+        if (!slot.dirfd.compare_exchange_strong(expected, CLAIMED)) continue;
         std::memcpy(slot.name, name, length + 1);
         slot.dirfd.store(dirfd);
         return i;
@@ -115,8 +121,17 @@ int add(const os::Handle& folder, const char* name) {
     return -1;
 }
 
+void made(int slot) {
+    if (state.load() != ENDING) return;
+    if (slot >= 0 && slot < SLOTS)
+        if (const int dirfd = slots[slot].dirfd.load(); dirfd >= 0)
+            ::unlinkat(dirfd, slots[slot].name, 0);
+    // The thread running the cleanup ends the program.
+    for (;;) ::pause();
+}
+
 void drop(int slot) {
-    if (slot >= 0 && slot < SLOTS) slots[slot].dirfd.store(-1);
+    if (slot >= 0 && slot < SLOTS) slots[slot].dirfd.store(FREE);
 }
 
 void beginPlacing() {

@@ -26,8 +26,13 @@ void setInterruptNotices(const char* notice, const char* placedNotice);
 namespace pending {
 
 // Records name in folder (which must stay open until drop) as made by this
-// run; returns the slot for drop, or -1 when all slots are taken.
+// run, before the file is made; returns the slot for made and drop, or -1
+// when all slots are taken. Any thread may add and drop.
 int add(const os::Handle& folder, const char* name);
+// Once the file of slot is made: a signal's cleanup begun meanwhile on
+// another thread may have looked before the file was there, so it is removed
+// here, and the call does not return (the program is ending).
+void made(int slot);
 void drop(int slot);
 
 // Between begin and end the pending files are being put in place: a signal

@@ -20,6 +20,7 @@
 namespace sarvello {
 
 class OutputFolder;
+class FileLane;
 
 struct WriterContext {
     std::filesystem::path folder;
@@ -31,6 +32,8 @@ struct WriterContext {
     // The run's folder, holding the files until all are written; without it
     // a writer puts its one file in place itself.
     OutputFolder* output = nullptr;
+    // Set when the file is written beside the others (SideBySide.h).
+    FileLane* lane = nullptr;
 };
 
 int writeProtocolFile(const WriterContext& context);

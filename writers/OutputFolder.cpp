@@ -127,7 +127,7 @@ bool OutputFolder::open(std::span<const std::string_view> finalNames,
     }
     recordEnd_ = own.size();
     for (std::string_view name : finalNames)
-        if (!checked(name)) return false;
+        if (!checked(name, feedback_)) return false;
     return true;
 }
 
@@ -254,7 +254,7 @@ std::string OutputFolder::checkFree(const std::string& name) const {
            "di una generazione della comunicazione";
 }
 
-const OutputFolder::Final* OutputFolder::checked(std::string_view fileName) {
+const OutputFolder::Final* OutputFolder::checked(std::string_view fileName, Feedback& tell) {
     for (const Final& final : finals_)
         if (final.name == fileName) return &final;
     Final final;
@@ -262,38 +262,52 @@ const OutputFolder::Final* OutputFolder::checked(std::string_view fileName) {
     if (reason.empty()) reason = checkFree(temporaryOf(fileName));
     if (reason.empty()) reason = checkFree(oldCopyOf(fileName));
     if (!reason.empty()) {
-        cannotCreate(fileName, reason);
+        cannotCreate(fileName, reason, &tell);
         return nullptr;
     }
     finals_.push_back(std::move(final));
     return &finals_.back();
 }
 
-bool OutputFolder::create(std::string_view fileName, TextFile& file) {
-    const Final* final = checked(fileName);
+bool OutputFolder::create(std::string_view fileName, TextFile& file, Feedback& tell) {
+    const std::lock_guard held(filesLock_);
+    const Final* final = checked(fileName, tell);
     if (!final) return false;
     Staged staged{std::string(fileName)};
     const std::string temporary = temporaryOf(fileName);
     staged.slot = pending::add(dir_, temporary.c_str());
     if (!file.create(dir_, temporary)) {
         pending::drop(staged.slot);
-        cannotCreate(fileName, systemReason(file.error()));
+        cannotCreate(fileName, systemReason(file.error()), &tell);
         return false;
     }
+    pending::made(staged.slot);
     if (final->exists) os::setPermissions(file.handle(), final->permissions);
     staged_.push_back(std::move(staged));
-    faultPoint("created " + std::string(fileName));
     return true;
 }
 
-bool OutputFolder::finish(std::string_view fileName, TextFile& file) {
+bool OutputFolder::finish(std::string_view fileName, TextFile& file, Feedback& tell) {
     if (!file.close()) {
-        writeFailed(fileName, systemReason(file.error()));
+        writeFailed(fileName, systemReason(file.error()), &tell);
         return false;
     }
+    const std::lock_guard held(filesLock_);
     for (Staged& staged : staged_)
         if (staged.name == fileName) staged.finished = true;
     return true;
+}
+
+void OutputFolder::discard(std::string_view fileName) {
+    const std::lock_guard held(filesLock_);
+    std::erase_if(staged_, [&](Staged& staged) {
+        if (staged.name != fileName) return false;
+        if (staged.present) {
+            os::remove(dir_, temporaryOf(staged.name));
+            pending::drop(staged.slot);
+        }
+        return true;
+    });
 }
 
 bool OutputFolder::commit() {
@@ -434,19 +448,22 @@ void OutputFolder::removeTemporaries() {
     }
 }
 
-void OutputFolder::cannotCreate(std::string_view fileName, const std::string& reason) {
-    failed("Impossibile creare\n\n" + (folder_ / fileName).string(), reason);
+void OutputFolder::cannotCreate(std::string_view fileName, const std::string& reason,
+                                Feedback* to) {
+    failed("Impossibile creare\n\n" + (folder_ / fileName).string(), reason, to);
 }
 
-void OutputFolder::writeFailed(std::string_view fileName, const std::string& reason) {
-    failed("Errore scrittura\n\n" + (folder_ / fileName).string(), reason);
+void OutputFolder::writeFailed(std::string_view fileName, const std::string& reason,
+                               Feedback* to) {
+    failed("Errore scrittura\n\n" + (folder_ / fileName).string(), reason, to);
 }
 
 // The writers' warning; the reason goes where the program has room for it
 // (the batch program, on a line of its own).
-void OutputFolder::failed(const std::string& text, const std::string& reason) {
-    feedback_.showDetailedMessage(text, "Causa: " + reason, MessageCaption::Export,
-                                  MessageIcon::Warning);
+void OutputFolder::failed(const std::string& text, const std::string& reason, Feedback* to) {
+    (to ? *to : feedback_)
+        .showDetailedMessage(text, "Causa: " + reason, MessageCaption::Export,
+                             MessageIcon::Warning);
 }
 
 }  // namespace sarvello

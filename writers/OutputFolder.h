@@ -21,6 +21,7 @@
 // here, with the path of the file concerned.
 
 #include <filesystem>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,13 +54,17 @@ class OutputFolder {
     // with its temporary and old-copy names free. False after the message.
     bool open(std::span<const std::string_view> finalNames, const std::filesystem::path& database);
 
-    // Creates the temporary of fileName into file; false after the message.
-    bool create(std::string_view fileName, TextFile& file);
+    // Creates the temporary of fileName into file; false after the message,
+    // told to tell. Several threads may create and finish files at once.
+    bool create(std::string_view fileName, TextFile& file, Feedback& tell);
     // Closes it with everything on the disk; false after the message.
-    bool finish(std::string_view fileName, TextFile& file);
+    bool finish(std::string_view fileName, TextFile& file, Feedback& tell);
+    // The temporary of fileName, if made, removed and forgotten, so that it
+    // can be created again.
+    void discard(std::string_view fileName);
 
     // Puts every finished temporary in place of its final name, together,
-    // with the folder flushed to the disk. False after the message; the old
+    // with the folder flushed to the disk (once no file is being written). False after the message; the old
     // files are then where they were, or, if even that failed, the record
     // is left for the next run to finish the commit.
     bool commit();
@@ -93,11 +98,12 @@ class OutputFolder {
     std::string checkFinal(std::string_view finalName, Final& final) const;
     // Empty when nothing stands under a name the run makes for itself.
     std::string checkFree(const std::string& name) const;
-    const Final* checked(std::string_view fileName);
+    const Final* checked(std::string_view fileName, Feedback& tell);
     void removeTemporaries();
-    void cannotCreate(std::string_view fileName, const std::string& reason);
-    void writeFailed(std::string_view fileName, const std::string& reason);
-    void failed(const std::string& text, const std::string& reason);
+    // The messages, told to the run's feedback unless to is given.
+    void cannotCreate(std::string_view fileName, const std::string& reason, Feedback* to = nullptr);
+    void writeFailed(std::string_view fileName, const std::string& reason, Feedback* to = nullptr);
+    void failed(const std::string& text, const std::string& reason, Feedback* to);
 
     std::filesystem::path folder_;
     Feedback& feedback_;
@@ -112,6 +118,8 @@ class OutputFolder {
     os::FileId databaseId_;
     bool databaseBeside_ = false;  // the database's folder may be this one
     std::string databaseName_;
+    // Held while files are created, finished or discarded.
+    std::mutex filesLock_;
     std::vector<Final> finals_;
     std::vector<Staged> staged_;
 };

@@ -4,6 +4,7 @@
 // flush, of the flush to the disk and of close itself, so that a full disk is
 // never taken for success.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ class TextFile {
     void write(const char* data, std::size_t size);
 
     bool good() const { return !failed_; }
+    // Fails the file on purpose (ECANCELED): no longer wanted, it takes no more bytes.
+    void stop() { fail(ECANCELED); }
     // The errno of the failure, once there was one.
     int error() const { return error_; }
     const os::Handle& handle() const { return file_; }

@@ -4,6 +4,7 @@
 // failure messages. A writer gives only its file name, its progress units and
 // the records it produces.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -21,15 +22,18 @@ namespace sarvello {
 // handed to the feedback only when it changes.
 class Progress {
   public:
-    Progress(Feedback* feedback, std::int64_t units);
-    void advance() {
-        if (++done_ >= nextChange_) update();
-    }
+    // calledOff (may be null): set when the file is no longer wanted.
+    Progress(Feedback* feedback, std::int64_t units,
+             const std::atomic<bool>* calledOff = nullptr);
+    // One unit done; true once the file has been called off (looked at as
+    // the bar moves, a hundred times a file).
+    bool advance() { return ++done_ >= nextChange_ && update(); }
 
   private:
-    void update();
+    bool update();
 
     Feedback* feedback_;
+    const std::atomic<bool>* calledOff_;
     std::int64_t units_;
     std::int64_t done_ = 0;
     std::int64_t nextChange_ = std::numeric_limits<std::int64_t>::max();
@@ -41,8 +45,11 @@ class RecordOutput {
   public:
     RecordOutput(TextFile& file, Progress& progress) : file_(file), progress_(progress) {}
 
-    // One progress unit done: call it for every unit, also one that yields no record.
-    void advance() { progress_.advance(); }
+    // One progress unit done: call it for every unit, also one that yields
+    // no record. A file called off takes no more records.
+    void advance() {
+        if (progress_.advance()) file_.stop();
+    }
 
     // Formats and appends one record; false once the file has failed, after
     // which the writer stops.
