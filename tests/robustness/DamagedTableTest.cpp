@@ -185,8 +185,8 @@ TEST(LaterAccessKinds, ConvertAsThePlainTimetableOrRefuseByName) {
 // Codes repeated eight times in the three tables the train headers join
 // multiply the trains by 4,096: far more than the memory allowed here.
 TEST(RepeatedCodes, RunningOutOfMemoryIsAMessageAndExitOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space than the limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
 #else
     json description = generator::sampleTimetable();
     for (const char* table : {"Stazioni", "Classifica", "VettoriCircola"}) {

@@ -26,8 +26,8 @@ std::size_t linesHolding(const fs::path& file, const std::string& needle) {
 class UnderALimit : public ::testing::Test {
   protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space than "
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than "
                         "the limits";
 #endif
         fs::create_directory(out_);
