@@ -4,8 +4,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <deque>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "db/MirrorField.h"
 
@@ -81,62 +83,129 @@ namespace {
 // them with reals is ranked, as the comparison through reals has it.
 constexpr std::int64_t EXACT_AS_REAL = std::int64_t{1} << 53;
 
+// Fewer rows than this are not worth a thread of their own.
+constexpr std::uint32_t ROWS_PER_PART = 4096;
+
+// The rows a part of the work takes: consecutive, the parts of nearly one size.
+struct RowSpan {
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
+std::vector<RowSpan> splitRows(std::uint32_t rows, unsigned threads) {
+    const std::uint32_t parts =
+        std::max<std::uint32_t>(1, std::min<std::uint32_t>(threads, rows / ROWS_PER_PART));
+    std::vector<RowSpan> spans;
+    for (std::uint32_t p = 0; p < parts; ++p)
+        spans.push_back({static_cast<std::uint32_t>(std::uint64_t{rows} * p / parts),
+                         static_cast<std::uint32_t>(std::uint64_t{rows} * (p + 1) / parts)});
+    return spans;
+}
+
+// Runs part(0) .. part(parts - 1), each but the first on a thread of its
+// own, and waits for all of them. Whatever a part throws is caught on its
+// thread and thrown here once every part has ended: the first part's that
+// failed, so that what is thrown does not depend on timing. A thread the
+// system refuses leaves its part to the caller.
+void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::vector<std::exception_ptr> failures(parts);
+    const auto guarded = [&](std::size_t i) {
+        try {
+            part(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    std::size_t started = 1;
+    try {
+        for (; started < parts; ++started) threads.emplace_back(guarded, started);
+    } catch (const std::system_error&) {
+    }
+    for (std::size_t i = started; i < parts; ++i) guarded(i);
+    guarded(0);
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
 // The distinct values of a column, each numbered in the order first seen:
-// open addressing over their encoded bytes, which are mostly a few bytes.
+// open addressing over their encoded bytes, which are mostly a few bytes,
+// each slot with part of the value's hash so that most misses compare none.
 class DistinctValues {
   public:
     std::uint32_t numberOf(std::string_view encoded) {
-        if (2 * (values_.size() + 1) > slots_.size()) grow();
-        for (std::size_t i = hash(encoded) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            const std::uint32_t slot = slots_[i];
-            if (slot == 0) {
-                values_.emplace_back(encoded);
-                slots_[i] = static_cast<std::uint32_t>(values_.size());
-                return numberIn(slots_[i]);
+        if (2 * (size() + 1) > slots_.size()) grow();
+        const std::uint64_t h = hash(encoded);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot slot = slots_[i];
+            if (slot.number == 0) {
+                bytes_.append(encoded);
+                ends_.push_back(bytes_.size());
+                slots_[i] = {tag, size()};
+                return size() - 1;
             }
-            if (values_[slot - 1] == encoded) return numberIn(slot);
+            if (slot.tag == tag && value(slot.number - 1) == encoded) return slot.number - 1;
         }
     }
-    const std::deque<std::string>& values() const { return values_; }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size() - 1); }
+    std::string_view value(std::uint32_t v) const {
+        return std::string_view(bytes_).substr(ends_[v], ends_[v + 1] - ends_[v]);
+    }
 
   private:
-    static std::uint32_t numberIn(std::uint32_t slot) { return slot - 1; }
-    static std::size_t hash(std::string_view bytes) {
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t number = 0;  // the value's number + 1, or 0 for none
+    };
+    static std::uint64_t hash(std::string_view bytes) {
         std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
         for (unsigned char c : bytes) h = (h ^ c) * 0x100000001B3ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
+        return h ^ (h >> 29);
     }
     void grow() {
-        std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
-        for (std::uint32_t v = 0; v < values_.size(); ++v) {
-            std::size_t i = hash(values_[v]) & (slots.size() - 1);
-            while (slots[i] != 0) i = (i + 1) & (slots.size() - 1);
-            slots[i] = v + 1;
+        std::vector<Slot> slots(std::max<std::size_t>(64, slots_.size() * 2));
+        for (std::uint32_t v = 0; v < size(); ++v) {
+            const std::uint64_t h = hash(value(v));
+            std::size_t i = h & (slots.size() - 1);
+            while (slots[i].number != 0) i = (i + 1) & (slots.size() - 1);
+            slots[i] = {static_cast<std::uint32_t>(h >> 32), v + 1};
         }
         slots_.swap(slots);
     }
 
-    std::deque<std::string> values_;     // each distinct value's encoded bytes, once
-    std::vector<std::uint32_t> slots_;  // a value's number + 1, or 0 for none
+    std::string bytes_;                    // each distinct value's encoded bytes, once
+    std::vector<std::size_t> ends_{0};     // where each ends in bytes_, after a first 0
+    std::vector<Slot> slots_;
+};
+
+// What one part of the rows shows of a key column: while its values are all
+// whole numbers, their range; from the first that is not, its distinct
+// values (the part's rows before it taken afterwards, when the column turns
+// out ranked).
+struct PartSurvey {
+    std::int64_t least = INT64_MAX;
+    std::int64_t most = INT64_MIN;
+    bool integers = false;
+    bool reals = false;
+    bool nulls = false;
+    std::uint32_t rankedFrom = UINT32_MAX;  // the first row neither whole nor null
+    DistinctValues values;
+    std::vector<std::uint32_t> valueOfRow;  // each row's, counted from the part's first
 };
 
 // How one key column's values become codes.
 struct ColumnCode {
     bool descending = false;
     bool ranked = false;
-    // Whole numbers: their range, and whether a null is among them (coded 0,
+    // Whole numbers: the least, and whether a null is among them (coded 0,
     // the numbers then from 1).
-    std::int64_t least = INT64_MAX;
-    std::int64_t most = INT64_MIN;
-    bool integers = false;
-    bool reals = false;
+    std::int64_t least = 0;
     bool nulls = false;
-    bool surveyAgain = false;  // ranked from a row after the first
-    // Ranked: the distinct values, each row's value among them, and each
-    // value's rank.
-    DistinctValues values;
-    std::vector<std::uint32_t> valueOfRow;
-    std::vector<std::uint32_t> rankOfValue;
+    // Ranked: each row's rank among the column's distinct values.
+    std::vector<std::uint32_t> rankOfRow;
     std::uint64_t largest = 0;  // the largest code
     int width = 0;              // its bits
 };
@@ -160,65 +229,102 @@ bool wholeValue(const unsigned char* f, std::int64_t& value, bool& real) {
     }
 }
 
-// A ranked column's value of the next row.
-void addValue(ColumnCode& code, const unsigned char* f) {
-    code.valueOfRow.push_back(code.values.numberOf(
-        {reinterpret_cast<const char*>(f), static_cast<std::size_t>(mirror_field::next(f) - f)}));
+std::string_view encodedField(const unsigned char* f) {
+    return {reinterpret_cast<const char*>(f), static_cast<std::size_t>(mirror_field::next(f) - f)};
 }
 
-// The first look at a field of the column: while its values are all whole
-// numbers, their range; from the first that is not, its distinct values (the
-// rows before it taken again afterwards, when there were any).
-void survey(ColumnCode& code, std::uint32_t row, const unsigned char* f) {
-    if (!code.ranked) {
+// A ranked column's value of a row of the part.
+void addValue(PartSurvey& survey, std::uint32_t indexInPart, const unsigned char* f) {
+    survey.valueOfRow[indexInPart] = survey.values.numberOf(encodedField(f));
+}
+
+void survey(PartSurvey& s, const RowSpan& part, std::uint32_t row, const unsigned char* f) {
+    if (s.rankedFrom == UINT32_MAX) {
         std::int64_t v;
         bool real;
         if (mirror_field::kind(f) == MirrorKind::Null) {
-            code.nulls = true;
+            s.nulls = true;
             return;
         }
         if (wholeValue(f, v, real)) {
-            code.least = std::min(code.least, v), code.most = std::max(code.most, v);
-            (real ? code.reals : code.integers) = true;
+            s.least = std::min(s.least, v), s.most = std::max(s.most, v);
+            (real ? s.reals : s.integers) = true;
             return;
         }
-        code.ranked = true;
-        code.surveyAgain = row > 0;
+        s.rankedFrom = row;
+        s.valueOfRow.assign(part.end - part.begin, 0);
     }
-    if (!code.surveyAgain) addValue(code, f);
+    addValue(s, row - part.begin, f);
 }
 
-// After the survey: whether the whole numbers can be coded by their offset
-// from the least (exactly as the comparison orders them, in 64 bits).
-bool codedByOffset(ColumnCode& code) {
-    if (!code.integers && !code.reals) code.least = code.most = 0;
+// After the survey: whether the whole numbers of every part can be coded by
+// their offset from the least (exactly as the comparison orders them, in 64
+// bits); if so, the code takes them so.
+bool codedByOffset(ColumnCode& code, const std::vector<PartSurvey>& parts) {
+    std::int64_t least = INT64_MAX, most = INT64_MIN;
+    bool integers = false, reals = false, nulls = false;
+    for (const PartSurvey& s : parts) {
+        if (s.rankedFrom != UINT32_MAX) return false;
+        least = std::min(least, s.least), most = std::max(most, s.most);
+        integers |= s.integers, reals |= s.reals, nulls |= s.nulls;
+    }
+    if (!integers && !reals) least = most = 0;
     const std::uint64_t range =
-        static_cast<std::uint64_t>(code.most) - static_cast<std::uint64_t>(code.least);
-    const bool inexact = code.integers && code.reals &&
-                         (code.least < -EXACT_AS_REAL || code.most > EXACT_AS_REAL);
-    if (inexact || (code.nulls && range == UINT64_MAX)) return false;
-    code.largest = range + (code.nulls ? 1 : 0);
+        static_cast<std::uint64_t>(most) - static_cast<std::uint64_t>(least);
+    const bool inexact =
+        integers && reals && (least < -EXACT_AS_REAL || most > EXACT_AS_REAL);
+    if (inexact || (nulls && range == UINT64_MAX)) return false;
+    code.least = least;
+    code.nulls = nulls;
+    code.largest = range + (nulls ? 1 : 0);
     return true;
 }
 
-// The distinct values ranked by the engine's comparison; values it holds
-// equal share their rank.
-void rankValues(ColumnCode& code) {
+// The distinct values ranked by the engine's comparison, values it holds
+// equal sharing their rank: each value's rank, and the largest in `largest`.
+std::vector<std::uint32_t> rankValues(const DistinctValues& values, std::uint64_t& largest) {
     std::vector<SnapshotValue> decoded;
-    for (const std::string& v : code.values.values())
-        decoded.push_back(decodeSnapshotField(reinterpret_cast<const unsigned char*>(v.data())));
+    decoded.reserve(values.size());
+    for (std::uint32_t v = 0; v < values.size(); ++v)
+        decoded.push_back(
+            decodeSnapshotField(reinterpret_cast<const unsigned char*>(values.value(v).data())));
     std::vector<std::uint32_t> byValue(decoded.size());
     for (std::uint32_t i = 0; i < byValue.size(); ++i) byValue[i] = i;
     std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) {
         return compareSnapshotValues(decoded[a], decoded[b]) < 0;
     });
-    code.rankOfValue.assign(decoded.size(), 0);
+    std::vector<std::uint32_t> rankOfValue(decoded.size(), 0);
     std::uint32_t rank = 0;
     for (std::size_t i = 1; i < byValue.size(); ++i) {
         if (compareSnapshotValues(decoded[byValue[i - 1]], decoded[byValue[i]]) != 0) ++rank;
-        code.rankOfValue[byValue[i]] = rank;
+        rankOfValue[byValue[i]] = rank;
     }
-    code.largest = rank;
+    largest = rank;
+    return rankOfValue;
+}
+
+// A ranked column: the parts' values merged into one numbering and ranked,
+// each row given its value's rank.
+void rankColumn(ColumnCode& code, std::vector<PartSurvey>& parts,
+                const std::vector<RowSpan>& spans, std::uint32_t rows) {
+    DistinctValues all;
+    std::vector<std::vector<std::uint32_t>> numberInAll(parts.size());
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const DistinctValues& values = parts[p].values;
+        numberInAll[p].reserve(values.size());
+        for (std::uint32_t v = 0; v < values.size(); ++v)
+            numberInAll[p].push_back(all.numberOf(values.value(v)));
+    }
+    const std::vector<std::uint32_t> rankOfValue = rankValues(all, code.largest);
+    code.rankOfRow.resize(rows);
+    runParts(parts.size(), [&](std::size_t p) {
+        std::vector<std::uint32_t>& numbers = numberInAll[p];
+        for (std::uint32_t& n : numbers) n = rankOfValue[n];
+        const std::vector<std::uint32_t>& valueOfRow = parts[p].valueOfRow;
+        for (std::uint32_t i = 0; i < valueOfRow.size(); ++i)
+            code.rankOfRow[spans[p].begin + i] = numbers[valueOfRow[i]];
+        std::vector<std::uint32_t>().swap(parts[p].valueOfRow);
+    });
 }
 
 std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const unsigned char* f) {
@@ -226,36 +332,63 @@ std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const unsigned c
     std::int64_t v = 0;
     bool real = false;
     if (code.ranked)
-        c = code.rankOfValue[code.valueOfRow[row]];
+        c = code.rankOfRow[row];
     else if (wholeValue(f, v, real))
         c = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(code.least) +
             (code.nulls ? 1 : 0);
     return code.descending ? code.largest - c : c;
 }
 
-// The codes of every key column: surveyed in one pass over the rows, a
-// second for the columns found ranked late or unfit for offsets.
+SnapshotKeyFields keyFieldsFor(std::size_t keys) {
+    return {std::vector<const unsigned char*>(keys), std::vector<std::array<unsigned char, 9>>(keys)};
+}
+
+// The codes of every key column: each part of the rows surveyed in one pass,
+// a second for the columns found ranked late or unfit for offsets.
 std::vector<ColumnCode> codeColumns(std::uint32_t rows, const std::vector<SortKey>& keys,
-                                    const SnapshotKeys& keysOf) {
-    std::vector<ColumnCode> codes(keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) codes[k].descending = keys[k].descending;
-    std::vector<const unsigned char*> found(keys.size());
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        keysOf(r, found.data());
-        for (std::size_t k = 0; k < codes.size(); ++k) survey(codes[k], r, found[k]);
-    }
-    for (ColumnCode& code : codes)
-        if (!code.ranked && !codedByOffset(code)) code.ranked = code.surveyAgain = true;
-    if (std::any_of(codes.begin(), codes.end(), [](const auto& c) { return c.surveyAgain; })) {
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            keysOf(r, found.data());
-            for (std::size_t k = 0; k < codes.size(); ++k)
-                if (codes[k].surveyAgain) addValue(codes[k], found[k]);
+                                    const SnapshotKeys& keysOf, const std::vector<RowSpan>& spans) {
+    const std::size_t columns = keys.size();
+    // surveys[k][p]: column k in part p, each part's kept apart from the
+    // others' while it is surveyed.
+    std::vector<std::vector<PartSurvey>> surveys(columns, std::vector<PartSurvey>(spans.size()));
+    runParts(spans.size(), [&](std::size_t p) {
+        std::vector<PartSurvey> own(columns);
+        SnapshotKeyFields fields = keyFieldsFor(columns);
+        for (std::uint32_t r = spans[p].begin; r < spans[p].end; ++r) {
+            keysOf(r, fields);
+            for (std::size_t k = 0; k < columns; ++k) survey(own[k], spans[p], r, fields.found[k]);
         }
+        for (std::size_t k = 0; k < columns; ++k) surveys[k][p] = std::move(own[k]);
+    });
+    std::vector<ColumnCode> codes(columns);
+    for (std::size_t k = 0; k < columns; ++k) {
+        codes[k].descending = keys[k].descending;
+        codes[k].ranked = !codedByOffset(codes[k], surveys[k]);
     }
-    for (ColumnCode& code : codes) {
-        if (code.ranked) rankValues(code);
-        code.width = bitsFor(code.largest);
+    // The rows of each part before its first value neither whole nor null.
+    const auto takenLate = [&](std::size_t k, std::size_t p) {
+        return codes[k].ranked && surveys[k][p].rankedFrom != spans[p].begin;
+    };
+    runParts(spans.size(), [&](std::size_t p) {
+        std::vector<std::size_t> late;
+        for (std::size_t k = 0; k < columns; ++k)
+            if (takenLate(k, p)) late.push_back(k);
+        if (late.empty()) return;
+        for (std::size_t k : late)
+            if (surveys[k][p].valueOfRow.empty())
+                surveys[k][p].valueOfRow.assign(spans[p].end - spans[p].begin, 0);
+        SnapshotKeyFields fields = keyFieldsFor(columns);
+        for (std::uint32_t r = spans[p].begin; r < spans[p].end; ++r) {
+            keysOf(r, fields);
+            for (std::size_t k : late)
+                if (r < surveys[k][p].rankedFrom)
+                    addValue(surveys[k][p], r - spans[p].begin, fields.found[k]);
+        }
+    });
+    for (std::size_t k = 0; k < columns; ++k) {
+        if (codes[k].ranked) rankColumn(codes[k], surveys[k], spans, rows);
+        std::vector<PartSurvey>().swap(surveys[k]);
+        codes[k].width = bitsFor(codes[k].largest);
     }
     return codes;
 }
@@ -283,16 +416,17 @@ struct RecordLayout {
     int rowWidth = 0;
 };
 
+// Fills records; one for each thread.
 class RecordFiller {
   public:
     RecordFiller(const std::vector<ColumnCode>& codes, const RecordLayout& layout,
                  const SnapshotKeys& keysOf)
-        : codes_(codes), layout_(layout), keysOf_(keysOf), found_(codes.size()) {}
+        : codes_(codes), layout_(layout), keysOf_(keysOf), fields_(keyFieldsFor(codes.size())) {}
     void fill(std::uint64_t* record, std::uint32_t row) {
-        keysOf_(row, found_.data());
+        keysOf_(row, fields_);
         int offset = 0;
         for (std::size_t k = 0; k < codes_.size(); ++k) {
-            putBits(record, offset, codes_[k].width, codeOf(codes_[k], row, found_[k]));
+            putBits(record, offset, codes_[k].width, codeOf(codes_[k], row, fields_.found[k]));
             offset += codes_[k].width;
         }
         putBits(record, layout_.rowOffset, layout_.rowWidth, row);
@@ -302,60 +436,173 @@ class RecordFiller {
     const std::vector<ColumnCode>& codes_;
     const RecordLayout& layout_;
     const SnapshotKeys& keysOf_;
-    std::vector<const unsigned char*> found_;
+    SnapshotKeyFields fields_;
 };
 
-// The records sorted as numbers: spread into buckets by their leading bits
-// first, then each bucket sorted, so that a sort compares only records that
-// agree there. No two records are equal (the row's number ends each one), so
-// the order is the one any sort gives.
+// Sorting records of N words as numbers, most significant digit first: the
+// records are spread into buckets by their next few bits, as many as keep a
+// bucket to a few records, then each bucket the same way by the bits after
+// those, until a bucket is small enough for a plain sort. No two records are
+// equal (the row's number ends each one), so the order is the one any sort
+// gives, however the work is cut.
 template <std::size_t N>
-std::vector<std::array<std::uint64_t, N>> bucketSorted(
-    const std::vector<std::array<std::uint64_t, N>>& records) {
-    constexpr int LEADING_BITS = 16;
-    const auto bucketOf = [](const std::array<std::uint64_t, N>& record) {
-        return static_cast<std::size_t>(record[0] >> (64 - LEADING_BITS));
-    };
-    std::vector<std::uint32_t> starts((std::size_t{1} << LEADING_BITS) + 1, 0);
-    for (const auto& record : records) ++starts[bucketOf(record) + 1];
-    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<std::array<std::uint64_t, N>> sorted(records.size());
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const auto& record : records) sorted[next[bucketOf(record)]++] = record;
-    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
-        if (starts[b + 1] - starts[b] > 1)
-            std::sort(sorted.begin() + starts[b], sorted.begin() + starts[b + 1]);
-    return sorted;
-}
+class RadixSort {
+  public:
+    using Record = std::array<std::uint64_t, N>;
+    static constexpr int BITS = static_cast<int>(64 * N);
+    static constexpr std::size_t SMALL = 48;
+
+    // The `width` bits at `offset` from the record's most significant end.
+    static std::size_t digit(const Record& r, int offset, int width) {
+        const int word = offset / 64, bit = offset % 64;
+        std::uint64_t high = r[static_cast<std::size_t>(word)] << bit;
+        if (bit != 0 && bit + width > 64 && static_cast<std::size_t>(word) + 1 < N)
+            high |= r[static_cast<std::size_t>(word) + 1] >> (64 - bit);
+        return static_cast<std::size_t>(high >> (64 - width));
+    }
+    // Bits for a digit that spreads n records over buckets of about eight.
+    static int digitWidth(std::size_t n, int offset) {
+        return std::min(std::clamp(bitsFor(n / 8), 1, 16), BITS - offset);
+    }
+
+    // The records of `a`, whose bits before `offset` are all alike, sorted in
+    // place; `scratch` is room for as many.
+    static void sortInPlace(Record* a, Record* scratch, std::size_t n, int offset) {
+        if (n <= SMALL || offset >= BITS) {
+            std::sort(a, a + n);
+            return;
+        }
+        spread(a, scratch, n, offset, [](Record* bucket, Record* room, std::size_t size, int next) {
+            sortInto(bucket, room, size, next);
+        }, [](Record* from, Record* to, std::size_t size, int next) {
+            sortInPlace(from, to, size, next);
+        });
+    }
+
+    // The same, the sorted records left in `to`; `from` is left as scratch.
+    static void sortInto(Record* from, Record* to, std::size_t n, int offset) {
+        if (n <= SMALL || offset >= BITS) {
+            std::copy(from, from + n, to);
+            std::sort(to, to + n);
+            return;
+        }
+        spread(from, to, n, offset, [](Record* bucket, Record* room, std::size_t size, int next) {
+            sortInPlace(bucket, room, size, next);
+        }, [](Record* source, Record* target, std::size_t size, int next) {
+            sortInto(source, target, size, next);
+        });
+    }
+
+    // Counts of the first digit: one for each of 2^width buckets.
+    static std::vector<std::uint32_t> count(const Record* a, std::size_t n, int offset, int width) {
+        std::vector<std::uint32_t> counts(std::size_t{1} << width, 0);
+        for (std::size_t i = 0; i < n; ++i) ++counts[digit(a[i], offset, width)];
+        return counts;
+    }
+
+  private:
+    // Spreads `from` by its digit at `offset` into `to` and sorts each bucket
+    // there with `eachBucket(bucket in to, room in from, size, next offset)`;
+    // when every record has the same digit, nothing moves and
+    // `alike(from, to, n, next offset)` goes on at the next digit.
+    template <typename EachBucket, typename Alike>
+    static void spread(Record* from, Record* to, std::size_t n, int offset,
+                       EachBucket eachBucket, Alike alike) {
+        const int width = digitWidth(n, offset);
+        std::vector<std::uint32_t> next = count(from, n, offset, width);
+        if (std::find(next.begin(), next.end(), n) != next.end()) {
+            alike(from, to, n, offset + width);
+            return;
+        }
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : next) {
+            const std::uint32_t size = c;
+            c = at;
+            at += size;
+        }
+        std::vector<std::uint32_t> starts = next;
+        for (std::size_t i = 0; i < n; ++i) to[next[digit(from[i], offset, width)]++] = from[i];
+        for (std::size_t b = 0; b < starts.size(); ++b)
+            if (next[b] != starts[b])
+                eachBucket(to + starts[b], from + starts[b], next[b] - starts[b], offset + width);
+    }
+};
 
 // Records of N words, sorted as numbers: the permutation, or nothing when
-// the rows are in order already.
+// the rows are in order already. The parts fill the records of their rows
+// and count their first digits; the records are spread by those into
+// buckets, and the buckets shared among the parts, each sorting its own.
 template <std::size_t N>
-std::vector<std::uint32_t> sortRecords(RecordFiller& filler, const RecordLayout& layout,
-                                       std::uint32_t rows) {
-    using Record = std::array<std::uint64_t, N>;
+std::vector<std::uint32_t> sortRecords(const std::vector<ColumnCode>& codes,
+                                       const RecordLayout& layout, const SnapshotKeys& keysOf,
+                                       std::uint32_t rows, const std::vector<RowSpan>& spans) {
+    using Sort = RadixSort<N>;
+    using Record = typename Sort::Record;
     std::vector<Record> records(rows, Record{});
-    for (std::uint32_t r = 0; r < rows; ++r) filler.fill(records[r].data(), r);
-    std::vector<std::uint32_t> order;
-    if (std::is_sorted(records.begin(), records.end())) return order;
-    // Few rows are sorted as they are: the buckets would cost more than they save.
-    constexpr std::uint32_t FEW_ROWS = 4096;
-    if (rows < FEW_ROWS)
-        std::sort(records.begin(), records.end());
-    else
-        records = bucketSorted(records);
-    order.resize(rows);
+    const int width = Sort::digitWidth(rows, 0);
+    std::vector<std::vector<std::uint32_t>> counts(spans.size());
+    std::vector<char> inOrder(spans.size(), 0);
+    runParts(spans.size(), [&](std::size_t p) {
+        RecordFiller filler(codes, layout, keysOf);
+        const RowSpan span = spans[p];
+        for (std::uint32_t r = span.begin; r < span.end; ++r) filler.fill(records[r].data(), r);
+        inOrder[p] = std::is_sorted(records.begin() + span.begin, records.begin() + span.end);
+        counts[p] = Sort::count(records.data() + span.begin, span.end - span.begin, 0, width);
+    });
+    bool sorted = std::all_of(inOrder.begin(), inOrder.end(), [](char c) { return c != 0; });
+    for (std::size_t p = 1; sorted && p < spans.size(); ++p)
+        sorted = records[spans[p].begin - 1] < records[spans[p].begin];
+    if (sorted) return {};
+
+    // Where each part's records of each bucket go: the buckets in order, in
+    // each the parts in order.
+    const std::size_t buckets = counts[0].size();
+    std::vector<std::uint32_t> bucketStart(buckets + 1, 0);
+    std::vector<std::vector<std::uint32_t>> next(spans.size(), std::vector<std::uint32_t>(buckets));
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        bucketStart[b] = at;
+        for (std::size_t p = 0; p < spans.size(); ++p) {
+            next[p][b] = at;
+            at += counts[p][b];
+        }
+    }
+    bucketStart[buckets] = at;
+    std::vector<Record> spread(rows);
+    runParts(spans.size(), [&](std::size_t p) {
+        std::vector<std::uint32_t>& to = next[p];
+        for (std::uint32_t r = spans[p].begin; r < spans[p].end; ++r)
+            spread[to[Sort::digit(records[r], 0, width)]++] = records[r];
+    });
+    // The buckets cut into runs of nearly equal rows, one for each part.
+    std::vector<std::size_t> firstBucket(spans.size() + 1, buckets);
+    firstBucket[0] = 0;
+    for (std::size_t b = 0, p = 1; b < buckets && p < spans.size(); ++b)
+        while (p < spans.size() && bucketStart[b] >= spans[p].begin) firstBucket[p++] = b;
+    runParts(spans.size(), [&](std::size_t p) {
+        for (std::size_t b = firstBucket[p]; b < firstBucket[p + 1]; ++b) {
+            const std::size_t size = bucketStart[b + 1] - bucketStart[b];
+            if (size > 1)
+                Sort::sortInPlace(spread.data() + bucketStart[b], records.data() + bucketStart[b],
+                                  size, width);
+        }
+    });
+    std::vector<std::uint32_t> order(rows);
     const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowWidth) - 1;
-    for (std::uint32_t i = 0; i < rows; ++i)
-        order[i] = static_cast<std::uint32_t>(records[i][N - 1] & rowMask);
+    runParts(spans.size(), [&](std::size_t p) {
+        for (std::uint32_t i = spans[p].begin; i < spans[p].end; ++i)
+            order[i] = static_cast<std::uint32_t>(spread[i][N - 1] & rowMask);
+    });
     return order;
 }
 
 // Records too wide for a fixed size: their row numbers sorted on them.
-std::vector<std::uint32_t> sortWideRecords(RecordFiller& filler, const RecordLayout& layout,
+std::vector<std::uint32_t> sortWideRecords(const std::vector<ColumnCode>& codes,
+                                           const RecordLayout& layout, const SnapshotKeys& keysOf,
                                            std::uint32_t rows) {
     const std::size_t n = layout.words;
     std::vector<std::uint64_t> words(n * rows, 0);
+    RecordFiller filler(codes, layout, keysOf);
     for (std::uint32_t r = 0; r < rows; ++r) filler.fill(&words[r * n], r);
     std::vector<std::uint32_t> order(rows);
     for (std::uint32_t i = 0; i < rows; ++i) order[i] = i;
@@ -371,10 +618,18 @@ std::vector<std::uint32_t> sortWideRecords(RecordFiller& filler, const RecordLay
 
 }  // namespace
 
+unsigned snapshotSortThreads() {
+    // Not known: one, which any machine can carry.
+    constexpr unsigned MOST = 8;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1U, MOST);
+}
+
 std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<SortKey>& keys,
-                                          const SnapshotKeys& keysOf) {
+                                          const SnapshotKeys& keysOf, unsigned threads) {
     if (rows < 2 || keys.empty()) return {};
-    const std::vector<ColumnCode> codes = codeColumns(rows, keys, keysOf);
+    const std::vector<RowSpan> spans = splitRows(rows, threads);
+    const std::vector<ColumnCode> codes = codeColumns(rows, keys, keysOf, spans);
     int bits = 0;
     for (const ColumnCode& code : codes) bits += code.width;
     // The row number last: ties keep the snapshot's order.
@@ -382,18 +637,17 @@ std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<
     layout.rowWidth = std::max(1, bitsFor(rows - 1));
     layout.words = static_cast<std::size_t>((bits + layout.rowWidth + 63) / 64);
     layout.rowOffset = static_cast<int>(layout.words * 64) - layout.rowWidth;
-    RecordFiller filler(codes, layout, keysOf);
     switch (layout.words) {
         case 1:
-            return sortRecords<1>(filler, layout, rows);
+            return sortRecords<1>(codes, layout, keysOf, rows, spans);
         case 2:
-            return sortRecords<2>(filler, layout, rows);
+            return sortRecords<2>(codes, layout, keysOf, rows, spans);
         case 3:
-            return sortRecords<3>(filler, layout, rows);
+            return sortRecords<3>(codes, layout, keysOf, rows, spans);
         case 4:
-            return sortRecords<4>(filler, layout, rows);
+            return sortRecords<4>(codes, layout, keysOf, rows, spans);
         default:
-            return sortWideRecords(filler, layout, rows);
+            return sortWideRecords(codes, layout, keysOf, rows);
     }
 }
 

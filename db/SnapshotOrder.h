@@ -11,6 +11,7 @@
 // engine's comparison (kinds: null, number, text, blob; texts ignoring ASCII
 // case, then by their bytes). Descending keys count down from the largest.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -20,14 +21,26 @@
 
 namespace sarvello {
 
-// The key fields of row r, encoded as in MirrorField.h: found[k] points at
-// the field of key k until the next call.
-using SnapshotKeys = std::function<void(std::uint32_t row, const unsigned char** found)>;
+// Where the key fields of one row are found, encoded as in MirrorField.h:
+// found[k] points at the field of key k until the next call with these
+// fields; a value no table holds (a row id) is encoded into made[k].
+struct SnapshotKeyFields {
+    std::vector<const unsigned char*> found;
+    std::vector<std::array<unsigned char, 9>> made;
+};
+// Finds the key fields of row r. Called from several threads at once, each
+// with fields of its own.
+using SnapshotKeys = std::function<void(std::uint32_t row, SnapshotKeyFields& fields)>;
 
 // The rows 0..rows-1 in the order of a stable sort on the keys: the row
 // numbers in their new order, or nothing when the rows are in order already.
+// The work is shared among up to `threads` threads (1: all of it on the
+// caller's); the order is the same whatever their number.
 std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<SortKey>& keys,
-                                          const SnapshotKeys& keysOf);
+                                          const SnapshotKeys& keysOf, unsigned threads = 1);
+
+// The threads a snapshot's sort may use: one for each core, up to a few.
+unsigned snapshotSortThreads();
 
 // An encoded field decoded for comparing.
 struct SnapshotValue {

@@ -22,7 +22,8 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
       reading_(select),
       rowIds_(std::move(sql.rowIds)),
       keys_(std::move(sql.keys)),
-      tables_(std::move(tables)) {
+      tables_(std::move(tables)),
+      sortThreads_(snapshotSortThreads()) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
         const char* declared = sqlite3_column_decltype(select_, i);
@@ -34,6 +35,7 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
     for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i);
     everyField_ = planFor(every);
     found_.assign(sources_.size(), nullptr);
+    made_.assign(sources_.size(), {});
     slots_.assign(sources_.size(), Field{VariantType::Null, 0, 0, {}});
 }
 
@@ -255,12 +257,15 @@ void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     std::vector<int> columns;
     for (const SortKey& key : keys) columns.push_back(key.column);
-    FieldPlan plan = planFor(columns);
-    const std::vector<std::uint32_t> order =
-        sortedRowOrder(static_cast<std::uint32_t>(rowCount()), keys,
-                       [&](std::uint32_t row, const unsigned char** found) {
-                           findFields(rowAt(row), plan, found);
-                       });
+    const FieldPlan plan = planFor(columns);
+    const std::vector<std::uint32_t> order = sortedRowOrder(
+        static_cast<std::uint32_t>(rowCount()), keys,
+        [&](std::uint32_t row, SnapshotKeyFields& fields) {
+            // The engine's joins lead the rows all over the tables too.
+            fetchAhead(row, plan);
+            findFields(rowAt(row), plan, fields.found.data(), fields.made.data());
+        },
+        sortThreads_);
     if (order.empty()) return;
     // The rows themselves put in order: no index to keep beside them.
     if (fixedSize_) {
@@ -333,7 +338,6 @@ SqlStatement::FieldPlan SqlStatement::planFor(const std::vector<int>& columns) c
                 {source.column, static_cast<int>(place)});
     }
     for (auto& walk : plan.walks) std::sort(walk.begin(), walk.end());
-    plan.rowIdFields.assign(columns.size(), {});
     return plan;
 }
 
@@ -343,8 +347,8 @@ std::uint32_t SqlStatement::rowNumber(const unsigned char* row, std::size_t refe
     return number;
 }
 
-void SqlStatement::findFields(const unsigned char* row, FieldPlan& plan,
-                              const unsigned char** found) const {
+void SqlStatement::findFields(const unsigned char* row, const FieldPlan& plan,
+                              const unsigned char** found, MadeField* made) const {
     // One walk along each row the result row joined, taking its columns in order.
     for (std::size_t walk = 0; walk < plan.walks.size(); ++walk) {
         if (plan.walks[walk].empty()) continue;
@@ -359,7 +363,7 @@ void SqlStatement::findFields(const unsigned char* row, FieldPlan& plan,
     }
     // A row id is the row's number counted from 1, encoded to be read as a field.
     for (const auto& [reference, place] : plan.rowIds) {
-        auto& field = plan.rowIdFields[static_cast<std::size_t>(place)];
+        MadeField& field = made[place];
         const std::int64_t id =
             std::int64_t{rowNumber(row, static_cast<std::size_t>(reference))} + 1;
         field[0] = MIRROR_INT64;
@@ -368,16 +372,20 @@ void SqlStatement::findFields(const unsigned char* row, FieldPlan& plan,
     }
 }
 
-void SqlStatement::decodeRow() {
+void SqlStatement::fetchAhead(std::size_t i, const FieldPlan& plan) const {
     // Where a row lies is fetched first, the row itself once that has come.
     for (std::size_t k = 0; k < references_.size(); ++k) {
+        if (plan.walks[k + 1].empty()) continue;
         const JetMirror& mirror = *references_[k].mirror;
-        if (position_ + 2 * FETCH_AHEAD < rowCount())
-            mirror.fetchPlace(rowNumber(rowAt(position_ + 2 * FETCH_AHEAD), k));
-        if (position_ + FETCH_AHEAD < rowCount())
-            mirror.fetchRow(rowNumber(rowAt(position_ + FETCH_AHEAD), k));
+        if (i + 2 * FETCH_AHEAD < rowCount())
+            mirror.fetchPlace(rowNumber(rowAt(i + 2 * FETCH_AHEAD), k));
+        if (i + FETCH_AHEAD < rowCount()) mirror.fetchRow(rowNumber(rowAt(i + FETCH_AHEAD), k));
     }
-    findFields(rowAt(position_), everyField_, found_.data());
+}
+
+void SqlStatement::decodeRow() {
+    fetchAhead(position_, everyField_);
+    findFields(rowAt(position_), everyField_, found_.data(), made_.data());
     for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = decodedField(found_[i], declared_[i]);
     slotsAt_ = position_;
 }

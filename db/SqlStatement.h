@@ -40,6 +40,9 @@ class SqlStatement {
     // The number of rows of the snapshot. Throws EngineError when reading
     // them failed after the first.
     std::int64_t countRows() const;
+    // The threads the snapshot's sort may use (before open): as many as the
+    // machine has cores, up to a few, unless a test sets them.
+    void setSortThreads(unsigned threads) { sortThreads_ = threads; }
 
     // A field of the current row: its kind and, as the kind has it, its value.
     struct Field {
@@ -89,16 +92,21 @@ class SqlStatement {
     // Which fields of a stored row to find, and the place each goes to: the
     // walks along its copied fields (walk 0) and along the row of each
     // reference (walk k + 1), each (column, place) in column order; and the
-    // row ids, (reference, place), each encoded in a field of its own.
+    // row ids, (reference, place).
     struct FieldPlan {
         std::vector<std::vector<std::pair<std::size_t, int>>> walks;
         std::vector<std::pair<int, int>> rowIds;
-        std::vector<std::array<unsigned char, 9>> rowIdFields;
     };
     FieldPlan planFor(const std::vector<int>& columns) const;
     // The planned fields of a stored row, encoded as in MirrorField.h: found[place]
-    // points at each, until the next call with the plan.
-    void findFields(const unsigned char* row, FieldPlan& plan, const unsigned char** found) const;
+    // points at each, a row id encoded into made[place], until the next call
+    // with the same found and made. Safe from several threads at once.
+    using MadeField = std::array<unsigned char, 9>;
+    void findFields(const unsigned char* row, const FieldPlan& plan, const unsigned char** found,
+                    MadeField* made) const;
+    // Asks the cache for the rows of the tables that the stored rows a few
+    // after row i joined, whose fields the plan reads.
+    void fetchAhead(std::size_t i, const FieldPlan& plan) const;
     // The number of the row of that reference a stored row joined.
     static std::uint32_t rowNumber(const unsigned char* row, std::size_t reference);
     // Every field of the current row into slots_.
@@ -116,6 +124,7 @@ class SqlStatement {
     std::vector<int> copiedRead_;  // per copied field, its column in reading_
     std::string readFailure_;
     bool rowIdsInOrder_ = false;  // the snapshot came in nested-loop order
+    unsigned sortThreads_;
 
     // The snapshot: each row the row number of each reference (four bytes
     // each), then its copied fields one after the other; rows are stored in
@@ -128,6 +137,7 @@ class SqlStatement {
     std::size_t position_ = 0;
     FieldPlan everyField_;                  // every result column, each at its own place
     std::vector<const unsigned char*> found_;
+    std::vector<MadeField> made_;
     std::vector<Field> slots_;        // the current row's fields
     std::size_t slotsAt_ = SIZE_MAX;  // the row they hold
 };

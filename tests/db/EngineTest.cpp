@@ -40,10 +40,12 @@ class EngineTest : public ::testing::Test {
         ASSERT_TRUE(file.open(path, error)) << error;
         engine = std::make_unique<SqlEngine>(file);
     }
-    // The rows of a statement, each field as text ("NULL" for a null).
-    std::vector<std::string> rows(const std::string& sql) {
+    // The rows of a statement, each field as text ("NULL" for a null);
+    // sorted on that many threads, when given.
+    std::vector<std::string> rows(const std::string& sql, unsigned sortThreads = 0) {
         std::vector<std::string> out;
         auto statement = engine->define(sql);
+        if (sortThreads != 0) statement->setSortThreads(sortThreads);
         for (bool more = statement->open(); more; more = statement->next()) {
             std::string row;
             for (int i = 0; i < columnsOf(sql); ++i) {
@@ -237,10 +239,11 @@ TEST_F(EngineTest, SortedRowsKeepEachColumnsValueWhereverItIsKept) {
 // The snapshot's own sort against the engine's: the same keys written "+k"
 // are expressions, which the engine sorts itself, its ties broken by the
 // row ids as the snapshot's are. Values of every kind, with many ties,
-// nulls, letter cases, the extremes of LONG, whole and fractional reals.
+// nulls, letter cases, the extremes of LONG, whole and fractional reals;
+// sorted on one thread and on several, each with a share of the rows.
 TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
-    // A few rows, and enough for the sort that buckets the rows first.
-    for (const int count : {400, 5000}) {
+    // A few rows, enough for buckets within buckets, and enough for several threads.
+    for (const int count : {400, 5000, 20000}) {
         SCOPED_TRACE(count);
         const json longs = {0, 1, -1, 7, 2147483647, -2147483647 - 1, nullptr};
         const json reals = {0.0, -0.0, 0.5, -2.25, 3.0, 1e12, -1e-300, nullptr};
@@ -260,8 +263,9 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
                            column("w", "DATETIME"), column("i", "LONG")},
                           rowsOfR)},
               {"S", table({column("t", "TEXT", 10), column("l", "LONG")}, rowsOfS)}});
-        for (const std::string order :
-             {"l", "d", "t", "w", "l DESC", "t DESC, d", "w, t, l DESC", "d DESC, w DESC, t, l"}) {
+        // The last two need records of two words.
+        for (const std::string order : {"l", "d", "t", "w", "l DESC", "t DESC, d", "w, t, l DESC",
+                                        "d DESC, w DESC, t, l", "l, d, t, w, i", "l DESC, i"}) {
             std::string engineOrder;
             for (std::size_t at = 0; at <= order.size();) {
                 const std::size_t comma = std::min(order.find(", ", at), order.size());
@@ -269,13 +273,20 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
                 at = comma + 2;
             }
             const std::string select = "SELECT l, d, t, w, i FROM R ORDER BY ";
-            EXPECT_EQ(rows(select + order), rows(select + engineOrder)) << order;
+            const std::vector<std::string> expected = rows(select + engineOrder);
+            for (const unsigned threads : {1U, 4U})
+                EXPECT_EQ(rows(select + order, threads), expected) << order << ", " << threads;
         }
         // Columns of a table named twice are kept in the snapshot, not read back.
-        EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
-                       "ORDER BY b.t DESC, a.l, R.d"),
-                  rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
-                       "ORDER BY +b.t DESC, +a.l, +R.d"));
+        const std::vector<std::string> expected =
+            rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
+                 "ORDER BY +b.t DESC, +a.l, +R.d");
+        for (const unsigned threads : {1U, 4U})
+            EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b "
+                           "WHERE R.t = a.t AND b.l = R.l ORDER BY b.t DESC, a.l, R.d",
+                           threads),
+                      expected)
+                << threads;
     }
 }
 
