@@ -183,8 +183,9 @@ class QueryRun {
     // Each field with its kind checked, in column order: the first of the
     // wrong kind ends the query.
     Ended readFields() {
+        const std::span<const SqlStatement::Field> fields = statement_->fields();
         for (std::size_t i = 0; i < query_.fields.size(); ++i) {
-            const SqlStatement::Field& field = statement_->field(static_cast<int>(i));
+            const SqlStatement::Field& field = fields[i];
             switch (query_.fields[i].kind) {
                 case FieldKind::Long:
                     if (field.type != VariantType::I4) return failField(i, "Non è un LONG");

@@ -176,8 +176,8 @@ class DistinctValues {
         slots_.swap(slots);
     }
 
-    std::string bytes_;                    // each distinct value's encoded bytes, once
-    std::vector<std::size_t> ends_{0};     // where each ends in bytes_, after a first 0
+    std::string bytes_;                 // each distinct value's encoded bytes, once
+    std::vector<std::size_t> ends_{0};  // where each ends in bytes_, after a first 0
     std::vector<Slot> slots_;
 };
 
@@ -271,8 +271,7 @@ bool codedByOffset(ColumnCode& code, const std::vector<PartSurvey>& parts) {
     if (!integers && !reals) least = most = 0;
     const std::uint64_t range =
         static_cast<std::uint64_t>(most) - static_cast<std::uint64_t>(least);
-    const bool inexact =
-        integers && reals && (least < -EXACT_AS_REAL || most > EXACT_AS_REAL);
+    const bool inexact = integers && reals && (least < -EXACT_AS_REAL || most > EXACT_AS_REAL);
     if (inexact || (nulls && range == UINT64_MAX)) return false;
     code.least = least;
     code.nulls = nulls;
@@ -305,8 +304,8 @@ std::vector<std::uint32_t> rankValues(const DistinctValues& values, std::uint64_
 
 // A ranked column: the parts' values merged into one numbering and ranked,
 // each row given its value's rank.
-void rankColumn(ColumnCode& code, std::vector<PartSurvey>& parts,
-                const std::vector<RowSpan>& spans, std::uint32_t rows) {
+void rankColumn(ColumnCode& code, std::vector<PartSurvey>& parts, const std::vector<RowSpan>& spans,
+                std::uint32_t rows) {
     DistinctValues all;
     std::vector<std::vector<std::uint32_t>> numberInAll(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
@@ -340,7 +339,8 @@ std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const unsigned c
 }
 
 SnapshotKeyFields keyFieldsFor(std::size_t keys) {
-    return {std::vector<const unsigned char*>(keys), std::vector<std::array<unsigned char, 9>>(keys)};
+    return {std::vector<const unsigned char*>(keys),
+            std::vector<std::array<unsigned char, 9>>(keys)};
 }
 
 // The codes of every key column: each part of the rows surveyed in one pass,
@@ -472,11 +472,14 @@ class RadixSort {
             std::sort(a, a + n);
             return;
         }
-        spread(a, scratch, n, offset, [](Record* bucket, Record* room, std::size_t size, int next) {
-            sortInto(bucket, room, size, next);
-        }, [](Record* from, Record* to, std::size_t size, int next) {
-            sortInPlace(from, to, size, next);
-        });
+        spread(
+            a, scratch, n, offset,
+            [](Record* bucket, Record* room, std::size_t size, int next) {
+                sortInto(bucket, room, size, next);
+            },
+            [](Record* from, Record* to, std::size_t size, int next) {
+                sortInPlace(from, to, size, next);
+            });
     }
 
     // The same, the sorted records left in `to`; `from` is left as scratch.
@@ -486,11 +489,14 @@ class RadixSort {
             std::sort(to, to + n);
             return;
         }
-        spread(from, to, n, offset, [](Record* bucket, Record* room, std::size_t size, int next) {
-            sortInPlace(bucket, room, size, next);
-        }, [](Record* source, Record* target, std::size_t size, int next) {
-            sortInto(source, target, size, next);
-        });
+        spread(
+            from, to, n, offset,
+            [](Record* bucket, Record* room, std::size_t size, int next) {
+                sortInPlace(bucket, room, size, next);
+            },
+            [](Record* source, Record* target, std::size_t size, int next) {
+                sortInto(source, target, size, next);
+            });
     }
 
     // Counts of the first digit: one for each of 2^width buckets.
@@ -506,8 +512,8 @@ class RadixSort {
     // when every record has the same digit, nothing moves and
     // `alike(from, to, n, next offset)` goes on at the next digit.
     template <typename EachBucket, typename Alike>
-    static void spread(Record* from, Record* to, std::size_t n, int offset,
-                       EachBucket eachBucket, Alike alike) {
+    static void spread(Record* from, Record* to, std::size_t n, int offset, EachBucket eachBucket,
+                       Alike alike) {
         const int width = digitWidth(n, offset);
         std::vector<std::uint32_t> next = count(from, n, offset, width);
         if (std::find(next.begin(), next.end(), n) != next.end()) {

@@ -14,6 +14,13 @@
 #include "db/SqlEngine.h"
 
 namespace sarvello {
+namespace {
+
+// Rows read this far ahead are fetched into the cache beforehand: sorted,
+// a snapshot's rows lead to rows of its tables all over their copies.
+constexpr std::size_t FETCH_AHEAD = 12;
+
+}  // namespace
 
 SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sql,
                            std::vector<std::string> tables)
@@ -254,6 +261,20 @@ void SqlStatement::storeRow(const std::vector<unsigned char>& row) {
     rowStart_.push_back(stored);
 }
 
+// Inlined where it is used: a call that does nothing but ask the cache
+// counts as one without effects, which the compiler drops.
+[[gnu::always_inline]] inline void SqlStatement::fetchAhead(std::size_t i,
+                                                            const FieldPlan& plan) const {
+    // Where a row lies is fetched first, the row itself once that has come.
+    for (std::size_t k = 0; k < references_.size(); ++k) {
+        if (plan.walks[k + 1].empty()) continue;
+        const JetMirror& mirror = *references_[k].mirror;
+        if (i + 2 * FETCH_AHEAD < rowCount())
+            mirror.fetchPlace(rowNumber(rowAt(i + 2 * FETCH_AHEAD), k));
+        if (i + FETCH_AHEAD < rowCount()) mirror.fetchRow(rowNumber(rowAt(i + FETCH_AHEAD), k));
+    }
+}
+
 void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     std::vector<int> columns;
     for (const SortKey& key : keys) columns.push_back(key.column);
@@ -314,15 +335,25 @@ std::int64_t wholePart(double v) {
 }
 
 SqlStatement::Field decodedField(const unsigned char* f, VariantType declared) {
-    const SnapshotValue v = decodeSnapshotField(f);
-    return {typeOf(f, declared), v.isReal ? wholePart(v.real) : v.integer,
-            v.isReal ? v.real : static_cast<double>(v.integer),
-            v.rank >= 2 ? v.bytes : std::string_view("", 0)};
+    SqlStatement::Field out{typeOf(f, declared), 0, 0, std::string_view("", 0)};
+    switch (mirror_field::kind(f)) {
+        case MirrorKind::Null:
+            break;
+        case MirrorKind::Integer:
+            out.integer = mirror_field::integer(f);
+            out.real = static_cast<double>(out.integer);
+            break;
+        case MirrorKind::Real:
+            out.real = mirror_field::real(f);
+            out.integer = wholePart(out.real);
+            break;
+        case MirrorKind::Text:
+        case MirrorKind::Blob:
+            out.bytes = mirror_field::bytes(f);
+            break;
+    }
+    return out;
 }
-
-// Rows read this far ahead are fetched into the cache beforehand: sorted,
-// a snapshot's rows lead to rows of its tables all over their copies.
-constexpr std::size_t FETCH_AHEAD = 12;
 
 }  // namespace
 
@@ -372,17 +403,6 @@ void SqlStatement::findFields(const unsigned char* row, const FieldPlan& plan,
     }
 }
 
-void SqlStatement::fetchAhead(std::size_t i, const FieldPlan& plan) const {
-    // Where a row lies is fetched first, the row itself once that has come.
-    for (std::size_t k = 0; k < references_.size(); ++k) {
-        if (plan.walks[k + 1].empty()) continue;
-        const JetMirror& mirror = *references_[k].mirror;
-        if (i + 2 * FETCH_AHEAD < rowCount())
-            mirror.fetchPlace(rowNumber(rowAt(i + 2 * FETCH_AHEAD), k));
-        if (i + FETCH_AHEAD < rowCount()) mirror.fetchRow(rowNumber(rowAt(i + FETCH_AHEAD), k));
-    }
-}
-
 void SqlStatement::decodeRow() {
     fetchAhead(position_, everyField_);
     findFields(rowAt(position_), everyField_, found_.data(), made_.data());
@@ -391,8 +411,12 @@ void SqlStatement::decodeRow() {
 }
 
 const SqlStatement::Field& SqlStatement::field(int field) {
+    return fields()[static_cast<std::size_t>(field)];
+}
+
+std::span<const SqlStatement::Field> SqlStatement::fields() {
     if (slotsAt_ != position_) decodeRow();
-    return slots_[static_cast<std::size_t>(field)];
+    return slots_;
 }
 
 VariantType SqlStatement::type(int field) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,8 @@ class SqlStatement {
     };
     // Decoded once per row: the reference stays valid until the next row.
     const Field& field(int field);
+    // Every field of the current row, in column order; valid until the next row.
+    std::span<const Field> fields();
     // The same, one part at a time.
     VariantType type(int field);
     std::int64_t integer(int field);

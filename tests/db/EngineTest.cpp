@@ -278,9 +278,9 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
                 EXPECT_EQ(rows(select + order, threads), expected) << order << ", " << threads;
         }
         // Columns of a table named twice are kept in the snapshot, not read back.
-        const std::vector<std::string> expected =
-            rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
-                 "ORDER BY +b.t DESC, +a.l, +R.d");
+        const std::vector<std::string> expected = rows(
+            "SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
+            "ORDER BY +b.t DESC, +a.l, +R.d");
         for (const unsigned threads : {1U, 4U})
             EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b "
                            "WHERE R.t = a.t AND b.l = R.l ORDER BY b.t DESC, a.l, R.d",
