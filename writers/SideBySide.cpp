@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/WorkerThread.h"
 #include "writers/OutputFolder.h"
 
 namespace sarvello {
@@ -239,7 +240,8 @@ class Workers {
             lanes_.push_back(std::make_unique<FileLane>(run_, i));
         threads_.reserve(threads);
         try {
-            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+            for (unsigned t = 0; t < threads; ++t)
+                threads_.push_back(std::make_unique<WorkerThread>([this] { work(); }));
         } catch (const std::system_error&) {
             // A thread the system does not give: those it did write its share.
         } catch (const std::bad_alloc&) {
@@ -257,8 +259,7 @@ class Workers {
         run_.calledOff.store(true);
         { const std::lock_guard held(run_.lock); }
         run_.turns.notify_all();
-        for (std::thread& thread : threads_)
-            if (thread.joinable()) thread.join();
+        for (const std::unique_ptr<WorkerThread>& thread : threads_) thread->join();
     }
 
   private:
@@ -285,7 +286,7 @@ class Workers {
     const WriterContext& context_;
     SideBySideRun run_;
     std::vector<std::unique_ptr<FileLane>> lanes_;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<WorkerThread>> threads_;
 };
 
 }  // namespace

@@ -3,6 +3,11 @@
 // failed write is remembered with its errno, including the one of the last
 // flush, of the flush to the disk and of close itself, so that a full disk is
 // never taken for success.
+//
+// A full buffer is written on a thread of the file's own while the next one
+// is filled, so that formatting and the system's writing overlap; its
+// failure is seen at the next full buffer, or at close. Where the thread
+// cannot start, the buffers are written in turn.
 
 #include <cerrno>
 #include <cstddef>
@@ -18,7 +23,7 @@ class TextFile {
   public:
     static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 20;
 
-    TextFile() = default;
+    TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();  // closes a file still open, ignoring errors
@@ -51,17 +56,24 @@ class TextFile {
     bool close();
 
   private:
+    class Writer;
+
     char* roomAfterFlush(std::size_t size);
     void flush();
+    // Waits for the buffer being written meanwhile, taking up its failure.
+    void drain();
     void writeAll(const char* data, std::size_t size);
     void fail(int error);
 
     os::Handle file_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> buffer_;  // being filled
+    std::unique_ptr<char[]> spare_;   // being written meanwhile, or free
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;  // bytes handed to the system
     bool failed_ = false;
     int error_ = 0;
+    std::unique_ptr<Writer> writer_;  // started at the first full buffer
+    bool writerRefused_ = false;      // the system gave no thread: written in turn
 };
 
 }  // namespace sarvello
