@@ -46,6 +46,16 @@ std::string fill(TextFile& file, std::size_t bytes, std::size_t appendEvery,
     return expected;
 }
 
+// A file created in a folder of its own.
+struct NewFile {
+    TempFolder folder;
+    os::Handle dir;
+    TextFile file;
+
+    bool created() { return os::openFolder(folder.path(), dir) == 0 && file.create(dir, "out.txt"); }
+    std::filesystem::path path() const { return folder.path() / "out.txt"; }
+};
+
 TEST(TextFile, WritesEveryByteInOrderAcrossBuffers) {
     const struct {
         const char* name;
@@ -60,14 +70,12 @@ TEST(TextFile, WritesEveryByteInOrderAcrossBuffers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        os::Handle dir;
-        ASSERT_EQ(os::openFolder(folder.path(), dir), 0);
-        TextFile file;
-        ASSERT_TRUE(file.create(dir, "out.txt"));
+        NewFile made;
+        ASSERT_TRUE(made.created());
+        TextFile& file = made.file;
         const std::string expected = fill(file, c.bytes, c.appendEvery, c.appendSize);
         EXPECT_TRUE(file.close());
-        EXPECT_TRUE(readBytes(folder.path() / "out.txt") == expected);
+        EXPECT_TRUE(readBytes(made.path()) == expected);
     }
 }
 
@@ -85,11 +93,9 @@ TEST(TextFile, AWriteThatFailsMeanwhileFailsTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        os::Handle dir;
-        ASSERT_EQ(os::openFolder(folder.path(), dir), 0);
-        TextFile file;
-        ASSERT_TRUE(file.create(dir, "out.txt"));
+        NewFile made;
+        ASSERT_TRUE(made.created());
+        TextFile& file = made.file;
         const FileSizeLimit limited(c.limit);
         ASSERT_TRUE(limited.set());
         const std::string written = fill(file, c.bytes, 0, 0);
