@@ -38,6 +38,10 @@ static_assert(startsWithTrainKey(COLUMNS));
 
 }  // namespace
 
+std::string contractQuerySql() {
+    return joinedSql(SQL);
+}
+
 QueryResult runContractQuery(QueryRunner& runner, Timetable& timetable, LeftOutReport* leftOut) {
     RowTrainKey rowKey;
     return runner.run({

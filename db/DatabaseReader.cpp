@@ -6,10 +6,20 @@
 #include "db/SqlEngine.h"
 
 namespace sarvello {
+namespace {
+
+// The five statements in the order the load runs them.
+std::vector<std::string> loadQueriesSql() {
+    return {periodQuerySql(), trainHeaderQuerySql(), contractQuerySql(), numberChangeQuerySql(),
+            transitQuerySql()};
+}
+
+}  // namespace
 
 struct DatabaseReader::Impl {
-    explicit Impl(Feedback& f) : feedback(f) {}
+    Impl(Feedback& f, FillAhead h) : feedback(f), fillAhead(h) {}
     Feedback& feedback;
+    FillAhead fillAhead;
     JetFile file;
     std::unique_ptr<SqlEngine> engine;
     LeftOutReport* leftOut = nullptr;
@@ -22,7 +32,8 @@ struct DatabaseReader::Impl {
     }
 };
 
-DatabaseReader::DatabaseReader(Feedback& feedback) : impl_(std::make_unique<Impl>(feedback)) {}
+DatabaseReader::DatabaseReader(Feedback& feedback, FillAhead how)
+    : impl_(std::make_unique<Impl>(feedback, how)) {}
 
 DatabaseReader::~DatabaseReader() = default;
 
@@ -44,6 +55,7 @@ bool DatabaseReader::openDatabase(const std::filesystem::path& path) {
                                     MessageCaption::Application, MessageIcon::Error);
         return false;
     }
+    impl_->engine->fillAhead(path, loadQueriesSql(), impl_->fillAhead);
     return true;
 }
 

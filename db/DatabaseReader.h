@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "db/MirrorPrefetch.h"
 #include "db/QueryRunner.h"
 #include "model/LeftOutReport.h"
 #include "model/Timetable.h"
@@ -15,7 +16,8 @@ namespace sarvello {
 
 class DatabaseReader {
   public:
-    explicit DatabaseReader(Feedback& feedback);
+    // how: the threads that read the five queries' tables ahead of them.
+    explicit DatabaseReader(Feedback& feedback, FillAhead how = FillAhead::forThisMachine());
     ~DatabaseReader();
     DatabaseReader(const DatabaseReader&) = delete;
     DatabaseReader& operator=(const DatabaseReader&) = delete;

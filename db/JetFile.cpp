@@ -303,6 +303,14 @@ void JetFile::close() {
     }
 }
 
+JetFileIdentity JetFile::identity() const {
+    struct stat st {};
+    if (mdb_ == nullptr || handle(mdb_)->f == nullptr || handle(mdb_)->f->stream == nullptr ||
+        fstat(fileno(handle(mdb_)->f->stream), &st) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::vector<JetRowCountNotice> JetFile::rowCountNotices() const {
     std::vector<JetRowCountNotice> notices;
     for (const auto& [key, table] : tables_)

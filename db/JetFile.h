@@ -72,6 +72,14 @@ struct JetRowCountNotice {
 // A table name as JET compares names, ignoring ASCII case: upper-cased.
 std::string jetNameKey(std::string_view name);
 
+// Which file an open JetFile reads, whatever path reached it: two handles on
+// one file have the same.
+struct JetFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const JetFileIdentity&) const = default;
+};
+
 class JetFile {
   public:
     JetFile() = default;
@@ -84,6 +92,8 @@ class JetFile {
     bool open(const std::filesystem::path& path, std::string& error);
     void close();
     bool isOpen() const { return mdb_ != nullptr; }
+    // The file open now; all zero when none is, or it cannot be told.
+    JetFileIdentity identity() const;
 
     // The user table of that name (JET compares names ignoring case), or
     // nullptr. The table stays valid until close.
@@ -111,6 +121,8 @@ class JetTable {
     std::uint64_t declaredRows() const;
     // After a whole scan that read more rows than counted, how many it read; else 0.
     std::uint64_t rowsBeyondCount() const { return rowsBeyondCount_; }
+    // The same, from a whole scan of this table through another handle.
+    void noteRowsBeyondCount(std::uint64_t rows) { rowsBeyondCount_ = rows; }
 
     // Calls visit(values) once per row, in the order of the table's own scan:
     // data pages in allocation-map order, slots in page order; deleted rows

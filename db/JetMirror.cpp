@@ -10,6 +10,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+
+#include "db/MirrorPrefetch.h"
 
 namespace sarvello {
 namespace {
@@ -75,31 +78,47 @@ unsigned char* putHeld(unsigned char* p, const JetValue& v) {
 
 }  // namespace
 
-void JetMirror::fill() {
-    if (filled_) return;
-    columnCount_ = table_.columns().size();
-    table_.scan([&](const std::vector<JetValue>& values) {
+unsigned char* JetMirror::place(Rows& rows, std::size_t size, const std::string& table) {
+    unsigned char* room = rows.blocks.allocate(size);
+    const std::size_t block = rows.blocks.blockCount() - 1;
+    if (block >= MAX_BLOCKS) throw EngineError("tabella troppo grande: " + table);
+    rows.offsets.push_back(static_cast<std::uint32_t>(
+        block << BLOCK_BITS | static_cast<std::size_t>(room - rows.blocks.block(block))));
+    return room;
+}
+
+JetMirror::Rows JetMirror::read(JetTable& table, const std::atomic<bool>* stop) {
+    Rows rows;
+    table.scan([&](const std::vector<JetValue>& values) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            throw EngineError("lettura interrotta");
         // The row's size first: the storage then grows once per row.
         std::size_t size = 0;
         for (const JetValue& v : values) size += heldSize(v);
-        unsigned char* p = place(size);
+        unsigned char* p = place(rows, size, table.name());
         for (const JetValue& v : values) p = putHeld(p, v);
-        ++rowCount_;
     });
-    if (rowCount_ > std::numeric_limits<std::uint32_t>::max())
-        throw EngineError("tabella troppo grande: " + table_.name());
-    offsets_.shrink_to_fit();
-    indexes_.resize(columnCount_);
-    filled_ = true;
+    if (rows.offsets.size() > std::numeric_limits<std::uint32_t>::max())
+        throw EngineError("tabella troppo grande: " + table.name());
+    rows.offsets.shrink_to_fit();
+    rows.rowsBeyondCount = table.rowsBeyondCount();
+    return rows;
 }
 
-unsigned char* JetMirror::place(std::size_t size) {
-    unsigned char* room = rows_.allocate(size);
-    const std::size_t block = rows_.blockCount() - 1;
-    if (block >= MAX_BLOCKS) throw EngineError("tabella troppo grande: " + table_.name());
-    offsets_.push_back(static_cast<std::uint32_t>(
-        block << BLOCK_BITS | static_cast<std::size_t>(room - rows_.block(block))));
-    return room;
+void JetMirror::fill() {
+    if (filled_) return;
+    std::optional<Rows> ahead;
+    if (ahead_ != nullptr) ahead = ahead_->take(table_.name());
+    take(ahead ? std::move(*ahead) : read(table_));
+}
+
+void JetMirror::take(Rows rows) {
+    rows_ = std::move(rows);
+    rowCount_ = rows_.offsets.size();
+    columnCount_ = table_.columns().size();
+    table_.noteRowsBeyondCount(rows_.rowsBeyondCount);
+    indexes_.resize(columnCount_);
+    filled_ = true;
 }
 
 bool JetMirror::indexable(std::size_t c) const {

@@ -4,6 +4,7 @@
 // and filtering through the module's scans and equality lookups, without the
 // rows being inserted into tables of its own first.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,24 +20,46 @@ struct sqlite3;
 
 namespace sarvello {
 
+class MirrorPrefetch;
+
 class JetMirror {
+    // The rows in blocks that never move (so that filling copies nothing);
+    // each row's place is its block's number and its offset in the block.
+    static constexpr unsigned BLOCK_BITS = 20;
+    static constexpr std::size_t BLOCK_SIZE = std::size_t{1} << BLOCK_BITS;
+    static constexpr std::size_t MAX_BLOCKS = std::size_t{1} << (32 - BLOCK_BITS);
+
   public:
     explicit JetMirror(JetTable& table) : table_(table) {}
 
     JetTable& table() const { return table_; }
-    // Reads every row of the table, once. Throws EngineError.
+    // Reads every row of the table, once (or takes them from ahead, when it
+    // has them). Throws EngineError.
     void fill();
+    // Where fill asks first for rows read ahead; nullptr: nowhere.
+    void fillAheadBy(MirrorPrefetch* ahead) { ahead_ = ahead; }
+
+    // A table's rows read whole, apart from the mirror that takes them: so
+    // that they can be read on another thread, through another handle.
+    struct Rows {
+        Arena blocks{BLOCK_SIZE};
+        std::vector<std::uint32_t> offsets;  // one per row
+        std::uint64_t rowsBeyondCount = 0;   // the scan's (JetTable::rowsBeyondCount)
+    };
+    // Throws EngineError; also, as soon as it sees *stop set, an EngineError
+    // no one is meant to read.
+    static Rows read(JetTable& table, const std::atomic<bool>* stop = nullptr);
 
     bool filled() const { return filled_; }
     std::size_t rowCount() const { return rowCount_; }
     // The first field of row r, its fields one after the other (MirrorField.h).
     const unsigned char* row(std::size_t r) const {
-        const std::uint32_t at = offsets_[r];
-        return rows_.block(at >> BLOCK_BITS) + (at & (BLOCK_SIZE - 1));
+        const std::uint32_t at = rows_.offsets[r];
+        return rows_.blocks.block(at >> BLOCK_BITS) + (at & (BLOCK_SIZE - 1));
     }
     // Asks the cache for where row r lies, then for the row itself: a reader
     // going through the rows out of storage order asks a few rows ahead.
-    void fetchPlace(std::size_t r) const { __builtin_prefetch(&offsets_[r]); }
+    void fetchPlace(std::size_t r) const { __builtin_prefetch(&rows_.offsets[r]); }
     void fetchRow(std::size_t r) const {
         const unsigned char* start = row(r);
         __builtin_prefetch(start);
@@ -51,21 +74,16 @@ class JetMirror {
 
   private:
     void buildIndex(std::size_t c);
+    void take(Rows rows);
+    // Room for size bytes of a new row, whose place is noted among the offsets.
+    static unsigned char* place(Rows& rows, std::size_t size, const std::string& table);
 
     JetTable& table_;
+    MirrorPrefetch* ahead_ = nullptr;
     bool filled_ = false;
     std::size_t columnCount_ = 0;
     std::size_t rowCount_ = 0;
-    // Room for size bytes of a new row, whose place is noted in offsets_.
-    unsigned char* place(std::size_t size);
-
-    // The rows in blocks that never move (so that filling copies nothing);
-    // each row's place is its block's number and its offset in the block.
-    static constexpr unsigned BLOCK_BITS = 20;
-    static constexpr std::size_t BLOCK_SIZE = std::size_t{1} << BLOCK_BITS;
-    static constexpr std::size_t MAX_BLOCKS = std::size_t{1} << (32 - BLOCK_BITS);
-    Arena rows_{BLOCK_SIZE};
-    std::vector<std::uint32_t> offsets_;  // one per row
+    Rows rows_;
     struct Index {
         bool built = false;
         std::unordered_map<std::string, std::vector<std::uint32_t>> texts;

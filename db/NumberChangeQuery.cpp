@@ -25,6 +25,10 @@ static_assert(startsWithTrainKey(COLUMNS));
 
 }  // namespace
 
+std::string numberChangeQuerySql() {
+    return joinedSql(SQL);
+}
+
 QueryResult runNumberChangeQuery(QueryRunner& runner, Timetable& timetable,
                                  LeftOutReport* leftOut) {
     RowTrainKey rowKey;

@@ -16,6 +16,10 @@ static_assert(selectsColumns(SQL, COLUMNS));
 
 }  // namespace
 
+std::string periodQuerySql() {
+    return joinedSql(SQL);
+}
+
 QueryResult runPeriodQuery(QueryRunner& runner, Timetable& timetable) {
     return runner.run({
         .caption = "Estrazione date inizio e fine periodo comunicazione",

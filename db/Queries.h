@@ -28,6 +28,13 @@ using TrainLookup = std::function<TrainRecord*(const TrainKey&)>;
 QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup = {},
                             LeftOutReport* leftOut = nullptr);
 
+// The statement each query runs.
+std::string periodQuerySql();
+std::string trainHeaderQuerySql();
+std::string contractQuerySql();
+std::string numberChangeQuerySql();
+std::string transitQuerySql();
+
 // A contract, number-change or transit row, whose columns start with the five
 // that name its train (startsWithTrainKey), named by its train's key and by
 // the further columns given (column name, field index).

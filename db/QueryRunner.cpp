@@ -53,6 +53,12 @@ std::string rowDescription(const RowNaming& naming, SqlStatement& statement) {
 
 }  // namespace
 
+std::string joinedSql(std::span<const std::string_view> fragments) {
+    std::string sql;
+    for (std::string_view fragment : fragments) sql += fragment;
+    return sql;
+}
+
 bool splitOleDate(double value, DateFields& out) {
     // The whole part is the day, whatever the sign; the fraction is the time of day.
     const double whole = std::trunc(value);
@@ -104,9 +110,7 @@ ReportValue fieldValue(const SqlStatement::Field& field) {
 class QueryRun {
   public:
     QueryRun(SqlEngine& engine, Feedback& feedback, const QueryDefinition& query)
-        : engine_(engine), feedback_(feedback), query_(query) {
-        for (std::string_view fragment : query.sqlFragments) sql_ += fragment;
-    }
+        : engine_(engine), feedback_(feedback), query_(query), sql_(joinedSql(query.sqlFragments)) {}
 
     QueryResult steps() {
         feedback_.showStatus(query_.caption);

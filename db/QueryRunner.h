@@ -71,6 +71,9 @@ struct RowNaming {
     std::vector<std::pair<std::string_view, std::size_t>> fields;  // column name, field index
 };
 
+// The statement that a query's fragments make.
+std::string joinedSql(std::span<const std::string_view> fragments);
+
 struct QueryDefinition {
     std::string_view caption;
     std::vector<std::string_view> sqlFragments;

@@ -88,6 +88,7 @@ SqlEngine::~SqlEngine() {
 }
 
 bool SqlEngine::close(std::string& error) {
+    ahead_.reset();
     if (db_ == nullptr) return true;
     if (sqlite3_close(db_) != SQLITE_OK) {
         error = engineErrorText(db_);
@@ -158,6 +159,7 @@ void SqlEngine::createSchema(JetTable& table) {
     }
     schema += ")";
     auto mirror = std::make_unique<JetMirror>(table);
+    mirror->fillAheadBy(ahead_.get());
     moduleContext_.pendingMirror = mirror.get();
     moduleContext_.pendingSchema = std::move(schema);
     try {
@@ -179,6 +181,34 @@ JetMirror* SqlEngine::mirrorOf(std::string_view table) const {
 std::int64_t SqlEngine::mirroredRows(std::string_view table) const {
     const JetMirror* mirror = mirrorOf(table);
     return mirror && mirror->filled() ? static_cast<std::int64_t>(mirror->rowCount()) : -1;
+}
+
+void SqlEngine::fillAhead(const std::filesystem::path& path,
+                          const std::vector<std::string>& statements, FillAhead how) {
+    if (how.threads == 0) return;
+    // The tables each statement reads, as the engine finds them when it
+    // prepares the statement: a statement it refuses is left to report
+    // that itself when it runs.
+    std::vector<std::string> tables;
+    for (const std::string& sql : statements) {
+        std::vector<std::string> read;
+        try {
+            sqlite3_finalize(prepare(rewriteForEngine(sql).select, &read));
+        } catch (const EngineError&) {
+        } catch (const std::bad_alloc&) {
+        }
+        for (std::string& table : read)
+            if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) {
+                    return jetNameKey(t) == jetNameKey(table);
+                }))
+                tables.push_back(std::move(table));
+    }
+    try {
+        ahead_ = std::make_unique<MirrorPrefetch>(path, file_.identity(), tables, how);
+    } catch (const std::bad_alloc&) {
+        return;  // the statements read every table themselves
+    }
+    for (auto& [key, mirror] : mirrors_) mirror->fillAheadBy(ahead_.get());
 }
 
 std::unique_ptr<SqlStatement> SqlEngine::define(std::string_view sql) {

@@ -6,6 +6,7 @@
 // Text columns compare ignoring the case of ASCII letters.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "db/EngineError.h"
 #include "db/JetFile.h"
 #include "db/JetMirror.h"
+#include "db/MirrorPrefetch.h"
 #include "db/SqlRewrite.h"
 #include "db/SqlStatement.h"
 #include "db/VariantType.h"
@@ -36,6 +38,13 @@ class SqlEngine {
     // or names a table or column that does not exist. Mirrors no rows yet.
     std::unique_ptr<SqlStatement> define(std::string_view sql);
 
+    // Starts reading ahead, on threads of their own, the tables these
+    // statements read (path: the file open in the engine's JetFile). What
+    // the statements see does not change: a statement that fails does so
+    // when it opens, with its own message, whatever was read ahead.
+    void fillAhead(const std::filesystem::path& path, const std::vector<std::string>& statements,
+                   FillAhead how);
+
     // The rows of a table a statement has read, or -1 for one not read yet.
     std::int64_t mirroredRows(std::string_view table) const;
 
@@ -55,6 +64,7 @@ class SqlEngine {
     sqlite3* db_ = nullptr;
     std::map<std::string, std::unique_ptr<JetMirror>> mirrors_;  // key: jetNameKey
     JetMirrorModuleContext moduleContext_;
+    std::unique_ptr<MirrorPrefetch> ahead_;  // last: its threads end first
 };
 
 }  // namespace sarvello

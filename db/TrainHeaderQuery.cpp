@@ -36,6 +36,10 @@ static_assert(selectsColumns(SQL, COLUMNS));
 
 }  // namespace
 
+std::string trainHeaderQuerySql() {
+    return joinedSql(SQL);
+}
+
 QueryResult runTrainHeaderQuery(QueryRunner& runner, Timetable& timetable) {
     return runner.run({
         .caption = "Estrazione intestazione treni",

@@ -37,6 +37,10 @@ static_assert(startsWithTrainKey(COLUMNS));
 
 }  // namespace
 
+std::string transitQuerySql() {
+    return joinedSql(SQL);
+}
+
 QueryResult runTransitQuery(QueryRunner& runner, Timetable& timetable, TrainLookup lookup,
                             LeftOutReport* leftOut) {
     if (!lookup) lookup = [&](const TrainKey& key) { return timetable.findTrain(key); };

@@ -1,0 +1,128 @@
+#include "db/MirrorPrefetch.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace sarvello {
+
+FillAhead FillAhead::forThisMachine() {
+    // Not known: one thread, which any machine can carry.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return {cores == 0 ? 1 : std::min(cores - 1, 4U), false};
+}
+
+MirrorPrefetch::MirrorPrefetch(std::filesystem::path path, JetFileIdentity identity,
+                               const std::vector<std::string>& tables, FillAhead how)
+    : path_(std::move(path)), identity_(identity), how_(how) {
+    for (const std::string& table : tables)
+        jobs_.push_back({jetNameKey(table), State::Waiting, std::nullopt, nullptr});
+    const std::size_t threads = std::min<std::size_t>(how.threads, jobs_.size());
+    for (std::size_t i = 0; i < threads; ++i) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++working_;
+        }
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started do the work.
+            const std::lock_guard lock(mutex_);
+            --working_;
+            break;
+        }
+    }
+}
+
+MirrorPrefetch::~MirrorPrefetch() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.store(true, std::memory_order_relaxed);
+    for (std::thread& thread : threads_) thread.join();
+}
+
+MirrorPrefetch::Job* MirrorPrefetch::nextJob() {
+    // The table needed last first: the ones needed sooner the statements may
+    // well read themselves before a thread gets to them.
+    for (auto job = jobs_.rbegin(); job != jobs_.rend(); ++job)
+        if (job->state == State::Waiting) return &*job;
+    return nullptr;
+}
+
+void MirrorPrefetch::work() {
+    JetFile file;
+    bool opened = false;
+    try {
+        std::string cause;
+        opened = file.open(path_, cause) && file.identity() == identity_;
+    } catch (...) {
+        opened = false;  // the statements read every table themselves
+    }
+    std::unique_lock lock(mutex_);
+    while (opened && !stopping_) {
+        Job* job = nextJob();
+        if (job == nullptr) break;
+        job->state = State::Reading;
+        lock.unlock();
+        // The definition was read through the statements' own handle already;
+        // if this one cannot read it, the statement reads the rows itself.
+        JetTable* table = nullptr;
+        try {
+            table = file.findTable(job->key);
+        } catch (...) {
+            table = nullptr;
+        }
+        std::optional<JetMirror::Rows> rows;
+        std::exception_ptr failure;
+        try {
+            if (table != nullptr) rows = JetMirror::read(*table, &stop_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        job->rows = std::move(rows);
+        job->failure = failure;
+        job->state = table != nullptr ? State::Read : State::Left;
+        changed_.notify_all();
+    }
+    --working_;
+    changed_.notify_all();
+    lock.unlock();
+    // The file closes here, before the thread ends.
+}
+
+std::optional<JetMirror::Rows> MirrorPrefetch::take(std::string_view table) {
+    const std::string key = jetNameKey(table);
+    std::unique_lock lock(mutex_);
+    const auto job = std::find_if(jobs_.begin(), jobs_.end(),
+                                  [&](const Job& j) { return j.key == key; });
+    if (job == jobs_.end()) return std::nullopt;
+    for (;;) {
+        switch (job->state) {
+            case State::Waiting:
+                if (!how_.threadsOnly || working_ == 0) {
+                    job->state = State::Left;
+                    return std::nullopt;
+                }
+                break;
+            case State::Reading:
+                break;
+            case State::Read: {
+                // Taken once: a second reading, after a failure, is the
+                // caller's own, as it would have been without the threads.
+                job->state = State::Left;
+                if (job->failure) std::rethrow_exception(std::exchange(job->failure, nullptr));
+                std::optional<JetMirror::Rows> rows = std::move(job->rows);
+                job->rows.reset();
+                return rows;
+            }
+            case State::Left:
+                return std::nullopt;
+        }
+        changed_.wait(lock);
+    }
+}
+
+}  // namespace sarvello
