@@ -367,13 +367,15 @@ bool JetTable::readPage(unsigned long page) {
     return mdb_read_pg(handle(mdb_), page) == static_cast<ssize_t>(handle(mdb_)->fmt->pg_size);
 }
 
-void JetTable::beginScan() {
+void JetTable::beginScan(std::size_t part, std::size_t parts) {
     pageCount_ = pagesInFile(handle(mdb_));
     std::string problem;
     if (!readUsageMap(mdb_, tableDef(def_)->usage_map, tableDef(def_)->map_sz, pageCount_, pages_,
                       problem))
         throw damage("la mappa delle pagine della tabella " + name_ + " " + problem);
-    nextPage_ = 0;
+    nextPage_ = pages_.size() * part / parts;
+    endPage_ = pages_.size() * (part + 1) / parts;
+    wholeScan_ = parts == 1;
     page_ = 0;
     slot_ = 0;
     slotCount_ = 0;
@@ -393,7 +395,7 @@ std::string JetTable::rowName(std::uint32_t page, int slot) const {
 }
 
 bool JetTable::nextDataPage() {
-    while (nextPage_ < pages_.size()) {
+    while (nextPage_ < endPage_) {
         page_ = pages_[nextPage_++];
         if (!readPage(page_))
             throw damage("impossibile leggere la pagina " + std::to_string(page_) +
@@ -470,11 +472,27 @@ void JetTable::checkRowCount() {
                       ": le altre potrebbero essere andate perse. " + REPAIR_ADVICE);
 }
 
+bool JetTable::partsAgree(const std::vector<PartCounts>& parts) {
+    std::uint64_t rows = 0;
+    std::unordered_set<std::uint32_t> moved;
+    std::unordered_set<std::uint32_t> longValues;
+    for (const PartCounts& part : parts) {
+        rows += part.rows;
+        for (const std::uint32_t pointer : part.movedRows)
+            if (!moved.insert(pointer).second) return false;
+        for (const std::uint32_t pointer : part.longValueRows)
+            if (!longValues.insert(pointer).second) return false;
+    }
+    if (rows < declaredRows()) return false;
+    rowsBeyondCount_ = rows > declaredRows() ? rows : 0;
+    return true;
+}
+
 bool JetTable::nextRow() {
     for (;;) {
         if (slot_ >= slotCount_) {
             if (nextDataPage()) continue;
-            checkRowCount();
+            if (wholeScan_) checkRowCount();
             return false;
         }
         const int slot = slot_++;

@@ -138,9 +138,31 @@ class JetTable {
     // More rows than counted are read as they are (rowsBeyondCount).
     template <typename Visit>
     void scan(Visit&& visit) {
-        beginScan();
+        beginScan(0, 1);
         while (nextRow()) visit(static_cast<const std::vector<JetValue>&>(values_));
     }
+
+    // One part of a scan: of the table's pages, in page-map order, the part
+    // of that number out of parts (each about as many pages), each part read
+    // through a handle of its own; the parts' rows one after the other are
+    // the whole scan's. Each part checks its own pages and rows; what spans
+    // the parts (a moved or long-value row reached from two of them, the
+    // count of rows) is checked by partsAgree.
+    struct PartCounts {
+        std::uint64_t rows = 0;
+        std::unordered_set<std::uint32_t> movedRows;
+        std::unordered_set<std::uint32_t> longValueRows;
+    };
+    template <typename Visit>
+    PartCounts scanPart(std::size_t part, std::size_t parts, Visit&& visit) {
+        beginScan(part, parts);
+        while (nextRow()) visit(static_cast<const std::vector<JetValue>&>(values_));
+        return {rowsRead_, std::move(movedRows_), std::move(longValueRows_)};
+    }
+    // Whether the parts, all read, are the whole scan would have been without
+    // failing: no row reached from two parts, no fewer rows than counted.
+    // When they are, notes what rowsBeyondCount would say.
+    bool partsAgree(const std::vector<PartCounts>& parts);
 
   private:
     // Where a row lies on the page in libmdb's page buffer.
@@ -150,7 +172,7 @@ class JetTable {
         std::size_t size = 0;
         bool outsidePage = false;  // when not found: no such slot, or outside the rows' part
     };
-    void beginScan();
+    void beginScan(std::size_t part, std::size_t parts);
     bool nextRow();
     bool nextDataPage();
     // Whether the page in libmdb's buffer holds rows of the table; throws
@@ -184,6 +206,8 @@ class JetTable {
     std::vector<unsigned char> longValue_;
     std::vector<std::uint32_t> pages_;  // the table's pages, from its page map
     std::size_t nextPage_ = 0;
+    std::size_t endPage_ = 0;
+    bool wholeScan_ = true;  // the count of rows is checked at its end
     std::uint32_t page_ = 0;
     int slot_ = 0;
     int slotCount_ = 0;

@@ -87,9 +87,15 @@ unsigned char* JetMirror::place(Rows& rows, std::size_t size, const std::string&
     return room;
 }
 
-JetMirror::Rows JetMirror::read(JetTable& table, const std::atomic<bool>* stop) {
-    Rows rows;
-    table.scan([&](const std::vector<JetValue>& values) {
+namespace {
+
+// Each row as the scan gives it, appended to rows.
+struct RowAppender {
+    JetMirror::Rows& rows;
+    const JetTable& table;
+    const std::atomic<bool>* stop;
+    template <typename Place>
+    void add(const std::vector<JetValue>& values, Place place) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed))
             throw EngineError("lettura interrotta");
         // The row's size first: the storage then grows once per row.
@@ -97,12 +103,54 @@ JetMirror::Rows JetMirror::read(JetTable& table, const std::atomic<bool>* stop) 
         for (const JetValue& v : values) size += heldSize(v);
         unsigned char* p = place(rows, size, table.name());
         for (const JetValue& v : values) p = putHeld(p, v);
-    });
+    }
+};
+
+}  // namespace
+
+JetMirror::Rows JetMirror::read(JetTable& table, const std::atomic<bool>* stop) {
+    Rows rows;
+    RowAppender appender{rows, table, stop};
+    table.scan([&](const std::vector<JetValue>& values) { appender.add(values, place); });
     if (rows.offsets.size() > std::numeric_limits<std::uint32_t>::max())
         throw EngineError("tabella troppo grande: " + table.name());
     rows.offsets.shrink_to_fit();
     rows.rowsBeyondCount = table.rowsBeyondCount();
     return rows;
+}
+
+JetMirror::Part JetMirror::readPart(JetTable& table, std::size_t part, std::size_t parts,
+                                    const std::atomic<bool>* stop) {
+    Part read;
+    RowAppender appender{read.rows, table, stop};
+    read.counts = table.scanPart(
+        part, parts, [&](const std::vector<JetValue>& values) { appender.add(values, place); });
+    return read;
+}
+
+std::optional<JetMirror::Rows> JetMirror::joinParts(JetTable& table, std::vector<Part> parts) {
+    std::vector<JetTable::PartCounts> counts;
+    std::size_t blocks = 0;
+    std::size_t rowCount = 0;
+    for (Part& part : parts) {
+        counts.push_back(std::move(part.counts));
+        blocks += part.rows.blocks.blockCount();
+        rowCount += part.rows.offsets.size();
+    }
+    if (!table.partsAgree(counts) || blocks > MAX_BLOCKS ||
+        rowCount > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    Rows whole;
+    whole.offsets.reserve(rowCount);
+    for (Part& part : parts) {
+        // A row's place names its block: the blocks before move it on.
+        const auto shift = static_cast<std::uint32_t>(whole.blocks.blockCount() << BLOCK_BITS);
+        for (const std::uint32_t at : part.rows.offsets) whole.offsets.push_back(at + shift);
+        part.rows.offsets = {};
+        whole.blocks.append(std::move(part.rows.blocks));
+    }
+    whole.rowsBeyondCount = table.rowsBeyondCount();
+    return whole;
 }
 
 void JetMirror::fill() {

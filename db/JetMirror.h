@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,17 +47,29 @@ class JetMirror {
         std::vector<std::uint32_t> offsets;  // one per row
         std::uint64_t rowsBeyondCount = 0;   // the scan's (JetTable::rowsBeyondCount)
     };
+    static const unsigned char* rowOf(const Rows& rows, std::size_t r) {
+        const std::uint32_t at = rows.offsets[r];
+        return rows.blocks.block(at >> BLOCK_BITS) + (at & (BLOCK_SIZE - 1));
+    }
     // Throws EngineError; also, as soon as it sees *stop set, an EngineError
     // no one is meant to read.
     static Rows read(JetTable& table, const std::atomic<bool>* stop = nullptr);
+    // One part of them (JetTable::scanPart), each through a handle of its
+    // own, and the parts joined into the whole: empty when they do not agree
+    // (JetTable::partsAgree), or would not fit together, and the whole is
+    // to be read in one scan, which tells what is wrong.
+    struct Part {
+        Rows rows;
+        JetTable::PartCounts counts;
+    };
+    static Part readPart(JetTable& table, std::size_t part, std::size_t parts,
+                         const std::atomic<bool>* stop);
+    static std::optional<Rows> joinParts(JetTable& table, std::vector<Part> parts);
 
     bool filled() const { return filled_; }
     std::size_t rowCount() const { return rowCount_; }
     // The first field of row r, its fields one after the other (MirrorField.h).
-    const unsigned char* row(std::size_t r) const {
-        const std::uint32_t at = rows_.offsets[r];
-        return rows_.blocks.block(at >> BLOCK_BITS) + (at & (BLOCK_SIZE - 1));
-    }
+    const unsigned char* row(std::size_t r) const { return rowOf(rows_, r); }
     // Asks the cache for where row r lies, then for the row itself: a reader
     // going through the rows out of storage order asks a few rows ahead.
     void fetchPlace(std::size_t r) const { __builtin_prefetch(&rows_.offsets[r]); }

@@ -9,15 +9,23 @@ namespace sarvello {
 FillAhead FillAhead::forThisMachine() {
     // Not known: one thread, which any machine can carry.
     const unsigned cores = std::thread::hardware_concurrency();
-    return {cores == 0 ? 1 : std::min(cores - 1, 4U), false};
+    FillAhead how;
+    how.threads = cores == 0 ? 1 : std::min(cores - 1, 4U);
+    return how;
 }
 
 MirrorPrefetch::MirrorPrefetch(std::filesystem::path path, JetFileIdentity identity,
-                               const std::vector<std::string>& tables, FillAhead how)
+                               const std::vector<TableAhead>& tables, FillAhead how)
     : path_(std::move(path)), identity_(identity), how_(how) {
-    for (const std::string& table : tables)
-        jobs_.push_back({jetNameKey(table), State::Waiting, std::nullopt, nullptr});
-    const std::size_t threads = std::min<std::size_t>(how.threads, jobs_.size());
+    std::size_t parts = 0;
+    for (const TableAhead& table : tables) {
+        Job& job = jobs_.emplace_back();
+        job.key = jetNameKey(table.name);
+        job.parts = std::max<std::size_t>(table.parts, 1);
+        job.partsRead.resize(job.parts);
+        parts += job.parts;
+    }
+    const std::size_t threads = std::min<std::size_t>(how.threads, parts);
     for (std::size_t i = 0; i < threads; ++i) {
         {
             const std::lock_guard lock(mutex_);
@@ -64,33 +72,66 @@ void MirrorPrefetch::work() {
     while (opened && !stopping_) {
         Job* job = nextJob();
         if (job == nullptr) break;
-        job->state = State::Reading;
-        lock.unlock();
-        // The definition was read through the statements' own handle already;
-        // if this one cannot read it, the statement reads the rows itself.
-        JetTable* table = nullptr;
-        try {
-            table = file.findTable(job->key);
-        } catch (...) {
-            table = nullptr;
-        }
-        std::optional<JetMirror::Rows> rows;
-        std::exception_ptr failure;
-        try {
-            if (table != nullptr) rows = JetMirror::read(*table, &stop_);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        job->rows = std::move(rows);
-        job->failure = failure;
-        job->state = table != nullptr ? State::Read : State::Left;
+        const std::size_t part = job->partsBegun++;
+        if (job->partsBegun == job->parts) job->state = State::Reading;
+        readPart(file, *job, part, lock);
         changed_.notify_all();
     }
     --working_;
     changed_.notify_all();
     lock.unlock();
     // The file closes here, before the thread ends.
+}
+
+void MirrorPrefetch::readPart(JetFile& file, Job& job, std::size_t part,
+                              std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    // The definition was read through the statements' own handle already;
+    // if this one cannot read it, the statement reads the rows itself.
+    JetTable* table = nullptr;
+    try {
+        table = file.findTable(job.key);
+    } catch (...) {
+        table = nullptr;
+    }
+    std::optional<JetMirror::Rows> rows;
+    std::exception_ptr failure;
+    if (job.parts > 1) {
+        std::optional<JetMirror::Part> read;
+        try {
+            if (table != nullptr) read = JetMirror::readPart(*table, part, job.parts, &stop_);
+        } catch (...) {
+            read.reset();  // the whole table is read again, and tells what failed
+        }
+        lock.lock();
+        if (read)
+            job.partsRead[part] = std::move(*read);
+        else
+            job.partFailed = true;
+        if (++job.partsEnded < job.parts) return;
+        // The last part to end joins them, or reads the whole table when
+        // they do not make it.
+        std::vector<JetMirror::Part> parts = std::move(job.partsRead);
+        const bool failed = job.partFailed;
+        lock.unlock();
+        try {
+            if (table != nullptr && !failed) rows = JetMirror::joinParts(*table, std::move(parts));
+            parts.clear();
+            if (table != nullptr && !rows) rows = JetMirror::read(*table, &stop_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else {
+        try {
+            if (table != nullptr) rows = JetMirror::read(*table, &stop_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!lock.owns_lock()) lock.lock();
+    job.rows = std::move(rows);
+    job.failure = failure;
+    job.state = table != nullptr ? State::Read : State::Left;
 }
 
 std::optional<JetMirror::Rows> MirrorPrefetch::take(std::string_view table) {
@@ -102,7 +143,8 @@ std::optional<JetMirror::Rows> MirrorPrefetch::take(std::string_view table) {
     for (;;) {
         switch (job->state) {
             case State::Waiting:
-                if (!how_.threadsOnly || working_ == 0) {
+                // Begun by a thread, it is left to the threads.
+                if (job->partsBegun == 0 && (!how_.threadsOnly || working_ == 0)) {
                     job->state = State::Left;
                     return std::nullopt;
                 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -31,18 +32,28 @@ namespace sarvello {
 struct FillAhead {
     unsigned threads = 0;
     bool threadsOnly = false;
+    // A table is read in one part for each so many rows its definition
+    // counts, up to one part a thread.
+    std::uint64_t rowsPerPart = 32768;
     // One thread fewer than the machine has cores, at most four: the
     // statements keep one. None on one core.
     static FillAhead forThisMachine();
 };
 
+// A table to read ahead, and in how many parts, each on a thread of its own
+// (JetTable::scanPart).
+struct TableAhead {
+    std::string name;
+    std::size_t parts = 1;
+};
+
 class MirrorPrefetch {
   public:
-    // tables: the names of the tables, in the order the statements first
-    // need them. The threads open path and read only if it is the file of
-    // that identity; one that cannot leaves its tables to the statements.
+    // tables: in the order the statements first need them. The threads open
+    // path and read only if it is the file of that identity; one that cannot
+    // leaves its tables to the statements.
     MirrorPrefetch(std::filesystem::path path, JetFileIdentity identity,
-                   const std::vector<std::string>& tables, FillAhead how);
+                   const std::vector<TableAhead>& tables, FillAhead how);
     // Stops the reading (a table being read is given up) and waits for the
     // threads: none outlives this, nor the file it reads.
     ~MirrorPrefetch();
@@ -55,15 +66,24 @@ class MirrorPrefetch {
     std::optional<JetMirror::Rows> take(std::string_view table);
 
   private:
-    enum class State { Waiting, Reading, Read, Left };  // Left: to the statements
+    // Waiting: a part not begun yet; Left: to the statements.
+    enum class State { Waiting, Reading, Read, Left };
     struct Job {
         std::string key;  // jetNameKey
+        std::size_t parts = 1;
         State state = State::Waiting;
+        std::size_t partsBegun = 0;
+        std::size_t partsEnded = 0;
+        std::vector<JetMirror::Part> partsRead;
+        bool partFailed = false;
         std::optional<JetMirror::Rows> rows;
         std::exception_ptr failure;
     };
     void work();
     Job* nextJob();
+    // Reads the part of the job (or the whole table, when it is in one
+    // part) through file; the last part to end joins them.
+    void readPart(JetFile& file, Job& job, std::size_t part, std::unique_lock<std::mutex>& lock);
 
     const std::filesystem::path path_;
     const JetFileIdentity identity_;

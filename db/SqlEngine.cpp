@@ -60,6 +60,12 @@ int collectReads(void* user, int action, const char* table, const char* column, 
 
 constexpr std::string_view NO_SUCH_TABLE = "no such table: ";
 
+std::size_t partsFor(const JetMirror& mirror, FillAhead how) {
+    const std::uint64_t parts =
+        mirror.table().declaredRows() / std::max<std::uint64_t>(how.rowsPerPart, 1);
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(parts, 1, how.threads));
+}
+
 }  // namespace
 
 SqlEngine::SqlEngine(JetFile& file) : file_(file) {
@@ -189,19 +195,20 @@ void SqlEngine::fillAhead(const std::filesystem::path& path,
     // The tables each statement reads, as the engine finds them when it
     // prepares the statement: a statement it refuses is left to report
     // that itself when it runs.
-    std::vector<std::string> tables;
+    std::vector<TableAhead> tables;
     for (const std::string& sql : statements) {
         std::vector<std::string> read;
         try {
             sqlite3_finalize(prepare(rewriteForEngine(sql).select, &read));
+            for (std::string& name : read)
+                if (std::none_of(tables.begin(), tables.end(), [&](const TableAhead& t) {
+                        return jetNameKey(t.name) == jetNameKey(name);
+                    }))
+                    if (const JetMirror* mirror = mirrorOf(name))
+                        tables.push_back({name, partsFor(*mirror, how)});
         } catch (const EngineError&) {
         } catch (const std::bad_alloc&) {
         }
-        for (std::string& table : read)
-            if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) {
-                    return jetNameKey(t) == jetNameKey(table);
-                }))
-                tables.push_back(std::move(table));
     }
     try {
         ahead_ = std::make_unique<MirrorPrefetch>(path, file_.identity(), tables, how);

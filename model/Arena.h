@@ -32,6 +32,15 @@ class Arena {
     std::size_t blockCount() const { return blocks_.size(); }
     const unsigned char* block(std::size_t i) const { return blocks_[i].get(); }
 
+    // The blocks of other after these, in their order; other is left empty.
+    // Rooms handed out by either stay where they are.
+    void append(Arena&& other) {
+        for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+        used_ = other.used_;
+        size_ = other.size_;
+        other.clear();
+    }
+
     void clear() {
         blocks_.clear();
         used_ = size_ = 0;

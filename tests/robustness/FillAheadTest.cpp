@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "db/DatabaseReader.h"
 #include "db/JetFile.h"
+#include "db/MirrorField.h"
 #include "db/MirrorPrefetch.h"
 #include "support/JetDamage.h"
 #include "tests/robustness/RobustnessSupport.h"
@@ -70,6 +72,16 @@ std::size_t transitDefinition(const JetBytes& b) {
     return b.definitionWith({"TipoFermata"});
 }
 
+// The last data page of the table but the one given.
+std::size_t lastDataPageOf(const JetBytes& b, std::size_t definition, std::size_t but = 0) {
+    std::size_t last = 0;
+    for (std::size_t page = 3; page < b.pages(); ++page)
+        if (b.data[page * JET_PAGE] == 0x01 && b.u32(page * JET_PAGE + 4) == definition &&
+            page != but)
+            last = page;
+    return last;
+}
+
 // The first data page of Transiti zeroed: what the transit statement says.
 std::string zeroTransitPage(JetBytes& b) {
     const std::size_t page = b.firstDataPageOf(transitDefinition(b));
@@ -79,37 +91,61 @@ std::string zeroTransitPage(JetBytes& b) {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     // Spoils the database; returns how the one message told ends, or empty
-    // when the load is to succeed.
-    std::string (*spoil)(JetBytes&, const json&);
-    const char* rowCount;  // the notice the load is to give, if any
+    // when the load is to succeed with a notice of the count of Transiti.
+    std::function<std::string(JetBytes&, const json&)> spoil;
 };
 
-const Case CASES[] = {
-    {"DamagedTransitsToldByTheTransitStatement",
-     [](JetBytes& b, const json&) { return zeroTransitPage(b); }, nullptr},
-    {"EarlierStatementsFailureWins",
-     [](JetBytes& b, const json& d) {
-         zeroTransitPage(b);
-         for (const JetDamage& damage : jetDamages())
-             if (std::string_view(damage.name) == "RowCountAboveTheRows") return damage.spoil(b, d);
-         throw std::runtime_error("no such damage");
-     },
-     nullptr},
-    {"RowCountBelowTheRowsNoticedAlike",
-     [](JetBytes& b, const json&) {
-         const std::size_t at = transitDefinition(b) * JET_PAGE + ROW_COUNT_AT;
-         b.put32(at, b.u32(at) - 1);
-         return std::string();
-     },
-     "Transiti"},
-};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Every kind of damage the reader tells, and what spans the parts a table
+// is read in: a moved row reached from the first page and the last.
+std::vector<Case> cases() {
+    std::vector<Case> all = {
+        {"DamagedTransitsToldByTheTransitStatement",
+         [](JetBytes& b, const json&) { return zeroTransitPage(b); }},
+        {"EarlierStatementsFailureWins",
+         [](JetBytes& b, const json& d) {
+             zeroTransitPage(b);
+             for (const JetDamage& damage : jetDamages())
+                 if (std::string_view(damage.name) == "RowCountAboveTheRows")
+                     return damage.spoil(b, d);
+             throw std::runtime_error("no such damage");
+         }},
+        {"RowCountBelowTheRowsNoticedAlike",
+         [](JetBytes& b, const json&) {
+             const std::size_t at = transitDefinition(b) * JET_PAGE + ROW_COUNT_AT;
+             b.put32(at, b.u32(at) - 1);
+             return std::string();
+         }},
+        {"MovedRowReachedFromTheFirstPageAndTheLast",
+         [](JetBytes& b, const json&) {
+             const std::size_t definition = transitDefinition(b);
+             const auto first = static_cast<std::uint32_t>(b.firstDataPageOf(definition) << 8 | 1);
+             const std::uint32_t moved = b.u32(b.rowAt(first));
+             const auto last =
+                 static_cast<std::uint32_t>(lastDataPageOf(b, definition, moved >> 8) << 8);
+             if ((last >> 8) <= (first >> 8)) throw std::runtime_error("one page of rows");
+             b.put32(b.rowAt(last), moved);
+             b.put16(b.slotAt(last), b.u16(b.slotAt(last)) | 0x4000);
+             return "la riga 0 della pagina " + std::to_string(last >> 8) +
+                    " della tabella Transiti punta alla riga " + std::to_string(moved & 0xFF) +
+                    " della pagina " + std::to_string(moved >> 8) +
+                    ", già letta per un'altra riga" + DAMAGED;
+         }},
+    };
+    for (const JetDamage& damage : jetDamages()) all.push_back({damage.name, damage.spoil});
+    return all;
+}
 
 class ReadAhead : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReadAhead, TellsWhatTheStatementsTellReadingThemselves) {
-    const json description = damageBase(sampleCut(6));
+    json description = damageBase(sampleCut(12));
+    description["tables"]["Transiti"]["overflow"] = json::array({1});
     TempFolder folder;
     const fs::path database = folder.path() / "orario.mdb";
     jet::writeDatabase(description, database);
@@ -122,28 +158,31 @@ TEST_P(ReadAhead, TellsWhatTheStatementsTellReadingThemselves) {
         EXPECT_TRUE(sequential.messages.empty()) << ::testing::PrintToString(sequential);
         EXPECT_GT(sequential.transits, 0U);
         ASSERT_EQ(sequential.rowCounts.size(), 1U);
-        EXPECT_TRUE(sequential.rowCounts[0].starts_with(GetParam().rowCount));
+        EXPECT_TRUE(sequential.rowCounts[0].starts_with("Transiti "));
     } else {
         ASSERT_EQ(sequential.messages.size(), 1U);
         EXPECT_TRUE(sequential.messages[0].starts_with("Errore estrazione Select SQL\n\n"));
-        EXPECT_TRUE(sequential.messages[0].ends_with("\n\n" + ending))
-            << sequential.messages[0];
+        EXPECT_TRUE(sequential.messages[0].ends_with("\n\n" + ending)) << sequential.messages[0];
     }
-    for (const FillAhead how : {FillAhead{1, true}, FillAhead{3, true}, FillAhead{3, false}})
-        EXPECT_EQ(load(database, how), sequential) << how.threads << " threads";
+    // Every table through the threads, whole or in a part for each thread.
+    for (const FillAhead how : {FillAhead{1, true}, FillAhead{3, true}, FillAhead{3, true, 1},
+                                FillAhead{3, false, 1}})
+        EXPECT_EQ(load(database, how), sequential)
+            << how.threads << " threads, parts of " << how.rowsPerPart << " rows";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadAhead, ::testing::ValuesIn(CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadAhead, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
 
-// The reading ahead on its own: a thread that finds another file at the path
-// leaves its tables to the caller (who is not kept waiting), a table is
-// handed over once, and one not read ahead is the caller's to read.
-TEST(MirrorPrefetch, HandsOverWhatItReadOnceAndOnlyFromTheSameFile) {
+// The reading ahead on its own: a table is handed over once, whole or
+// joined from its parts, with the rows one scan gives; one not read ahead is
+// the caller's to read; a thread that finds another file at the path leaves
+// its tables to the caller, who is not kept waiting.
+TEST(MirrorPrefetch, HandsOverTheRowsOfOneScanOnceAndOnlyFromTheSameFile) {
     TempFolder folder;
     const fs::path database = folder.path() / "orario.mdb";
     const fs::path other = folder.path() / "altro.mdb";
-    const json description = sampleCut(6);
+    const json description = sampleCut(40);
     jet::writeDatabase(description, database);
     jet::writeDatabase(description, other);
     JetFile file;
@@ -151,22 +190,33 @@ TEST(MirrorPrefetch, HandsOverWhatItReadOnceAndOnlyFromTheSameFile) {
     ASSERT_TRUE(file.open(database, cause)) << cause;
     JetFile otherFile;
     ASSERT_TRUE(otherFile.open(other, cause)) << cause;
+    JetTable& transits = *file.findTable("Transiti");
+    const JetMirror::Rows scanned = JetMirror::read(transits);
+    const auto bytesOf = [&](const JetMirror::Rows& rows, std::size_t r) {
+        const unsigned char* start = JetMirror::rowOf(rows, r);
+        const unsigned char* end = start;
+        for (std::size_t c = 0; c < transits.columns().size(); ++c) end = mirror_field::next(end);
+        return std::string(start, end);
+    };
 
-    {
-        MirrorPrefetch ahead(database, file.identity(), {"Transiti", "Treni"}, {2, true});
+    for (const std::size_t parts : {1, 2, 4}) {
+        MirrorPrefetch ahead(database, file.identity(), {{"Transiti", parts}, {"Treni", 1}},
+                             {4, true});
         const auto rows = ahead.take("TRANSITI");
         ASSERT_TRUE(rows.has_value());
-        EXPECT_EQ(rows->offsets.size(), description["tables"]["Transiti"]["rows"].size());
+        ASSERT_EQ(rows->offsets.size(), description["tables"]["Transiti"]["rows"].size());
+        for (std::size_t r = 0; r < scanned.offsets.size(); ++r)
+            ASSERT_EQ(bytesOf(*rows, r), bytesOf(scanned, r)) << "row " << r << ", " << parts;
         EXPECT_FALSE(ahead.take("Transiti").has_value());
         EXPECT_FALSE(ahead.take("Stazioni").has_value());
     }
     {
-        MirrorPrefetch elsewhere(database, otherFile.identity(), {"Transiti"}, {1, true});
+        MirrorPrefetch elsewhere(database, otherFile.identity(), {{"Transiti", 2}}, {2, true});
         EXPECT_FALSE(elsewhere.take("Transiti").has_value());
     }
     // Ended before anything is taken: its threads are waited for, whatever
     // they were doing.
-    MirrorPrefetch dropped(database, file.identity(), {"Transiti", "Treni", "Stazioni"}, {3, true});
+    MirrorPrefetch dropped(database, file.identity(), {{"Transiti", 2}, {"Treni", 1}}, {3, true});
 }
 
 }  // namespace
