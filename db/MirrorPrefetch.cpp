@@ -1,5 +1,7 @@
 #include "db/MirrorPrefetch.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -7,9 +9,14 @@
 namespace sarvello {
 
 FillAhead FillAhead::forThisMachine() {
-    // Not known: one thread, which any machine can carry.
-    const unsigned cores = std::thread::hardware_concurrency();
     FillAhead how;
+    // Under a limit on the address space, each thread's stack and heap of
+    // its own (tens of megabytes of addresses each) would take from what the
+    // load may need: the statements read the tables themselves.
+    rlimit addresses{};
+    if (getrlimit(RLIMIT_AS, &addresses) == 0 && addresses.rlim_cur != RLIM_INFINITY) return how;
+    // Cores not known: one thread, which any machine can carry.
+    const unsigned cores = std::thread::hardware_concurrency();
     how.threads = cores == 0 ? 1 : std::min(cores - 1, 4U);
     return how;
 }

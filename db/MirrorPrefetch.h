@@ -36,7 +36,8 @@ struct FillAhead {
     // counts, up to one part a thread.
     std::uint64_t rowsPerPart = 32768;
     // One thread fewer than the machine has cores, at most four: the
-    // statements keep one. None on one core.
+    // statements keep one. None on one core, nor under a limit on the
+    // address space.
     static FillAhead forThisMachine();
 };
 
