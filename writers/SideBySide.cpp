@@ -154,7 +154,8 @@ WriterContext telling(const WriterContext& context, Feedback& feedback, FileLane
             context.output,       lane};
 }
 
-// What a file fails on only because the others take their share meanwhile.
+// What a file may fail on only because the others take their share of it
+// meanwhile: the space, the quota, the descriptors.
 bool sharedResourceRanOut(int error) {
     return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
 }
