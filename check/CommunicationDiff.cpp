@@ -6,18 +6,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include "check/DeclaredReading.h"
 #include "check/FastRecordCheck.h"
+#include "check/FileLanes.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
+#include "platform/WorkerThread.h"
 #include "writers/CommunicationWriters.h"
 
 namespace sarvello {
@@ -326,6 +332,35 @@ Folder readFolder(const fs::path& path) {
     SummaryReader reader(folder);
     readDeclaredFiles(reader);
     return folder;
+}
+
+// Both folders read at once, the new one on a thread of its own; what the
+// reading lets out is let out as reading the old one, then the new one, would.
+std::pair<Folder, Folder> readFolders(const fs::path& oldFolder, const fs::path& newFolder) {
+    Folder after;
+    std::exception_ptr afterFailed;
+    std::optional<WorkerThread> beside;
+    if (FileLanes::worthIt()) {
+        try {
+            beside.emplace([&] {
+                try {
+                    after = readFolder(newFolder);
+                } catch (...) {
+                    afterFailed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    Folder before = readFolder(oldFolder);
+    if (beside) {
+        beside->join();
+        if (afterFailed) std::rethrow_exception(afterFailed);
+    } else {
+        after = readFolder(newFolder);
+    }
+    return {std::move(before), std::move(after)};
 }
 
 using TransitsBySequence = std::unordered_map<std::int64_t, std::vector<Transit>>;
@@ -661,8 +696,7 @@ SharedDays sharedDays(const Folder& before, const Folder& after, bool& differ) {
 
 CommunicationDifference compareCommunications(const fs::path& oldFolder,
                                               const fs::path& newFolder) {
-    const Folder before = readFolder(oldFolder);
-    const Folder after = readFolder(newFolder);
+    const auto [before, after] = readFolders(oldFolder, newFolder);
     CommunicationDifference result;
     result.before = before.side;
     result.after = after.side;

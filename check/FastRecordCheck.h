@@ -5,7 +5,9 @@
 // RecordReader, which finds what is wrong and says so.
 
 #include <array>
+#include <bit>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -36,9 +38,9 @@ namespace fast_check {
 }
 
 // The last day looked up, for the records that name the same day twice and
-// the checks that read it again, and the last month, whose other days are
-// found without a calendar: the files name the days of a month one after
-// the other.
+// the checks that read it again, and the months looked up, whose other days
+// are found without a calendar: the files name the days of a month one
+// after the other.
 class DayMemo {
   public:
     [[gnu::always_inline]] std::optional<std::int64_t> day(std::string_view text) {
@@ -47,41 +49,57 @@ class DayMemo {
         std::memcpy(&key, text.data(), 8);
         if (key != key_) {
             key_ = key;
-            day_ = inMonth(text);
+            day_ = inMonth(text, key);
         }
+        if (day_ == NO_DAY) return std::nullopt;
         return day_;
     }
 
   private:
-    std::optional<std::int64_t> inMonth(std::string_view text) {
-        if (!fast_check::digits(text.data(), 8)) return std::nullopt;
+    // The months looked up, each in its place by year and month: a file
+    // walks the period's months once per train.
+    struct Month {
+        std::uint64_t key = 0;  // the bytes of YYYYMM; no such text is six NULs
+        std::int64_t first = 0;
+        int length = 0;  // 0 for a month that is none, which has no valid day
+    };
+
+    // A day number, or NO_DAY: not an optional, which would come back
+    // through memory, read whole just after its parts were written.
+    static constexpr std::int64_t NO_DAY = INT64_MIN;
+
+    // key: the text's eight bytes.
+    std::int64_t inMonth(std::string_view text, std::uint64_t key) {
+        if (!fast_check::digits(text.data(), 8)) return NO_DAY;
         std::uint64_t monthKey = 0;  // the bytes of YYYYMM
-        std::memcpy(&monthKey, text.data(), 6);
-        if (monthKey != monthKey_) {
-            monthKey_ = monthKey;
-            const auto at = [&](std::size_t i) { return text[i] - '0'; };
-            const int y = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
-            const int m = at(4) * 10 + at(5);
+        if constexpr (std::endian::native == std::endian::little)
+            monthKey = key & 0xFFFF'FFFF'FFFFULL;  // taken from key, not read again
+        else
+            std::memcpy(&monthKey, text.data(), 6);
+        const auto at = [&](std::size_t i) { return text[i] - '0'; };
+        const int y = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+        const int m = at(4) * 10 + at(5);
+        Month& month = months_[static_cast<std::size_t>(y * 12 + m) % months_.size()];
+        if (month.key != monthKey) {
+            month.key = monthKey;
+            month.length = 0;
             const Date first = Date::fromFields(y, m, 1);
-            monthLength_ = 0;  // a month that is none has no valid day
             if (first.isValid()) {
                 namespace chr = std::chrono;
-                monthFirst_ = first.dayNumber().time_since_epoch().count();
+                month.first = first.dayNumber().time_since_epoch().count();
                 const chr::year_month_day_last end{chr::year{y} / static_cast<unsigned>(m) /
                                                    chr::last};
-                monthLength_ = static_cast<int>(static_cast<unsigned>(end.day()));
+                month.length = static_cast<int>(static_cast<unsigned>(end.day()));
             }
         }
-        const int d = (text[6] - '0') * 10 + (text[7] - '0');
-        if (d < 1 || d > monthLength_) return std::nullopt;
-        return monthFirst_ + d - 1;
+        const int d = at(6) * 10 + at(7);
+        if (d < 1 || d > month.length) return NO_DAY;
+        return month.first + d - 1;
     }
 
     std::uint64_t key_ = 0;  // no text of eight bytes is eight NULs that name a day
-    std::optional<std::int64_t> day_;
-    std::uint64_t monthKey_ = 0;
-    std::int64_t monthFirst_ = 0;
-    int monthLength_ = 0;
+    std::int64_t day_ = NO_DAY;
+    std::array<Month, 32> months_{};
 };
 
 namespace fast_check {

@@ -20,6 +20,7 @@
 
 #include "check/DeclaredReading.h"
 #include "check/FastRecordCheck.h"
+#include "check/FileLanes.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
 #include "check/SheetRows.h"
@@ -88,13 +89,44 @@ struct TrainBlock {
     std::string sequenceText;  // the sequence field as the block's records write it
 };
 
+// What the files read so far say of the communication, for the files read
+// after them. The files read side by side (FileLanes) only read it, but
+// for their trains' own members: those of the transits and those of the
+// running days are apart.
+struct CrossFile {
+    std::string code_;
+    std::string codeWhere_;
+    std::optional<std::pair<std::string, std::string>> period_;
+    std::vector<std::string> cadences_;
+    bool cadencesRead_ = false;
+    std::vector<std::int64_t> calendar_;
+    bool calendarRead_ = false;
+    bool calendarRun_ = false;  // its days one after the other, each once
+    std::vector<TrainSummary> trains_;
+    std::vector<std::pair<std::int64_t, std::size_t>> index_;
+    bool headersRead_ = false;
+    bool periodsRead_ = false;
+    bool periodsWhole_ = false;  // every record of LV_PERIOD.TXT read
+    bool transitsRead_ = false;
+    bool transitsWhole_ = false;
+    std::string_view transitsFile_;
+    std::vector<MonthCount> months_;
+    std::vector<std::uint16_t> monthCounts_;  // per train of trains_, per month of months_
+    std::vector<std::uint16_t> monthTable_;   // per day from monthTableFrom_
+    std::int64_t monthTableFrom_ = 0;
+};
+
 class FolderChecker {
   public:
-    FolderChecker(const fs::path& folder, const std::function<void(const Finding&)>& report)
-        : folder_(folder), report_(report) {}
+    FolderChecker(const fs::path& folder, const std::function<void(const Finding&)>& report,
+                  CrossFile& shared)
+        : folder_(folder), report_(report), shared_(shared) {}
 
     std::int64_t run() {
+        std::optional<FileLanes> lanes;
+        if (FileLanes::worthIt()) lanes_ = &lanes.emplace();
         readDeclaredFiles(*this);
+        handOnLanes();
         return count_;
     }
 
@@ -109,16 +141,66 @@ class FolderChecker {
             checkCalendar<L>(file);
         else if constexpr (R == RecordRole::TrainHeaders)
             checkHeaders<L>(file);
-        else if constexpr (R == RecordRole::Transits)
-            checkDetails<L>(file);
-        else if constexpr (R == RecordRole::RunningDays)
-            checkPeriods<L>(file);
+        else if constexpr (R == RecordRole::Transits || R == RecordRole::RunningDays)
+            checkBeside<L, R>(file);
         else
             static_assert(R == RecordRole::Protocol, "a role the check does not read");
     }
-    void sheet(const CommunicationFile& file) { checkSheet(file); }
+    void sheet(const CommunicationFile& file) {
+        handOnLanes();
+        checkSheet(file);
+    }
 
   private:
+    // The transits and the running days need only what the files before
+    // them say, not one another: each is checked on a lane of its own,
+    // once the communication code is known (the first file to hold one
+    // sets it for the others). A second file of transits takes the
+    // trains' times only when the first could not be read: it is checked
+    // again, here, when that turns out so.
+    template <const RecordLayout& L, RecordRole R>
+    void checkBeside(const CommunicationFile& file) {
+        constexpr bool TRANSITS = R == RecordRole::Transits;
+        const auto checkHere = [this, &file](bool timing) {
+            if constexpr (TRANSITS)
+                checkDetails<L>(file, timing);
+            else
+                checkPeriods<L>(file);
+        };
+        if (lanes_ == nullptr || shared_.code_.empty()) {
+            handOnLanes();
+            checkHere(!shared_.transitsRead_);
+            return;
+        }
+        const bool timing = TRANSITS && !transitsBeside_ && !shared_.transitsRead_;
+        transitsBeside_ = transitsBeside_ || TRANSITS;
+        const fs::path& folder = folder_;
+        CrossFile& shared = shared_;
+        lanes_->start(file.name,
+                      [&folder, &shared, &file, timing](const FileLanes::Report& report) {
+                          FolderChecker lane(folder, report, shared);
+                          if constexpr (TRANSITS)
+                              lane.checkDetails<L>(file, timing);
+                          else
+                              lane.checkPeriods<L>(file);
+                      });
+        besides_.push_back(
+            {TRANSITS, timing, [this, checkHere] { checkHere(!shared_.transitsRead_); }});
+    }
+
+    // The findings of the files on lanes, in their order.
+    void handOnLanes() {
+        for (const Beside& beside : besides_) {
+            if (beside.transits && beside.timing != !shared_.transitsRead_) {
+                lanes_->drop();
+                beside.checkAgain();
+            } else {
+                count_ += lanes_->handOn(report_);
+            }
+        }
+        besides_.clear();
+    }
+
     // Whether the line being read has had a finding.
     bool lineHasFindings() const { return count_ != countAtLine_; }
 
@@ -205,15 +287,16 @@ class FolderChecker {
     }
 
     void checkCode(std::string_view file, std::int64_t line, std::string_view code) {
-        if (code.size() == code_.size() && fast_check::same(code.data(), code_)) return;
-        if (code_.empty()) {
+        if (code.size() == shared_.code_.size() && fast_check::same(code.data(), shared_.code_))
+            return;
+        if (shared_.code_.empty()) {
             if (!numberIn(code)) return;
-            code_ = code;
-            codeWhere_ = std::string(file) + ":" + number(line);
+            shared_.code_ = code;
+            shared_.codeWhere_ = std::string(file) + ":" + number(line);
         } else if (numberIn(code)) {
             finding(file, line, 1,
-                    "codice comunicazione " + inQuotes(code) + " diverso da " + inQuotes(code_) +
-                        " di " + codeWhere_);
+                    "codice comunicazione " + inQuotes(code) + " diverso da " +
+                        inQuotes(shared_.code_) + " di " + shared_.codeWhere_);
         }
     }
 
@@ -236,11 +319,11 @@ class FolderChecker {
     void checkProtocol(const CommunicationFile& file) {
         constexpr std::size_t PERIOD_START = fieldIndex(L, "period start");
         constexpr std::size_t PERIOD_END = fieldIndex(L, "period end");
-        readOneRecord<L>(file, "il protocollo è uno solo", "manca il protocollo",
-                         [&](const RecordView& view) {
-                             period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
-                                                 std::string(trimmed(view.field(PERIOD_END)))};
-                         });
+        readOneRecord<L>(
+            file, "il protocollo è uno solo", "manca il protocollo", [&](const RecordView& view) {
+                shared_.period_ = std::pair{std::string(trimmed(view.field(PERIOD_START))),
+                                            std::string(trimmed(view.field(PERIOD_END)))};
+            });
     }
 
     // The communication declares its one cadence.
@@ -249,9 +332,9 @@ class FolderChecker {
         constexpr std::size_t DECLARED_CADENCE = fieldIndex(L, "cadence code");
         const auto lines = readOneRecord<L>(
             file, "la cadenza è una sola", "nessuna cadenza", [&](const RecordView& view) {
-                cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
+                shared_.cadences_.emplace_back(trimmed(view.field(DECLARED_CADENCE)));
             });
-        cadencesRead_ = lines.has_value();
+        shared_.cadencesRead_ = lines.has_value();
     }
 
     void checkCadence(std::string_view file, std::int64_t line, const RecordView& view,
@@ -260,7 +343,8 @@ class FolderChecker {
         if (field.size() == lastCadence_.size() && fast_check::same(field.data(), lastCadence_))
             return;  // as the record before
         const std::string_view code = trimmed(view.field(index));
-        if (cadencesRead_ && std::find(cadences_.begin(), cadences_.end(), code) == cadences_.end())
+        if (shared_.cadencesRead_ && std::find(shared_.cadences_.begin(), shared_.cadences_.end(),
+                                               code) == shared_.cadences_.end())
             finding(file, line, static_cast<std::int64_t>(view.column(index)),
                     "cadenza " + inQuotes(code) + " non dichiarata in " + std::string(CADENCES));
         else
@@ -286,18 +370,20 @@ class FolderChecker {
             if (first.empty()) first = text;
             last = text;
             previous = day;
-            calendar_.push_back(*day);
+            shared_.calendar_.push_back(*day);
         });
         if (!lines) return;
         // An empty calendar is either right (no period, so no running day)
         // or reported below; no day of LV_PERIOD.TXT is measured against it.
-        calendarRead_ = !calendar_.empty();
-        std::sort(calendar_.begin(), calendar_.end());
-        calendar_.erase(std::unique(calendar_.begin(), calendar_.end()), calendar_.end());
-        calendarRun_ = calendar_.empty() || calendar_.back() - calendar_.front() + 1 ==
-                                                static_cast<std::int64_t>(calendar_.size());
-        if (!period_) return;
-        const auto& [start, end] = *period_;
+        shared_.calendarRead_ = !shared_.calendar_.empty();
+        std::sort(shared_.calendar_.begin(), shared_.calendar_.end());
+        shared_.calendar_.erase(std::unique(shared_.calendar_.begin(), shared_.calendar_.end()),
+                                shared_.calendar_.end());
+        shared_.calendarRun_ =
+            shared_.calendar_.empty() || shared_.calendar_.back() - shared_.calendar_.front() + 1 ==
+                                             static_cast<std::int64_t>(shared_.calendar_.size());
+        if (!shared_.period_) return;
+        const auto& [start, end] = *shared_.period_;
         if (*lines > 0) {
             if (first.empty()) return;  // no day could be read: each is reported
             if (start != first)
@@ -326,9 +412,10 @@ class FolderChecker {
     }
 
     bool inCalendar(std::int64_t day) const {
-        if (calendarRun_)
-            return !calendar_.empty() && day >= calendar_.front() && day <= calendar_.back();
-        return std::binary_search(calendar_.begin(), calendar_.end(), day);
+        if (shared_.calendarRun_)
+            return !shared_.calendar_.empty() && day >= shared_.calendar_.front() &&
+                   day <= shared_.calendar_.back();
+        return std::binary_search(shared_.calendar_.begin(), shared_.calendar_.end(), day);
     }
 
     template <const RecordLayout& L>
@@ -337,30 +424,30 @@ class FolderChecker {
         const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             const auto sequence = numberIn(view.field(HEADER_SEQUENCE));
             if (!sequence) return;
-            if (!trains_.empty() && *sequence <= trains_.back().sequence)
-                finding(file.name, line.number,
-                        static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
-                        "numero di sequenza " + number(*sequence) +
-                            " non maggiore del precedente " + number(trains_.back().sequence));
-            trains_.push_back({*sequence});
+            if (!shared_.trains_.empty() && *sequence <= shared_.trains_.back().sequence)
+                finding(
+                    file.name, line.number, static_cast<std::int64_t>(view.column(HEADER_SEQUENCE)),
+                    "numero di sequenza " + number(*sequence) + " non maggiore del precedente " +
+                        number(shared_.trains_.back().sequence));
+            shared_.trains_.push_back({*sequence});
             // A longer record has other readings, which may place a
             // grown number's digits elsewhere: only one of the layout's
             // width says what the row must hold.
             if (!lineHasFindings() && line.text.size() == L.width())
-                describe<L>(trains_.back(), view);
+                describe<L>(shared_.trains_.back(), view);
         });
         if (!lines) return;
-        headersRead_ = true;
-        if (period_) {
+        shared_.headersRead_ = true;
+        if (shared_.period_) {
             Timetable period;
-            period.setPeriod(period_->first, period_->second);
-            months_ = buildMonthList(period);
+            period.setPeriod(shared_.period_->first, shared_.period_->second);
+            shared_.months_ = buildMonthList(period);
             keepMonthCounts();
         }
-        index_.reserve(trains_.size());
-        for (std::size_t i = 0; i < trains_.size(); ++i)
-            index_.emplace_back(trains_[i].sequence, i);
-        std::sort(index_.begin(), index_.end());
+        shared_.index_.reserve(shared_.trains_.size());
+        for (std::size_t i = 0; i < shared_.trains_.size(); ++i)
+            shared_.index_.emplace_back(shared_.trains_[i].sequence, i);
+        std::sort(shared_.index_.begin(), shared_.index_.end());
     }
 
     // What the sheet's row of the train must agree with, from its header
@@ -405,9 +492,10 @@ class FolderChecker {
     }
 
     TrainSummary* trainOf(std::int64_t sequence) {
-        const auto at =
-            std::lower_bound(index_.begin(), index_.end(), std::pair{sequence, std::size_t{0}});
-        return at != index_.end() && at->first == sequence ? &trains_[at->second] : nullptr;
+        const auto at = std::lower_bound(shared_.index_.begin(), shared_.index_.end(),
+                                         std::pair{sequence, std::size_t{0}});
+        return at != shared_.index_.end() && at->first == sequence ? &shared_.trains_[at->second]
+                                                                   : nullptr;
     }
 
     // The train of a per-train record: a new block when the number changes,
@@ -421,13 +509,13 @@ class FolderChecker {
                 "treno " + number(sequence) + " dopo il treno " + number(*block.sequence) +
                     ": i record di un treno vanno uno dopo l'altro, i treni in ordine di sequenza");
         TrainSummary* train = trainOf(sequence);
-        std::uint16_t* counts =
-            train && !months_.empty()
-                ? monthCounts_.data() +
-                      static_cast<std::size_t>(train - trains_.data()) * months_.size()
-                : nullptr;
+        std::uint16_t* counts = train && !shared_.months_.empty()
+                                    ? shared_.monthCounts_.data() +
+                                          static_cast<std::size_t>(train - shared_.trains_.data()) *
+                                              shared_.months_.size()
+                                    : nullptr;
         block = TrainBlock{sequence, train, counts, -1, std::nullopt, {}};
-        if (headersRead_ && block.train == nullptr)
+        if (shared_.headersRead_ && block.train == nullptr)
             finding(file, line, column,
                     "treno " + number(sequence) + " assente da " + std::string(HEADERS));
     }
@@ -451,14 +539,13 @@ class FolderChecker {
     }
 
     template <const RecordLayout& L>
-    void checkDetails(const CommunicationFile& file) {
+    void checkDetails(const CommunicationFile& file, bool timing) {
         constexpr std::size_t DETAIL_SEQUENCE = fieldIndex(L, "sequence");
         constexpr std::size_t DETAIL_TRANSIT = fieldIndex(L, "transit");
         constexpr std::size_t ARRIVAL = fieldIndex(L, "arrival");
         constexpr std::size_t DEPARTURE = fieldIndex(L, "departure");
-        // The trains' times are taken from the first file of transits; the
-        // others hold the same.
-        const bool timing = !transitsRead_;
+        // The trains' times are taken from the first file of transits read
+        // (timing); the others hold the same.
         TrainBlock block;
         const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
             const auto transit = numberIn(view.field(DETAIL_TRANSIT));
@@ -484,9 +571,9 @@ class FolderChecker {
                 train.arrival = arrival;
         });
         if (timing && lines) {
-            transitsRead_ = true;
-            transitsWhole_ = unreadRecords_ == 0;
-            transitsFile_ = file.name;
+            shared_.transitsRead_ = true;
+            shared_.transitsWhole_ = unreadRecords_ == 0;
+            shared_.transitsFile_ = file.name;
         }
     }
 
@@ -517,10 +604,10 @@ class FolderChecker {
             const auto column = [&](std::size_t index) {
                 return static_cast<std::int64_t>(view.column(index));
             };
-            const std::size_t outside = !calendarRead_        ? 0
-                                        : !inCalendar(*first) ? PERIOD_FIRST
-                                        : !inCalendar(*last)  ? PERIOD_LAST
-                                                              : 0;
+            const std::size_t outside = !shared_.calendarRead_ ? 0
+                                        : !inCalendar(*first)  ? PERIOD_FIRST
+                                        : !inCalendar(*last)   ? PERIOD_LAST
+                                                               : 0;
             if (outside != 0)
                 finding(file.name, line.number, column(outside),
                         "giorno " + inQuotes(view.field(outside)) + " assente da " +
@@ -540,8 +627,8 @@ class FolderChecker {
                     addDays(block, *first, *last, lineHasFindings());
             }
         });
-        periodsRead_ = lines.has_value();
-        periodsWhole_ = unreadRecords_ == 0;
+        shared_.periodsRead_ = lines.has_value();
+        shared_.periodsWhole_ = unreadRecords_ == 0;
     }
 
     // A record's day into the train's span and month counts, as the writer
@@ -575,39 +662,43 @@ class FolderChecker {
     // The month of each day of the period's months, for counting the
     // trains' days.
     void keepMonthCounts() {
-        if (months_.size() > MOST_MONTHS) months_.clear();
-        monthCounts_.assign(trains_.size() * months_.size(), 0);
-        monthTable_.clear();
-        for (std::size_t i = 0; i < months_.size(); ++i) {
-            const Date first = Date::fromFields(months_[i].year, months_[i].month, 1);
+        if (shared_.months_.size() > MOST_MONTHS) shared_.months_.clear();
+        shared_.monthCounts_.assign(shared_.trains_.size() * shared_.months_.size(), 0);
+        shared_.monthTable_.clear();
+        for (std::size_t i = 0; i < shared_.months_.size(); ++i) {
+            const Date first =
+                Date::fromFields(shared_.months_[i].year, shared_.months_[i].month, 1);
             if (!first.isValid()) continue;
             const std::int64_t from = first.dayNumber().time_since_epoch().count();
-            if (monthTable_.empty()) monthTableFrom_ = from;
-            if (from < monthTableFrom_) continue;  // months in order only
-            for (Date d = first; d.isValid() && d.month() == months_[i].month; d = d.nextDay()) {
+            if (shared_.monthTable_.empty()) shared_.monthTableFrom_ = from;
+            if (from < shared_.monthTableFrom_) continue;  // months in order only
+            for (Date d = first; d.isValid() && d.month() == shared_.months_[i].month;
+                 d = d.nextDay()) {
                 const auto at = static_cast<std::size_t>(d.dayNumber().time_since_epoch().count() -
-                                                         monthTableFrom_);
-                if (at >= monthTable_.size()) monthTable_.resize(at + 1, NO_MONTH);
-                if (monthTable_[at] == NO_MONTH) monthTable_[at] = static_cast<std::uint16_t>(i);
+                                                         shared_.monthTableFrom_);
+                if (at >= shared_.monthTable_.size()) shared_.monthTable_.resize(at + 1, NO_MONTH);
+                if (shared_.monthTable_[at] == NO_MONTH)
+                    shared_.monthTable_[at] = static_cast<std::uint16_t>(i);
             }
         }
     }
 
-    // The place in months_ of the day's month, or NO_MONTH.
+    // The place in shared_.months_ of the day's month, or NO_MONTH.
     [[gnu::always_inline]] std::uint16_t monthOf(std::int64_t day) const {
-        const auto at = static_cast<std::uint64_t>(day - monthTableFrom_);
-        return at < monthTable_.size() ? monthTable_[at] : NO_MONTH;
+        const auto at = static_cast<std::uint64_t>(day - shared_.monthTableFrom_);
+        return at < shared_.monthTable_.size() ? shared_.monthTable_[at] : NO_MONTH;
     }
 
     void checkSheet(const CommunicationFile& file) {
         SheetRowCheck rows(file.reading.columns());
         const SheetSources sources{
-            headersRead_ ? HEADERS : std::string_view(),
-            transitsRead_ && transitsWhole_ ? transitsFile_ : std::string_view(),
-            periodsRead_ ? PERIODS : std::string_view(),
-            periodsWhole_,
-            trains_.size(),
-            months_.size(),
+            shared_.headersRead_ ? HEADERS : std::string_view(),
+            shared_.transitsRead_ && shared_.transitsWhole_ ? shared_.transitsFile_
+                                                            : std::string_view(),
+            shared_.periodsRead_ ? PERIODS : std::string_view(),
+            shared_.periodsWhole_,
+            shared_.trains_.size(),
+            shared_.months_.size(),
         };
         std::size_t row = 0;
         const auto lines = readLines(file.name, [&](const Line& line) {
@@ -629,11 +720,13 @@ class FolderChecker {
                 rows.setHeader(cells);
                 return;
             }
-            const TrainSummary* train = row < trains_.size() ? &trains_[row] : nullptr;
+            const TrainSummary* train =
+                row < shared_.trains_.size() ? &shared_.trains_[row] : nullptr;
             const std::span<const std::uint16_t> monthCounts =
-                train && !months_.empty() ? std::span<const std::uint16_t>(monthCounts_)
-                                                .subspan(row * months_.size(), months_.size())
-                                          : std::span<const std::uint16_t>();
+                train && !shared_.months_.empty()
+                    ? std::span<const std::uint16_t>(shared_.monthCounts_)
+                          .subspan(row * shared_.months_.size(), shared_.months_.size())
+                    : std::span<const std::uint16_t>();
             rows.check(line, cells, row++, train, monthCounts, undefined != std::string_view::npos,
                        sources, [&](std::int64_t column, const std::string& message) {
                            finding(file.name, line.number, column, message);
@@ -644,17 +737,17 @@ class FolderChecker {
             finding(file.name, 0, 0, "file vuoto: manca l'intestazione");
             return;
         }
-        if (headersRead_ && row < trains_.size())
+        if (shared_.headersRead_ && row < shared_.trains_.size())
             finding(file.name, *lines + 1, 0,
                     number(static_cast<std::int64_t>(row)) + " righe di treni invece di " +
-                        number(static_cast<std::int64_t>(trains_.size())) + ", una per record di " +
-                        std::string(HEADERS));
+                        number(static_cast<std::int64_t>(shared_.trains_.size())) +
+                        ", una per record di " + std::string(HEADERS));
     }
 
     void checkSheetHeader(const CommunicationFile& file, std::string_view header) {
-        if (!period_) return;
+        if (!shared_.period_) return;
         Timetable period;
-        period.setPeriod(period_->first, period_->second);
+        period.setPeriod(shared_.period_->first, shared_.period_->second);
         const std::string expected = file.reading.header()(period);
         if (header == expected) return;
         const auto differ =
@@ -666,32 +759,23 @@ class FolderChecker {
 
     const fs::path& folder_;
     const std::function<void(const Finding&)>& report_;
+    CrossFile& shared_;
     std::int64_t count_ = 0;
 
+    // A file checked on a lane.
+    struct Beside {
+        bool transits;
+        bool timing;                       // whether it takes the trains' times
+        std::function<void()> checkAgain;  // here, as the files before it say
+    };
+    FileLanes* lanes_ = nullptr;
+    std::vector<Beside> besides_;
+    bool transitsBeside_ = false;
+
     DayMemo days_;
-    std::string code_;
-    std::string codeWhere_;
-    std::optional<std::pair<std::string, std::string>> period_;
-    std::vector<std::string> cadences_;
-    bool cadencesRead_ = false;
     std::string lastCadence_;  // a cadence field found declared
-    std::vector<std::int64_t> calendar_;
-    bool calendarRead_ = false;
-    bool calendarRun_ = false;  // its days one after the other, each once
-    std::vector<TrainSummary> trains_;
-    std::vector<std::pair<std::int64_t, std::size_t>> index_;
-    bool headersRead_ = false;
-    bool periodsRead_ = false;
-    bool periodsWhole_ = false;  // every record of LV_PERIOD.TXT read
-    bool transitsRead_ = false;
-    bool transitsWhole_ = false;
-    std::string_view transitsFile_;
     std::int64_t countAtLine_ = 0;
     std::int64_t unreadRecords_ = 0;  // of the file being read
-    std::vector<MonthCount> months_;
-    std::vector<std::uint16_t> monthCounts_;  // per train of trains_, per month of months_
-    std::vector<std::uint16_t> monthTable_;   // per day from monthTableFrom_
-    std::int64_t monthTableFrom_ = 0;
     std::vector<std::string_view> cells_;
 };
 
@@ -699,7 +783,8 @@ class FolderChecker {
 
 std::int64_t checkCommunicationFolder(const fs::path& folder,
                                       const std::function<void(const Finding&)>& report) {
-    return FolderChecker(folder, report).run();
+    CrossFile shared;
+    return FolderChecker(folder, report, shared).run();
 }
 
 }  // namespace sarvello

@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/Conversion.h"
-#include "check/FolderCheck.h"
 #include "check/CliRun.h"
+#include "check/FolderCheck.h"
 #include "model/Timetable.h"
+#include "platform/FaultPoint.h"
 #include "writers/RecordLayouts.h"
 #include "writers/WriterTestSupport.h"
 
@@ -33,7 +36,6 @@ std::vector<std::string> findingsIn(const fs::path& folder) {
     EXPECT_EQ(count, static_cast<std::int64_t>(findings.size()));
     return findings;
 }
-
 
 // ---------------------------------------------------------------------------
 // Folders the program writes.
@@ -555,6 +557,88 @@ TEST(FolderCheck, ARowsFindingsStandInTheOrderOfTheirColumns) {
                   "FoglioRiepilogo.TXT:2:192: Gen11: atteso un numero di sole cifre, trovato "
                   "\"-7\""}));
 }
+
+// The files checked side by side: the check of the first of them is held
+// until the ones after it have been checked, and their findings still come
+// after its own, each file's in the order of its lines.
+struct LaterFilesFirst {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int checked = 0;
+
+    static void hold(std::string_view point) {
+        std::unique_lock lock(mutex);
+        if (point == "checked LV_DTORA_DERVA.TXT" || point == "checked LV_PERIOD.TXT") {
+            ++checked;
+            changed.notify_all();
+        } else if (point == "checking LV_DTORA.TXT") {
+            changed.wait(lock, [] { return checked == 2; });
+        }
+    }
+    LaterFilesFirst() {
+        checked = 0;
+        holdAtFaultPoints(hold);
+    }
+    ~LaterFilesFirst() { holdAtFaultPoints(nullptr); }
+};
+
+struct SeveralFilesCase {
+    const char* name;
+    std::vector<Damage> damages;
+    std::vector<std::string> findings;
+};
+
+class FindingsOfSeveralFiles : public ::testing::TestWithParam<SeveralFilesCase> {};
+
+TEST_P(FindingsOfSeveralFiles, StandInTheOrderOfTheFiles) {
+    TempFolder folder;
+    writeSoundFolder(folder.path());
+    for (const Damage& damage : GetParam().damages) damage(folder.path());
+    {
+        const LaterFilesFirst held;
+        EXPECT_EQ(findingsIn(folder.path()), GetParam().findings);
+    }
+    EXPECT_EQ(findingsIn(folder.path()), GetParam().findings);  // as they come
+}
+
+const Damage STRAY_CR =
+    overwrite("LV_DTORA.TXT", 1, field(TRAIN_DETAIL_RECORD, "station name").offset + 1, "\r");
+const Damage TRANSIT_OUT_OF_TURN =
+    overwrite("LV_DTORA_DERVA.TXT", 3, field(EXTENDED_DETAIL_RECORD, "transit").offset + 1, "0005");
+const Damage DAYS_OUT_OF_ORDER =
+    overwrite("LV_PERIOD.TXT", 2, field(PERIOD_RECORD, "first day").offset + 1, "2011010920110109");
+const Damage LAST_LINE_WITHOUT_END =
+    editBytes("LV_PERIOD.TXT", [](std::string& b) { b.resize(b.size() - 2); });
+
+const SeveralFilesCase SEVERAL_FILES[] = {
+    {"damaged_records",
+     {STRAY_CR, TRANSIT_OUT_OF_TURN, DAYS_OUT_OF_ORDER, LAST_LINE_WITHOUT_END,
+      overwrite("FoglioRiepilogo.TXT", 2, 3, "\x9D")},
+     {"LV_DTORA.TXT:1:41: CR isolato dentro la riga",
+      "LV_DTORA_DERVA.TXT:3:11: transito 5 invece di 2: i transiti di un treno vanno numerati da "
+      "0, uno dopo l'altro",
+      "LV_PERIOD.TXT:2:21: giorno \"20110109\" non successivo ai giorni precedenti del treno",
+      "LV_PERIOD.TXT:5:38: ultima riga senza CR LF",
+      "FoglioRiepilogo.TXT:2:3: byte 0x9D non definito in Windows-1252"}},
+    {"a_file_that_cannot_be_read",
+     {STRAY_CR, DAYS_OUT_OF_ORDER,
+      [](const fs::path& f) {
+          fs::remove(f / "LV_DTORA_DERVA.TXT");
+          fs::create_directory(f / "LV_DTORA_DERVA.TXT");
+      }},
+     {"LV_DTORA.TXT:1:41: CR isolato dentro la riga", "LV_DTORA_DERVA.TXT:0:0: non è un file",
+      "LV_PERIOD.TXT:2:21: giorno \"20110109\" non successivo ai giorni precedenti del treno"}},
+    // The second file of transits gives the trains' times in place of the first.
+    {"first_file_of_transits_missing",
+     {LAST_LINE_WITHOUT_END, [](const fs::path& f) { fs::remove(f / "LV_DTORA.TXT"); },
+      setCell(2, "ORARIO_P", "7:59")},
+     {"LV_DTORA.TXT:0:0: file mancante", "LV_PERIOD.TXT:5:38: ultima riga senza CR LF",
+      "FoglioRiepilogo.TXT:2:71: ORARIO_P \"7:59\" invece di \"6:42\" del treno 0 in "
+      "LV_DTORA_DERVA.TXT"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SideBySide, FindingsOfSeveralFiles, ::testing::ValuesIn(SEVERAL_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The command line.

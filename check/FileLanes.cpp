@@ -1,0 +1,140 @@
+#include "check/FileLanes.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/FaultPoint.h"
+#include "platform/WorkerThread.h"
+
+namespace sarvello {
+
+namespace {
+
+// The findings a check may have waiting: a damaged file has one on every
+// line, and they are not held whole.
+constexpr std::size_t MOST_WAITING_BYTES = std::size_t{1} << 20;
+
+std::size_t bytesOf(const Finding& finding) {
+    return sizeof(Finding) + finding.file.size() + finding.message.size();
+}
+
+// Thrown into a check that is no longer wanted, to end it.
+struct CalledOff {};
+
+}  // namespace
+
+struct FileLanes::Lane {
+    std::string file;
+    Check check;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Finding> waiting;
+    std::size_t waitingBytes = 0;
+    bool ended = false;
+    bool calledOff = false;
+    std::exception_ptr error;
+    std::unique_ptr<WorkerThread> thread;
+
+    ~Lane() { callOff(); }  // the thread, if any, is joined as it goes
+
+    void callOff() {
+        {
+            const std::lock_guard lock(mutex);
+            calledOff = true;
+        }
+        changed.notify_all();
+    }
+
+    void wait(const Finding& finding) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return calledOff || waitingBytes < MOST_WAITING_BYTES; });
+        if (calledOff) throw CalledOff{};
+        waitingBytes += bytesOf(finding);
+        waiting.push_back(finding);
+        changed.notify_all();
+    }
+
+    void run() {
+        std::exception_ptr failed;
+        try {
+            faultPoint("checking " + file);
+            check([this](const Finding& finding) { wait(finding); });
+            faultPoint("checked " + file);
+        } catch (const CalledOff&) {
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            error = failed;
+            ended = true;
+        }
+        changed.notify_all();
+    }
+};
+
+bool FileLanes::worthIt() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 || cores >= 2;  // unknown: most machines have them
+}
+
+FileLanes::FileLanes() = default;
+
+FileLanes::~FileLanes() {
+    for (const auto& lane : lanes_) lane->callOff();
+    for (const auto& lane : lanes_) lane->thread.reset();
+}
+
+void FileLanes::start(std::string_view file, Check check) {
+    Lane& lane = *lanes_.emplace_back(std::make_unique<Lane>());
+    lane.file = file;
+    lane.check = std::move(check);
+    try {
+        lane.thread = std::make_unique<WorkerThread>([&lane] { lane.run(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+std::int64_t FileLanes::handOn(const Report& report) {
+    Lane& lane = *lanes_.at(next_++);
+    std::int64_t count = 0;
+    if (!lane.thread) {
+        lane.check([&](const Finding& finding) {
+            ++count;
+            report(finding);
+        });
+        return count;
+    }
+    for (bool ended = false; !ended;) {
+        std::deque<Finding> batch;
+        {
+            std::unique_lock lock(lane.mutex);
+            lane.changed.wait(lock, [&] { return lane.ended || !lane.waiting.empty(); });
+            batch.swap(lane.waiting);
+            lane.waitingBytes = 0;
+            ended = lane.ended;
+        }
+        lane.changed.notify_all();
+        for (const Finding& finding : batch) {
+            ++count;
+            report(finding);
+        }
+    }
+    lane.thread.reset();
+    if (lane.error) std::rethrow_exception(lane.error);
+    return count;
+}
+
+void FileLanes::drop() {
+    Lane& lane = *lanes_.at(next_++);
+    lane.callOff();
+    lane.thread.reset();
+}
+
+}  // namespace sarvello
