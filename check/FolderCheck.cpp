@@ -191,7 +191,9 @@ class FolderChecker {
     // The findings of the files on lanes, in their order.
     void handOnLanes() {
         for (const Beside& beside : besides_) {
-            if (beside.transits && beside.timing != !shared_.transitsRead_) {
+            // Read only here, once the lanes before it have ended: the
+            // first file of transits sets it.
+            if (beside.transits && !beside.timing && !shared_.transitsRead_) {
                 lanes_->drop();
                 beside.checkAgain();
             } else {
