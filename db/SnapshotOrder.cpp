@@ -108,6 +108,7 @@ std::vector<RowSpan> splitRows(std::uint32_t rows, unsigned threads) {
 // failed, so that what is thrown does not depend on timing. A thread the
 // system refuses leaves its part to the caller.
 void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    if (parts == 0) return;
     std::vector<std::exception_ptr> failures(parts);
     const auto guarded = [&](std::size_t i) {
         try {
@@ -302,28 +303,22 @@ std::vector<std::uint32_t> rankValues(const DistinctValues& values, std::uint64_
     return rankOfValue;
 }
 
-// A ranked column: the parts' values merged into one numbering and ranked,
-// each row given its value's rank.
-void rankColumn(ColumnCode& code, std::vector<PartSurvey>& parts, const std::vector<RowSpan>& spans,
-                std::uint32_t rows) {
+// A ranked column: the parts' values merged into one numbering and ranked;
+// for each part, the rank of each of its values.
+std::vector<std::vector<std::uint32_t>> rankColumn(ColumnCode& code,
+                                                   const std::vector<PartSurvey>& parts) {
     DistinctValues all;
-    std::vector<std::vector<std::uint32_t>> numberInAll(parts.size());
+    std::vector<std::vector<std::uint32_t>> rankInPart(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const DistinctValues& values = parts[p].values;
-        numberInAll[p].reserve(values.size());
+        rankInPart[p].reserve(values.size());
         for (std::uint32_t v = 0; v < values.size(); ++v)
-            numberInAll[p].push_back(all.numberOf(values.value(v)));
+            rankInPart[p].push_back(all.numberOf(values.value(v)));
     }
     const std::vector<std::uint32_t> rankOfValue = rankValues(all, code.largest);
-    code.rankOfRow.resize(rows);
-    runParts(parts.size(), [&](std::size_t p) {
-        std::vector<std::uint32_t>& numbers = numberInAll[p];
-        for (std::uint32_t& n : numbers) n = rankOfValue[n];
-        const std::vector<std::uint32_t>& valueOfRow = parts[p].valueOfRow;
-        for (std::uint32_t i = 0; i < valueOfRow.size(); ++i)
-            code.rankOfRow[spans[p].begin + i] = numbers[valueOfRow[i]];
-        std::vector<std::uint32_t>().swap(parts[p].valueOfRow);
-    });
+    for (std::vector<std::uint32_t>& ranks : rankInPart)
+        for (std::uint32_t& n : ranks) n = rankOfValue[n];
+    return rankInPart;
 }
 
 std::uint64_t codeOf(const ColumnCode& code, std::uint32_t row, const unsigned char* f) {
@@ -385,11 +380,26 @@ std::vector<ColumnCode> codeColumns(std::uint32_t rows, const std::vector<SortKe
                     addValue(surveys[k][p], r - spans[p].begin, fields.found[k]);
         }
     });
-    for (std::size_t k = 0; k < columns; ++k) {
-        if (codes[k].ranked) rankColumn(codes[k], surveys[k], spans, rows);
-        std::vector<PartSurvey>().swap(surveys[k]);
-        codes[k].width = bitsFor(codes[k].largest);
-    }
+    // The ranked columns each ranked on a thread, then each row given its rank.
+    std::vector<std::size_t> ranked;
+    for (std::size_t k = 0; k < columns; ++k)
+        if (codes[k].ranked) ranked.push_back(k);
+    std::vector<std::vector<std::vector<std::uint32_t>>> rankInPart(columns);
+    runParts(ranked.size(), [&](std::size_t i) {
+        const std::size_t k = ranked[i];
+        rankInPart[k] = rankColumn(codes[k], surveys[k]);
+        codes[k].rankOfRow.resize(rows);
+    });
+    runParts(spans.size(), [&](std::size_t p) {
+        for (std::size_t k : ranked) {
+            const std::vector<std::uint32_t>& valueOfRow = surveys[k][p].valueOfRow;
+            const std::vector<std::uint32_t>& ranks = rankInPart[k][p];
+            for (std::uint32_t i = 0; i < valueOfRow.size(); ++i)
+                codes[k].rankOfRow[spans[p].begin + i] = ranks[valueOfRow[i]];
+            std::vector<std::uint32_t>().swap(surveys[k][p].valueOfRow);
+        }
+    });
+    for (ColumnCode& code : codes) code.width = bitsFor(code.largest);
     return codes;
 }
 

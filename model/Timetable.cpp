@@ -53,6 +53,7 @@ Date Timetable::periodEndDate() const {
 
 TrainRecord& Timetable::addTrain(const TrainHeaderValues& values) {
     trainIndex_.clear();
+    indexNumbers_.clear();
     trains_.push_back(std::make_unique<TrainRecord>(values, *this, *texts_));
     TrainRecord& train = *trains_.back();
     auto known =
@@ -63,20 +64,40 @@ TrainRecord& Timetable::addTrain(const TrainHeaderValues& values) {
 }
 
 void Timetable::sortTrains() {
+    // Each train with its number beside it: most comparisons end at the
+    // numbers, without reaching the trains. The outcomes are those of
+    // comparing the keys, and so is the order the sort leaves equal keys in.
+    struct Entry {
+        std::int32_t number;
+        TrainRecord* train;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(trains_.size());
+    for (auto& train : trains_) entries.push_back({train->trainNumber, train.get()});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.number != b.number) return a.number < b.number;
+        return compareTrainKeys(a.train->key(), b.train->key()) < 0;
+    });
     trainIndex_.clear();
-    trainIndex_.reserve(trains_.size());
-    for (auto& train : trains_) trainIndex_.push_back(train.get());
-    std::sort(trainIndex_.begin(), trainIndex_.end(),
-              [](const TrainRecord* a, const TrainRecord* b) {
-                  return compareTrainKeys(a->key(), b->key()) < 0;
-              });
+    indexNumbers_.clear();
+    trainIndex_.reserve(entries.size());
+    indexNumbers_.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        trainIndex_.push_back(entry.train);
+        indexNumbers_.push_back(entry.number);
+    }
 }
 
 TrainRecord* Timetable::findTrain(const TrainKey& key) {
-    auto it = std::lower_bound(
-        trainIndex_.begin(), trainIndex_.end(), key,
-        [](const TrainRecord* t, const TrainKey& k) { return compareTrainKeys(t->key(), k) < 0; });
-    return it != trainIndex_.end() && compareTrainKeys((*it)->key(), key) == 0 ? *it : nullptr;
+    // The trains of that number first, then the first whose key is not less.
+    const auto [from, to] =
+        std::equal_range(indexNumbers_.begin(), indexNumbers_.end(), key.trainNumber);
+    const auto first = trainIndex_.begin() + (from - indexNumbers_.begin());
+    const auto last = trainIndex_.begin() + (to - indexNumbers_.begin());
+    auto it = std::lower_bound(first, last, key, [](const TrainRecord* t, const TrainKey& k) {
+        return compareTrainKeys(t->key(), k) < 0;
+    });
+    return it != last && compareTrainKeys((*it)->key(), key) == 0 ? *it : nullptr;
 }
 
 int Timetable::isPassengerCategory(std::string_view text) const {

@@ -63,6 +63,7 @@ class Timetable {
     std::vector<std::unique_ptr<TrainRecord>> trains_;
     // The records of trains_ in key order; either all of them or none.
     std::vector<TrainRecord*> trainIndex_;
+    std::vector<std::int32_t> indexNumbers_;  // the number of each, side by side
 };
 
 // The decimal value of text[first, first+count) read as atoi reads it (count

@@ -157,6 +157,10 @@ TEST(TrainKeys, SortAndFind) {
     EXPECT_EQ(t.findTrain({9, "C", "b", "2010/12/12", "2011/12/10"}), nullptr);
     EXPECT_EQ(t.findTrain({9, "c", "B", "2010/12/12", "2011/12/10"}), nullptr);
     EXPECT_EQ(t.findTrain({8, "C", "B", "2010/12/12", "2011/12/10"}), nullptr);
+    // Beyond every train of its number, and beyond the last train.
+    EXPECT_EQ(t.findTrain({9, "D", "B", "2010/12/12", "2011/12/10"}), nullptr);
+    EXPECT_EQ(t.findTrain({100, "A", "B", "2010/12/12", "2011/12/11"}), nullptr);
+    EXPECT_EQ(t.findTrain({101, "A", "B", "2010/12/12", "2011/12/10"}), nullptr);
 }
 
 // The index holds every train or none: a train added after sorting leaves
