@@ -1,20 +1,15 @@
 #include "db/MirrorPrefetch.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <system_error>
+#include <exception>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace sarvello {
 
 FillAhead FillAhead::forThisMachine() {
     FillAhead how;
-    // Under a limit on the address space, each thread's stack and heap of
-    // its own (tens of megabytes of addresses each) would take from what the
-    // load may need: the statements read the tables themselves.
-    rlimit addresses{};
-    if (getrlimit(RLIMIT_AS, &addresses) == 0 && addresses.rlim_cur != RLIM_INFINITY) return how;
     // Cores not known: one thread, which any machine can carry.
     const unsigned cores = std::thread::hardware_concurrency();
     how.threads = cores == 0 ? 1 : std::min(cores - 1, 4U);
@@ -39,9 +34,10 @@ MirrorPrefetch::MirrorPrefetch(std::filesystem::path path, JetFileIdentity ident
             ++working_;
         }
         try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones started do the work.
+            threads_.push_back(std::make_unique<WorkerThread>([this] { work(); }));
+        } catch (const std::exception&) {
+            // No more threads to be had (std::system_error, std::bad_alloc):
+            // the ones started do the work.
             const std::lock_guard lock(mutex_);
             --working_;
             break;
@@ -55,7 +51,7 @@ MirrorPrefetch::~MirrorPrefetch() {
         stopping_ = true;
     }
     stop_.store(true, std::memory_order_relaxed);
-    for (std::thread& thread : threads_) thread.join();
+    for (const auto& thread : threads_) thread->join();
 }
 
 MirrorPrefetch::Job* MirrorPrefetch::nextJob() {

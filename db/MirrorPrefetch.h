@@ -15,15 +15,16 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "db/JetFile.h"
 #include "db/JetMirror.h"
+#include "platform/WorkerThread.h"
 
 namespace sarvello {
 
@@ -36,8 +37,7 @@ struct FillAhead {
     // counts, up to one part a thread.
     std::uint64_t rowsPerPart = 32768;
     // One thread fewer than the machine has cores, at most four: the
-    // statements keep one. None on one core, nor under a limit on the
-    // address space.
+    // statements keep one. None on one core.
     static FillAhead forThisMachine();
 };
 
@@ -95,7 +95,7 @@ class MirrorPrefetch {
     std::size_t working_ = 0;  // threads not ended yet
     bool stopping_ = false;
     std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<WorkerThread>> threads_;
 };
 
 }  // namespace sarvello
