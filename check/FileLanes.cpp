@@ -54,9 +54,11 @@ struct FileLanes::Lane {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return calledOff || waitingBytes < MOST_WAITING_BYTES; });
         if (calledOff) throw CalledOff{};
+        const bool looked = waiting.empty();  // the thread handing on may wait for one
         waitingBytes += bytesOf(finding);
         waiting.push_back(finding);
-        changed.notify_all();
+        lock.unlock();
+        if (looked) changed.notify_all();
     }
 
     void run() {
@@ -113,14 +115,16 @@ std::int64_t FileLanes::handOn(const Report& report) {
     }
     for (bool ended = false; !ended;) {
         std::deque<Finding> batch;
+        bool full = false;
         {
             std::unique_lock lock(lane.mutex);
             lane.changed.wait(lock, [&] { return lane.ended || !lane.waiting.empty(); });
             batch.swap(lane.waiting);
+            full = lane.waitingBytes >= MOST_WAITING_BYTES;  // the check may wait for room
             lane.waitingBytes = 0;
             ended = lane.ended;
         }
-        lane.changed.notify_all();
+        if (full) lane.changed.notify_all();
         for (const Finding& finding : batch) {
             ++count;
             report(finding);

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,6 +119,89 @@ struct CrossFile {
     std::int64_t monthTableFrom_ = 0;
 };
 
+// A part of the running days' file checked on a lane of its own. It starts
+// with a train's first record, after a whole record of another train, so
+// that the check starts it as the check of the whole file would come to it.
+// Its trains are those of the sequence numbers from its first one to the
+// next part's; the days it reads of other trains (a file out of order) are
+// kept apart, and added once every part has ended.
+struct PeriodPart {
+    std::uint64_t from = 0;  // bytes
+    std::uint64_t to = 0;
+    std::int64_t firstSequence = INT64_MIN;
+    std::int64_t nextSequence = INT64_MAX;
+    std::optional<std::int64_t> sequenceBefore;  // of the record before it
+    std::string sequenceTextBefore;
+
+    // Once it has ended.
+    std::int64_t lines = 0;
+    bool read = false;  // to its end
+    std::int64_t unread = 0;
+    struct Foreign {
+        TrainSummary train{};
+        std::vector<std::uint16_t> months;
+    };
+    std::unordered_map<std::size_t, Foreign> foreign;  // by the train's place
+
+    bool owns(std::int64_t sequence) const {
+        return sequence >= firstSequence && sequence < nextSequence;
+    }
+};
+
+// The parts, up to count, that the file of records of L is cut into: at
+// the first record of a train after a whole record of another one, near
+// each count-th of the file, with rising sequence numbers. One part when no
+// such place is found.
+template <const RecordLayout& L>
+std::vector<PeriodPart> periodParts(const LineReader& whole, unsigned count) {
+    constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
+    constexpr std::size_t WINDOW = std::size_t{1} << 16;
+    const RecordField& sequence = L.fields()[SEQUENCE];
+    std::vector<PeriodPart> parts(1);
+    DayMemo days;
+    std::vector<char> window(WINDOW);
+    for (unsigned k = 1; k < count; ++k) {
+        const std::uint64_t target = whole.size() / count * k;
+        if (target <= parts.back().from) continue;
+        std::size_t got = 0;
+        if (whole.readAt(target, window.data(), window.size(), got) != 0) break;
+        const std::string_view bytes(window.data(), got);
+        std::size_t at = bytes.find('\n');
+        std::string_view before;  // a whole record of the layout, or empty
+        while (at != std::string_view::npos && at + 1 < bytes.size()) {
+            const std::size_t start = at + 1;
+            at = bytes.find('\n', start);
+            if (at == std::string_view::npos) break;
+            std::string_view record = bytes.substr(start, at - start);
+            const bool whole = !record.empty() && record.back() == '\r' &&
+                               record.size() == L.width() + 1 &&
+                               recordIsPlain<L>(record.substr(0, L.width()), false, days);
+            record = whole ? record.substr(0, L.width()) : std::string_view();
+            if (!before.empty() && !record.empty()) {
+                const std::string_view was = before.substr(sequence.offset, sequence.width);
+                const std::string_view is = record.substr(sequence.offset, sequence.width);
+                const auto wasNumber = fast_check::number(was);
+                const auto isNumber = fast_check::number(is);
+                if (wasNumber && isNumber && *isNumber != *wasNumber &&
+                    *isNumber > parts.back().firstSequence) {
+                    PeriodPart& next = parts.emplace_back();
+                    next.from = target + start;
+                    next.firstSequence = *isNumber;
+                    next.sequenceBefore = *wasNumber;
+                    next.sequenceTextBefore = was;
+                    PeriodPart& last = parts[parts.size() - 2];
+                    last.to = next.from;
+                    last.nextSequence = *isNumber;
+                    break;
+                }
+            }
+            before = record;
+        }
+    }
+    parts.back().to = whole.size();
+    return parts;
+}
+
 class FolderChecker {
   public:
     FolderChecker(const fs::path& folder, const std::function<void(const Finding&)>& report,
@@ -172,6 +258,8 @@ class FolderChecker {
             checkHere(!shared_.transitsRead_);
             return;
         }
+        if constexpr (!TRANSITS)
+            if (checkInParts<L>(file)) return;
         const bool timing = TRANSITS && !transitsBeside_ && !shared_.transitsRead_;
         transitsBeside_ = transitsBeside_ || TRANSITS;
         const fs::path& folder = folder_;
@@ -188,9 +276,99 @@ class FolderChecker {
             {TRANSITS, timing, [this, checkHere] { checkHere(!shared_.transitsRead_); }});
     }
 
+    // A file that takes most of the check is cut into parts, each on a
+    // lane of its own; false when it is not.
+    template <const RecordLayout& L>
+    bool checkInParts(const CommunicationFile& file) {
+        constexpr std::uint64_t LEAST_PART = std::uint64_t{4} << 20;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned count = std::min(4U, std::max(1U, cores / 2));
+        if (count < 2) return false;
+        auto whole = std::make_unique<LineReader>(folder_ / file.name);
+        if (whole->status() != LineReader::Status::Open || whole->size() < 2 * LEAST_PART)
+            return false;
+        std::vector<PeriodPart> parts = periodParts<L>(
+            *whole,
+            static_cast<unsigned>(std::min<std::uint64_t>(count, whole->size() / LEAST_PART)));
+        if (parts.size() < 2) return false;
+        partsFile_ = std::move(whole);
+        parts_ = std::move(parts);
+        const fs::path& folder = folder_;
+        CrossFile& shared = shared_;
+        const LineReader& opened = *partsFile_;
+        for (PeriodPart& part : parts_) {
+            lanes_->start(file.name, [&folder, &shared, &file, &opened,
+                                      &part](const FileLanes::Report& report) {
+                FolderChecker lane(folder, report, shared);
+                LineReader reader(opened, part.from, part.to);
+                lane.checkPeriods<L>(file, &part, &reader);
+            });
+            besides_.push_back({false, false, {}, &part});
+        }
+        return true;
+    }
+
+    // A part's findings, their lines counted from the file's start.
+    void handOnPart(PeriodPart& part) {
+        if (partsFailed_) {  // the file could not be read to this part
+            lanes_->drop();
+        } else {
+            const std::int64_t before = partsLines_;
+            count_ += lanes_->handOn([&](const Finding& finding) {
+                Finding moved = finding;
+                moved.line += before;
+                report_(moved);
+            });
+            partsLines_ += part.lines;
+            partsUnread_ += part.unread;
+            partsFailed_ = !part.read;
+            if (partsFailed_ && &part != &parts_.back()) forgetFrom_ = (&part + 1)->firstSequence;
+        }
+        if (&part == &parts_.back()) endParts();
+    }
+
+    // Once every part has ended: the days of the parts not handed on
+    // forgotten, the days read of other parts' trains added.
+    void endParts() {
+        const TrainSummary none{};
+        const std::size_t months = shared_.months_.size();
+        for (std::size_t i = 0; i < shared_.trains_.size(); ++i) {
+            TrainSummary& train = shared_.trains_[i];
+            if (train.sequence < forgetFrom_) continue;
+            train.days = none.days;
+            train.daysClean = none.daysClean;
+            train.firstDay = none.firstDay;
+            train.lastDay = none.lastDay;
+            std::fill_n(shared_.monthCounts_.begin() + static_cast<std::ptrdiff_t>(i * months),
+                        months, std::uint16_t{0});
+        }
+        for (const PeriodPart& part : parts_) {
+            if (part.firstSequence >= forgetFrom_) break;
+            for (const auto& [i, foreign] : part.foreign) {
+                TrainSummary& train = shared_.trains_[i];
+                train.days += foreign.train.days;
+                train.daysClean = train.daysClean && foreign.train.daysClean;
+                train.firstDay = std::min(train.firstDay, foreign.train.firstDay);
+                train.lastDay = std::max(train.lastDay, foreign.train.lastDay);
+                for (std::size_t m = 0; m < foreign.months.size(); ++m) {
+                    std::uint16_t& count = shared_.monthCounts_[i * months + m];
+                    count = static_cast<std::uint16_t>(count + foreign.months[m]);
+                }
+            }
+        }
+        shared_.periodsRead_ = !partsFailed_;
+        shared_.periodsWhole_ = partsUnread_ == 0;
+        parts_.clear();
+        partsFile_.reset();
+    }
+
     // The findings of the files on lanes, in their order.
     void handOnLanes() {
         for (const Beside& beside : besides_) {
+            if (beside.part) {
+                handOnPart(*beside.part);
+                continue;
+            }
             // Read only here, once the lanes before it have ended: the
             // first file of transits sets it.
             if (beside.transits && !beside.timing && !shared_.transitsRead_) {
@@ -216,8 +394,10 @@ class FolderChecker {
     // nothing when the file cannot be read (reported too).
     template <typename OnLine>
     std::optional<std::int64_t> readLines(std::string_view name, OnLine&& onLine,
-                                          std::size_t expectedWidth = 0) {
-        LineReader reader(folder_ / name);
+                                          std::size_t expectedWidth = 0,
+                                          LineReader* part = nullptr) {
+        std::optional<LineReader> whole;
+        LineReader& reader = part ? *part : whole.emplace(folder_ / name);
         switch (reader.status()) {
             case LineReader::Status::Missing:
                 finding(name, 0, 0, "file mancante");
@@ -261,7 +441,8 @@ class FolderChecker {
     // communication code against the first one met; onRecord sees every
     // record whose fields could be read.
     template <const RecordLayout& L, typename OnRecord>
-    std::optional<std::int64_t> readRecords(std::string_view name, OnRecord&& onRecord) {
+    std::optional<std::int64_t> readRecords(std::string_view name, OnRecord&& onRecord,
+                                            LineReader* part = nullptr) {
         RecordReader reader(L);
         RecordView plain = RecordView::declared(L);
         RecordView view;
@@ -285,7 +466,7 @@ class FolderChecker {
                 checkCode(name, line.number, read->field(CODE));
                 onRecord(line, *read);
             },
-            L.width());
+            L.width(), part);
     }
 
     void checkCode(std::string_view file, std::int64_t line, std::string_view code) {
@@ -516,6 +697,13 @@ class FolderChecker {
                                           static_cast<std::size_t>(train - shared_.trains_.data()) *
                                               shared_.months_.size()
                                     : nullptr;
+        if (part_ && train && !part_->owns(sequence)) {  // another part's train
+            PeriodPart::Foreign& foreign =
+                part_->foreign[static_cast<std::size_t>(train - shared_.trains_.data())];
+            foreign.months.resize(shared_.months_.size());
+            train = &foreign.train;
+            counts = counts ? foreign.months.data() : nullptr;
+        }
         block = TrainBlock{sequence, train, counts, -1, std::nullopt, {}};
         if (shared_.headersRead_ && block.train == nullptr)
             finding(file, line, column,
@@ -580,55 +768,71 @@ class FolderChecker {
     }
 
     template <const RecordLayout& L>
-    void checkPeriods(const CommunicationFile& file) {
+    void checkPeriods(const CommunicationFile& file, PeriodPart* part = nullptr,
+                      LineReader* partReader = nullptr) {
         constexpr std::size_t PERIOD_SEQUENCE = fieldIndex(L, "sequence");
         constexpr std::size_t PERIOD_CADENCE = fieldIndex(L, "cadence code");
         constexpr std::size_t PERIOD_FIRST = fieldIndex(L, "first day");
         constexpr std::size_t PERIOD_LAST = fieldIndex(L, "last day");
         TrainBlock block;
-        const auto lines = readRecords<L>(file.name, [&](const Line& line, const RecordView& view) {
-            checkCadence(file.name, line.number, view, PERIOD_CADENCE);
-            if (!enterTrainOf(block, file.name, line, view, PERIOD_SEQUENCE)) return;
-            const auto first = days_.day(view.field(PERIOD_FIRST));
-            // One day from that day to the same day, as the writer makes them.
-            const auto last =
-                fast_check::same(view.field(PERIOD_LAST).data(), view.field(PERIOD_FIRST))
-                    ? first
-                    : days_.day(view.field(PERIOD_LAST));
-            // A record names its days: from its first to its last, and at
-            // least one however its dates are damaged.
-            if (block.train)
-                block.train->days += first && last && *last >= *first ? *last - *first + 1 : 1;
-            if (!first || !last) {
-                if (block.train) block.train->daysClean = false;
-                return;
-            }
-            const auto column = [&](std::size_t index) {
-                return static_cast<std::int64_t>(view.column(index));
-            };
-            const std::size_t outside = !shared_.calendarRead_ ? 0
-                                        : !inCalendar(*first)  ? PERIOD_FIRST
-                                        : !inCalendar(*last)   ? PERIOD_LAST
-                                                               : 0;
-            if (outside != 0)
-                finding(file.name, line.number, column(outside),
-                        "giorno " + inQuotes(view.field(outside)) + " assente da " +
-                            std::string(CALENDAR));
-            else if (*last < *first)
-                finding(file.name, line.number, column(PERIOD_LAST),
+        part_ = part;
+        if (part) {  // as the records before it leave it
+            block.sequence = part->sequenceBefore;
+            block.sequenceText = part->sequenceTextBefore;
+        }
+        const auto lines = readRecords<L>(
+            file.name,
+            [&](const Line& line, const RecordView& view) {
+                checkCadence(file.name, line.number, view, PERIOD_CADENCE);
+                if (!enterTrainOf(block, file.name, line, view, PERIOD_SEQUENCE)) return;
+                const auto first = days_.day(view.field(PERIOD_FIRST));
+                // One day from that day to the same day, as the writer makes them.
+                const auto last =
+                    fast_check::same(view.field(PERIOD_LAST).data(), view.field(PERIOD_FIRST))
+                        ? first
+                        : days_.day(view.field(PERIOD_LAST));
+                // A record names its days: from its first to its last, and at
+                // least one however its dates are damaged.
+                if (block.train)
+                    block.train->days += first && last && *last >= *first ? *last - *first + 1 : 1;
+                if (!first || !last) {
+                    if (block.train) block.train->daysClean = false;
+                    return;
+                }
+                const auto column = [&](std::size_t index) {
+                    return static_cast<std::int64_t>(view.column(index));
+                };
+                const std::size_t outside = !shared_.calendarRead_ ? 0
+                                            : !inCalendar(*first)  ? PERIOD_FIRST
+                                            : !inCalendar(*last)   ? PERIOD_LAST
+                                                                   : 0;
+                if (outside != 0)
+                    finding(file.name, line.number, column(outside),
+                            "giorno " + inQuotes(view.field(outside)) + " assente da " +
+                                std::string(CALENDAR));
+                else if (*last < *first)
+                    finding(
+                        file.name, line.number, column(PERIOD_LAST),
                         "ultimo giorno " + inQuotes(view.field(PERIOD_LAST)) + " prima del primo");
-            else if (block.lastDay && *first <= *block.lastDay)
-                finding(file.name, line.number, column(PERIOD_FIRST),
-                        "giorno " + inQuotes(view.field(PERIOD_FIRST)) +
-                            " non successivo ai giorni precedenti del treno");
-            block.lastDay = *last;
-            if (block.train) {
-                if (*first == *last && !lineHasFindings())
-                    addDay(block, *first);
-                else
-                    addDays(block, *first, *last, lineHasFindings());
-            }
-        });
+                else if (block.lastDay && *first <= *block.lastDay)
+                    finding(file.name, line.number, column(PERIOD_FIRST),
+                            "giorno " + inQuotes(view.field(PERIOD_FIRST)) +
+                                " non successivo ai giorni precedenti del treno");
+                block.lastDay = *last;
+                if (block.train) {
+                    if (*first == *last && !lineHasFindings())
+                        addDay(block, *first);
+                    else
+                        addDays(block, *first, *last, lineHasFindings());
+                }
+            },
+            partReader);
+        if (part) {
+            part->lines = lines.value_or(0);
+            part->read = lines.has_value();
+            part->unread = unreadRecords_;
+            return;
+        }
         shared_.periodsRead_ = lines.has_value();
         shared_.periodsWhole_ = unreadRecords_ == 0;
     }
@@ -769,7 +973,15 @@ class FolderChecker {
         bool transits;
         bool timing;                       // whether it takes the trains' times
         std::function<void()> checkAgain;  // here, as the files before it say
+        PeriodPart* part = nullptr;        // of the running days' file, or null
     };
+    PeriodPart* part_ = nullptr;  // the part this checker reads
+    std::unique_ptr<LineReader> partsFile_;
+    std::vector<PeriodPart> parts_;
+    std::int64_t partsLines_ = 0;
+    std::int64_t partsUnread_ = 0;
+    bool partsFailed_ = false;
+    std::int64_t forgetFrom_ = INT64_MAX;  // the trains whose days are forgotten
     FileLanes* lanes_ = nullptr;
     std::vector<Beside> besides_;
     bool transitsBeside_ = false;

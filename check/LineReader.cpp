@@ -1,5 +1,6 @@
 #include "check/LineReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,23 @@ LineReader::LineReader(const std::filesystem::path& path) {
         status_ = Status::NotAFile;
         return;
     }
+    size_ = info.size;
     buffer_.resize(CHUNK);
+}
+
+LineReader::LineReader(const LineReader& whole, std::uint64_t from, std::uint64_t to)
+    : source_(whole.source_),
+      size_(whole.size_),
+      part_(true),
+      at_(from),
+      to_(to),
+      status_(whole.status_) {
+    if (status_ == Status::Open) buffer_.resize(CHUNK);
+}
+
+os::Error LineReader::readAt(std::uint64_t offset, char* data, std::size_t size,
+                             std::size_t& got) const {
+    return os::readAt(*source_, offset, data, size, got);
 }
 
 LineReader::~LineReader() = default;
@@ -42,7 +59,13 @@ bool LineReader::fill() {
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     std::size_t got = 0;
-    const os::Error error = os::read(file_, buffer_.data() + end_, buffer_.size() - end_, got);
+    const os::Error error =
+        part_ ? (at_ < to_
+                     ? os::readAt(*source_, at_, buffer_.data() + end_,
+                                  std::min<std::uint64_t>(buffer_.size() - end_, to_ - at_), got)
+                     : 0)
+              : os::read(file_, buffer_.data() + end_, buffer_.size() - end_, got);
+    at_ += got;
     if (got > 0) {
         end_ += got;
         return true;

@@ -3,6 +3,7 @@
 // takes the memory of its longest line. Lines end with LF; the reader says
 // whether a CR came before it and where a CR stands elsewhere in the line.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -31,11 +32,18 @@ class LineReader {
     enum class Status { Open, Missing, NotAFile, Unreadable };
 
     explicit LineReader(const std::filesystem::path& path);
+    // The lines of the open file whole from byte from (a line's start) to
+    // byte to (a line's end, or the file's), read through its handle; their
+    // numbers from 1 again.
+    LineReader(const LineReader& whole, std::uint64_t from, std::uint64_t to);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
     Status status() const { return status_; }
+    std::uint64_t size() const { return size_; }  // of the open file
+    // Reads up to size bytes from offset on, as readAt does.
+    os::Error readAt(std::uint64_t offset, char* data, std::size_t size, std::size_t& got) const;
     // The next line, or false at the end of the file or when reading fails
     // (status() then says Unreadable). A line of the expected width (0: any)
     // ended by CR LF is found without searching for its end.
@@ -46,6 +54,11 @@ class LineReader {
     bool nextOfWidth(Line& line, std::size_t width);
 
     os::Handle file_;
+    const os::Handle* source_ = &file_;  // the whole's, for a part
+    std::uint64_t size_ = 0;
+    bool part_ = false;
+    std::uint64_t at_ = 0;  // a part's next byte, and the byte after its end
+    std::uint64_t to_ = 0;
     Status status_ = Status::Open;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;

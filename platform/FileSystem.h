@@ -100,6 +100,10 @@ Error setPermissions(const Handle& file, unsigned permissions);
 Error write(const Handle& file, const char* data, std::size_t size, std::size_t& written);
 // Reads up to size bytes; got is 0 at the end of the file.
 Error read(const Handle& file, char* data, std::size_t size, std::size_t& got);
+// Reads up to size bytes from offset on, the handle's own place left as it
+// is, so that threads may read parts of one file at once.
+Error readAt(const Handle& file, std::uint64_t offset, char* data, std::size_t size,
+             std::size_t& got);
 // Writes text at offset (what stands after it stays).
 Error writeAt(const Handle& file, std::uint64_t offset, const std::string& text);
 // Waits until everything written to the file is on the disk.

@@ -190,6 +190,19 @@ Error read(const Handle& file, char* data, std::size_t size, std::size_t& got) {
     }
 }
 
+Error readAt(const Handle& file, std::uint64_t offset, char* data, std::size_t size,
+             std::size_t& got) {
+    got = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd(file), data, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+    }
+}
+
 Error writeAt(const Handle& file, std::uint64_t offset, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {

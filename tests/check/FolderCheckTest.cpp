@@ -640,6 +640,62 @@ const SeveralFilesCase SEVERAL_FILES[] = {
 INSTANTIATE_TEST_SUITE_P(SideBySide, FindingsOfSeveralFiles, ::testing::ValuesIn(SEVERAL_FILES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file of running days long enough to be checked in parts: its findings
+// and the trains' days the sheet is held to are those of the whole file,
+// with a train's records apart across the parts and a record damaged
+// wherever the parts may meet.
+TEST(FolderCheck, ALongFileOfRunningDaysGivesTheFindingsOfTheWhole) {
+    constexpr int TRAINS = 900;  // every day of the period: over 12 MB of records
+    TempFolder folder;
+    {
+        Timetable timetable;
+        setExamplePeriod(timetable);
+        for (int i = 0; i < TRAINS; ++i) {
+            TrainSpec spec;
+            spec.number = 1000 + i;
+            spec.fromYear = 2010, spec.fromMonth = 12, spec.fromDay = 12;
+            spec.toYear = 2011, spec.toMonth = 12, spec.toDay = 10;
+            TrainRecord& train = addTrain(timetable, spec);
+            addTransit(train, 1, "17001", "PORTO DI LEVANTE", at(6, 40), at(6, 42), 0);
+            addTransit(train, 2, "17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500);
+        }
+        timetable.addPassengerCategory("Regionale");
+        RecordingFeedback feedback;
+        ASSERT_EQ(generateCommunication(timetable, {.folder = folder.path(),
+                                                    .nonPassengerMode = 0,
+                                                    .creationDate = CREATION_DATE,
+                                                    .feedback = feedback}),
+                  1);
+    }
+    editLines("LV_PERIOD.TXT", [](Lines& l) {
+        const std::size_t records = l.lines.size();
+        for (std::size_t eighth = 1; eighth < 8; ++eighth)
+            l[records * eighth / 8].replace(field(PERIOD_RECORD, "first day").offset, 8,
+                                            "20111301");
+        l.lines.push_back(l[2]);  // a day of the first train, at the end
+        l.lines.insert(l.lines.begin() + records / 2, l[records - 1]);  // of the last, halfway
+    })(folder.path());
+    const auto badDay = [](int line) {
+        return "LV_PERIOD.TXT:" + std::to_string(line) +
+               ":21: attesa una data AAAAMMGG, trovato \"20111301\"";
+    };
+    const auto apart = [](int line, int train) {
+        return "LV_PERIOD.TXT:" + std::to_string(line) + ":5: treno " + std::to_string(train) +
+               " dopo il treno 899: i record di un treno vanno uno dopo l'altro, i treni in "
+               "ordine di sequenza";
+    };
+    const auto oneDayMore = [](int line, int column, int train) {
+        return "FoglioRiepilogo.TXT:" + std::to_string(line) + ":" + std::to_string(column) +
+               ": GIORNI \"364\", ma LV_PERIOD.TXT ha 365 giorni del treno " +
+               std::to_string(train);
+    };
+    EXPECT_EQ(findingsIn(folder.path()),
+              (std::vector<std::string>{badDay(40950), badDay(81900), badDay(122850),
+                                        badDay(163800), apart(163802, 450), badDay(204751),
+                                        badDay(245701), badDay(286651), apart(327602, 0),
+                                        oneDayMore(2, 87, 0), oneDayMore(901, 89, 899)}));
+}
+
 // ---------------------------------------------------------------------------
 // The command line.
 
