@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -233,15 +235,52 @@ class SummaryReader {
         else if constexpr (R == RecordRole::TrainHeaders)
             readHeaders<L>(path);
         else if constexpr (R == RecordRole::Transits && !saidByAnotherTransitFile<L>())
-            readTransits<L>(path);
+            beside([this, path] { readTransits<L>(path); });
         else if constexpr (R == RecordRole::RunningDays)
-            readDays<L>(path);
+            beside([this, path] { readDays<L>(path); });
         // The cadences and the calendar follow from the period.
     }
     // The sheet restates the other files for people.
     void sheet(const CommunicationFile&) {}
 
+    // Waits for the files read beside and lets out what the first of
+    // them, in the files' order, let out.
+    void end() {
+        for (Beside& file : besides_)
+            if (file.thread) file.thread->join();
+        for (Beside& file : besides_)
+            if (file.failed) std::rethrow_exception(file.failed);
+    }
+
   private:
+    // The transits and the running days fill members of their own of the
+    // trains the headers gave: each is read on a thread of its own, or
+    // here where there is none.
+    struct Beside {
+        std::unique_ptr<WorkerThread> thread;
+        std::exception_ptr failed;
+    };
+
+    void beside(std::function<void()> read) {
+        Beside& file = besides_.emplace_back();
+        if (FileLanes::worthIt()) {
+            try {
+                file.thread = std::make_unique<WorkerThread>([&file, read] {
+                    try {
+                        read();
+                    } catch (...) {
+                        file.failed = std::current_exception();
+                    }
+                });
+                return;
+            } catch (const std::system_error&) {
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        end();  // as the files before it would
+        read();
+    }
+
     template <const RecordLayout& L>
     void readProtocol(const fs::path& path) {
         constexpr std::size_t START = fieldIndex(L, "period start");
@@ -324,6 +363,7 @@ class SummaryReader {
     }
 
     Folder& folder_;
+    std::deque<Beside> besides_;  // kept in place for their threads
 };
 
 Folder readFolder(const fs::path& path) {
@@ -331,6 +371,7 @@ Folder readFolder(const fs::path& path) {
     folder.side.folder = path;
     SummaryReader reader(folder);
     readDeclaredFiles(reader);
+    reader.end();
     return folder;
 }
 
