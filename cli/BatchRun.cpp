@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -36,6 +38,40 @@ constexpr const char* REPORT_NOT_WRITTEN =
     "sarvello-cli: interrotto; la comunicazione è stata scritta, il resoconto no.\n";
 constexpr const char* BOTH_WRITTEN =
     "sarvello-cli: interrotto; la comunicazione e il resoconto sono stati scritti.\n";
+
+// What a load fills: for a national timetable, memory in very many small pieces.
+struct Loaded {
+    Timetable timetable;
+    LeftOutReport leftOut;
+};
+
+// Where a run that ends the process keeps what it loaded, reachable to the
+// end (a leak checker then does not count it as lost).
+Loaded* keptToTheEnd = nullptr;
+
+// What a load fills, for one run. A run that returns normally in a process
+// about to end leaves it standing: by then the communication is written and
+// in place, the files closed and the folder's lock gone, and nothing else
+// reads it. Unwinding frees it, since a failure may be memory running out.
+class RunMemory {
+  public:
+    explicit RunMemory(AfterTheRun after) : loaded_(std::make_unique<Loaded>()), after_(after) {}
+    ~RunMemory() {
+        if (after_ == AfterTheRun::ProcessEnds && std::uncaught_exceptions() == 0) {
+            delete keptToTheEnd;  // one run to a process: nothing there
+            keptToTheEnd = loaded_.release();
+        }
+    }
+    RunMemory(const RunMemory&) = delete;
+    RunMemory& operator=(const RunMemory&) = delete;
+
+    Timetable& timetable() { return loaded_->timetable; }
+    LeftOutReport& leftOut() { return loaded_->leftOut; }
+
+  private:
+    std::unique_ptr<Loaded> loaded_;
+    AfterTheRun after_;
+};
 
 bool isPresent(const Timetable& timetable, const std::string& category) {
     return std::any_of(timetable.presentCategories.begin(), timetable.presentCategories.end(),
@@ -83,11 +119,12 @@ int load(const CliOptions& options, Timetable& timetable, TerminalFeedback& feed
     return loadTimetable(options.database, timetable, feedback, leftOut);
 }
 
-int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
-    Timetable timetable;
+int listCategories(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out,
+                   AfterTheRun after) {
+    RunMemory memory(after);
+    const Timetable& timetable = memory.timetable();
     // Kept for the load to tell trains all left out from none in the database.
-    LeftOutReport leftOut;
-    if (load(options, timetable, feedback, &leftOut) != 1) return EXIT_FAILED;
+    if (load(options, memory.timetable(), feedback, &memory.leftOut()) != 1) return EXIT_FAILED;
     for (const auto& entry : timetable.presentCategories)
         std::fprintf(out, "%s\n",
                      visibleOnTerminal(toUtf8(entry.categoryText), LineBreaks::Shown).c_str());
@@ -139,7 +176,7 @@ int afterTheCommit(const CliOptions& options, const Timetable& timetable, int no
     return EXIT_CONVERTED;
 }
 
-int convert(const CliOptions& options, TerminalFeedback& feedback) {
+int convert(const CliOptions& options, TerminalFeedback& feedback, AfterTheRun after) {
     const RunParameters run = runParametersOf(options, feedback);
     const bool reported = !options.reportFile.empty();
     setInterruptNotices(FOLDER_UNCHANGED, reported ? REPORT_NOT_WRITTEN : COMMUNICATION_WRITTEN);
@@ -164,8 +201,9 @@ int convert(const CliOptions& options, TerminalFeedback& feedback) {
     // A killed run's commit is finished before anything else, even should the load fail.
     if (finishInterruptedRun(run) != 1) return EXIT_FAILED;
 
-    Timetable timetable;
-    LeftOutReport leftOut;
+    RunMemory memory(after);
+    Timetable& timetable = memory.timetable();
+    LeftOutReport& leftOut = memory.leftOut();
     if (load(options, timetable, feedback, &leftOut) != 1) return EXIT_FAILED;
     choosePassengerCategories(options, timetable, feedback);
     // None of the named categories is in the database: the same empty
@@ -202,7 +240,8 @@ int checkFolder(const CliOptions& options, TerminalFeedback& feedback, std::FILE
     return count == 0 ? EXIT_CONVERTED : EXIT_FINDINGS;
 }
 
-int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
+int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out,
+            AfterTheRun after) {
     switch (options.mode) {
         case Mode::Help:
             std::fputs(helpText().c_str(), out);
@@ -211,7 +250,7 @@ int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* ou
             std::fprintf(out, "sarvello-cli %s\n", SARVELLO_VERSION);
             return EXIT_CONVERTED;
         case Mode::ListCategories:
-            return listCategories(options, feedback, out);
+            return listCategories(options, feedback, out, after);
         case Mode::Check:
             return checkFolder(options, feedback, out);
         case Mode::Diff:
@@ -219,7 +258,7 @@ int runMode(const CliOptions& options, TerminalFeedback& feedback, std::FILE* ou
         case Mode::Convert:
             break;
     }
-    return convert(options, feedback);
+    return convert(options, feedback, after);
 }
 
 // The status of a run whose output did not all reach its reader: a failure,
@@ -230,8 +269,9 @@ int outputFailed(const CliOptions& options) {
 
 }  // namespace
 
-int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out) {
-    const int status = runMode(options, feedback, out);
+int runBatch(const CliOptions& options, TerminalFeedback& feedback, std::FILE* out,
+             AfterTheRun after) {
+    const int status = runMode(options, feedback, out, after);
     // What was printed must have reached its reader: a full disk or a
     // reader that went away fails the run, as any other write does.
     const bool flushed = std::fflush(out) == 0;

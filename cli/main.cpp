@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     try {
-        return runBatch(*parsed.options, feedback, stdout);
+        return runBatch(*parsed.options, feedback, stdout, AfterTheRun::ProcessEnds);
     } catch (const std::bad_alloc&) {
         // Out of memory where nothing caught it: what ran out is released by now.
         feedback.showMessage(sarvello::OUT_OF_MEMORY_IN_CONVERSION,
