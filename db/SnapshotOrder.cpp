@@ -5,11 +5,14 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "db/MirrorField.h"
+#include "platform/WorkerThread.h"
 
 namespace sarvello {
 
@@ -106,7 +109,7 @@ std::vector<RowSpan> splitRows(std::uint32_t rows, unsigned threads) {
 // own, and waits for all of them. Whatever a part throws is caught on its
 // thread and thrown here once every part has ended: the first part's that
 // failed, so that what is thrown does not depend on timing. A thread the
-// system refuses leaves its part to the caller.
+// system refuses, or has no memory for, leaves its part to the caller.
 void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
     if (parts == 0) return;
     std::vector<std::exception_ptr> failures(parts);
@@ -117,16 +120,19 @@ void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
             failures[i] = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<WorkerThread>> threads;
     threads.reserve(parts);
     std::size_t started = 1;
     try {
-        for (; started < parts; ++started) threads.emplace_back(guarded, started);
+        for (; started < parts; ++started)
+            threads.push_back(
+                std::make_unique<WorkerThread>([&guarded, started] { guarded(started); }));
     } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     for (std::size_t i = started; i < parts; ++i) guarded(i);
     guarded(0);
-    for (std::thread& thread : threads) thread.join();
+    for (const std::unique_ptr<WorkerThread>& thread : threads) thread->join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }
