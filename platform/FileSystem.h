@@ -108,6 +108,9 @@ Error readAt(const Handle& file, std::uint64_t offset, char* data, std::size_t s
 Error writeAt(const Handle& file, std::uint64_t offset, const std::string& text);
 // Waits until everything written to the file is on the disk.
 Error syncFile(const Handle& file);
+// Whether the error says that something all the files of a folder share ran
+// out (the space, the quota, the descriptors), rather than that this file failed.
+bool isSharedResourceExhausted(Error error);
 // Lets the disk start on bytes written so far, without waiting for it.
 void startWriting(const Handle& file, std::uint64_t offset, std::uint64_t length);
 

@@ -219,6 +219,10 @@ Error syncFile(const Handle& file) {
     return ::fsync(fd(file)) == 0 ? 0 : errno;
 }
 
+bool isSharedResourceExhausted(Error error) {
+    return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
+}
+
 void startWriting(const Handle& file, std::uint64_t offset, std::uint64_t length) {
     ::sync_file_range(fd(file), static_cast<off_t>(offset), static_cast<off_t>(length),
                       SYNC_FILE_RANGE_WRITE);

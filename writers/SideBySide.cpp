@@ -1,7 +1,6 @@
 #include "writers/SideBySide.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/WorkerThread.h"
 #include "writers/OutputFolder.h"
 
@@ -152,12 +152,6 @@ WriterContext telling(const WriterContext& context, Feedback& feedback, FileLane
     return {context.folder,       context.timetable, context.numberChangeMode,
             context.nonPassengerMode, context.creationDate, feedback,
             context.output,       lane};
-}
-
-// What a file may fail on only because the others take their share of it
-// meanwhile: the space, the quota, the descriptors.
-bool sharedResourceRanOut(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE;
 }
 
 // What the relay has shown of a file.
@@ -303,7 +297,7 @@ bool writeFiles(std::span<const CommunicationFile> files, const WriterContext& c
         const Shown shown = relay(lane, context.feedback);
         if (lane.result == 1 && !lane.thrown) continue;
         workers.stop();
-        if (!lane.thrown && sharedResourceRanOut(lane.error)) {
+        if (!lane.thrown && os::isSharedResourceExhausted(lane.error)) {
             // The others' share made it fail, maybe: from this file on, one after the other.
             for (std::size_t k = i; k < files.size(); ++k) context.output->discard(files[k].name);
             Resumed resumed(context.feedback, shown);
