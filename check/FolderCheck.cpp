@@ -266,6 +266,7 @@ class FolderChecker {
         CrossFile& shared = shared_;
         lanes_->start(file.name,
                       [&folder, &shared, &file, timing](const FileLanes::Report& report) {
+                          static_cast<void>(timing);  // read by the transits' lane only
                           FolderChecker lane(folder, report, shared);
                           if constexpr (TRANSITS)
                               lane.checkDetails<L>(file, timing);
