@@ -3,7 +3,9 @@
 // every file can be compared with the ones before it. What is kept from file
 // to file is small: the protocol's period, the declared cadences, the
 // calendar's days and one summary per train of LV_HDORA.TXT (TrainSummary),
-// with its days per month.
+// with its days per month. The files that need only the ones before them,
+// not one another, are checked side by side (FileLanes), and their findings
+// handed on as reading them in turn would give them.
 
 #include "check/FolderCheck.h"
 

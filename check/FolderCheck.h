@@ -18,8 +18,9 @@ struct Finding {
     std::string message;  // UTF-8
 };
 
-// Reads the folder's files one after the other, a line at a time, and hands
-// each finding to report as it is found; returns how many there were.
+// Reads the folder's files a line at a time, the long ones side by side, and
+// hands each finding to report, on the calling thread, in the order of the
+// files and of their lines; returns how many there were.
 std::int64_t checkCommunicationFolder(const std::filesystem::path& folder,
                                       const std::function<void(const Finding&)>& report);
 
