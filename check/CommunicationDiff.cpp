@@ -25,6 +25,7 @@
 #include "check/FileLanes.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
+#include "check/RecordParts.h"
 #include "platform/WorkerThread.h"
 #include "writers/CommunicationWriters.h"
 
@@ -89,11 +90,20 @@ std::string databaseNumber(std::string text) {
     return text.substr(first);
 }
 
+template <const RecordLayout& L, typename OnRecord>
+void forEachRecord(LineReader& reader, const fs::path& path, OnRecord&& onRecord);
+
 // Calls onRecord(view) for each record of a file of layout L that the
 // folder check passed: its fields where they stand, moved or not.
 template <const RecordLayout& L, typename OnRecord>
 void forEachRecord(const fs::path& path, OnRecord&& onRecord) {
     LineReader reader(path);
+    forEachRecord<L>(reader, path, std::forward<OnRecord>(onRecord));
+}
+
+// The same of the lines of the reader (a part, or the file at path whole).
+template <const RecordLayout& L, typename OnRecord>
+void forEachRecord(LineReader& reader, const fs::path& path, OnRecord&& onRecord) {
     if (reader.status() != LineReader::Status::Open)
         throw std::runtime_error("impossibile leggere " + path.filename().string());
     RecordReader moved(L);
@@ -344,22 +354,76 @@ class SummaryReader {
         });
     }
 
+    // A long file is read in parts side by side (RecordParts.h); the days
+    // a part reads of another part's trains are set once all have ended.
     template <const RecordLayout& L>
     void readDays(const fs::path& path) {
+        LineReader whole(path);
+        std::vector<DaysPart> parts;
+        if (whole.status() == LineReader::Status::Open && FileLanes::worthIt())
+            parts = recordParts<L, DaysPart>(whole);
+        if (parts.size() < 2) {
+            DaysPart all;
+            readDaysOf<L>(whole, path, all);
+            return;
+        }
+        std::deque<WorkerThread> threads;
+        for (DaysPart& part : parts) {
+            const auto read = [this, &whole, &path, &part] {
+                try {
+                    LineReader reader(whole, part.from, part.to);
+                    readDaysOf<L>(reader, path, part);
+                } catch (...) {
+                    part.failed = std::current_exception();
+                }
+            };
+            try {
+                threads.emplace_back(read);
+            } catch (const std::system_error&) {
+                read();
+            } catch (const std::bad_alloc&) {
+                read();
+            }
+        }
+        threads.clear();  // each waited for
+        for (const DaysPart& part : parts)
+            if (part.failed) std::rethrow_exception(part.failed);
+        for (const DaysPart& part : parts)
+            for (const auto& [train, days] : part.foreign) setDays(*train, days.first, days.second);
+    }
+
+    struct DaysPart : RecordPart {
+        std::vector<std::pair<TrainSummary*, std::pair<std::int64_t, std::int64_t>>> foreign;
+        std::exception_ptr failed;
+    };
+
+    template <const RecordLayout& L>
+    void readDaysOf(LineReader& reader, const fs::path& path, DaysPart& part) {
         constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
         constexpr std::size_t FIRST = fieldIndex(L, "first day");
         constexpr std::size_t LAST = fieldIndex(L, "last day");
-        const std::int64_t start = folder_.firstDay.value_or(0);
         TrainSummary* train = nullptr;
-        forEachRecord<L>(path, [&](const RecordView& view) {
+        bool own = true;
+        forEachRecord<L>(reader, path, [&](const RecordView& view) {
             const std::int64_t sequence = numberOf(view.field(SEQUENCE));
-            if (!train || train->sequence != sequence) train = folder_.train(sequence);
+            if (!train || train->sequence != sequence) {
+                train = folder_.train(sequence);
+                own = part.owns(sequence);
+            }
             if (!train) return;
             const std::int64_t first = dayNumber(view.field(FIRST));
             const std::int64_t last =
                 view.field(LAST) == view.field(FIRST) ? first : dayNumber(view.field(LAST));
-            for (std::int64_t day = first; day <= last; ++day) train->days.set(day - start);
+            if (own)
+                setDays(*train, first, last);
+            else
+                part.foreign.push_back({train, {first, last}});
         });
+    }
+
+    void setDays(TrainSummary& train, std::int64_t first, std::int64_t last) const {
+        const std::int64_t start = folder_.firstDay.value_or(0);
+        for (std::int64_t day = first; day <= last; ++day) train.days.set(day - start);
     }
 
     Folder& folder_;

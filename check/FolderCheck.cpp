@@ -28,6 +28,7 @@
 #include "check/FileLanes.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
+#include "check/RecordParts.h"
 #include "check/SheetRows.h"
 #include "check/TrainSummary.h"
 #include "model/Date.h"
@@ -121,20 +122,10 @@ struct CrossFile {
     std::int64_t monthTableFrom_ = 0;
 };
 
-// A part of the running days' file checked on a lane of its own. It starts
-// with a train's first record, after a whole record of another train, so
-// that the check starts it as the check of the whole file would come to it.
-// Its trains are those of the sequence numbers from its first one to the
-// next part's; the days it reads of other trains (a file out of order) are
-// kept apart, and added once every part has ended.
-struct PeriodPart {
-    std::uint64_t from = 0;  // bytes
-    std::uint64_t to = 0;
-    std::int64_t firstSequence = INT64_MIN;
-    std::int64_t nextSequence = INT64_MAX;
-    std::optional<std::int64_t> sequenceBefore;  // of the record before it
-    std::string sequenceTextBefore;
-
+// A part of the running days' file checked on a lane of its own (see
+// RecordParts.h); the days it reads of other parts' trains (a file out of
+// order) are kept apart, and added once every part has ended.
+struct PeriodPart : RecordPart {
     // Once it has ended.
     std::int64_t lines = 0;
     bool read = false;  // to its end
@@ -144,65 +135,7 @@ struct PeriodPart {
         std::vector<std::uint16_t> months;
     };
     std::unordered_map<std::size_t, Foreign> foreign;  // by the train's place
-
-    bool owns(std::int64_t sequence) const {
-        return sequence >= firstSequence && sequence < nextSequence;
-    }
 };
-
-// The parts, up to count, that the file of records of L is cut into: at
-// the first record of a train after a whole record of another one, near
-// each count-th of the file, with rising sequence numbers. One part when no
-// such place is found.
-template <const RecordLayout& L>
-std::vector<PeriodPart> periodParts(const LineReader& whole, unsigned count) {
-    constexpr std::size_t SEQUENCE = fieldIndex(L, "sequence");
-    constexpr std::size_t WINDOW = std::size_t{1} << 16;
-    const RecordField& sequence = L.fields()[SEQUENCE];
-    std::vector<PeriodPart> parts(1);
-    DayMemo days;
-    std::vector<char> window(WINDOW);
-    for (unsigned k = 1; k < count; ++k) {
-        const std::uint64_t target = whole.size() / count * k;
-        if (target <= parts.back().from) continue;
-        std::size_t got = 0;
-        if (whole.readAt(target, window.data(), window.size(), got) != 0) break;
-        const std::string_view bytes(window.data(), got);
-        std::size_t at = bytes.find('\n');
-        std::string_view before;  // a whole record of the layout, or empty
-        while (at != std::string_view::npos && at + 1 < bytes.size()) {
-            const std::size_t start = at + 1;
-            at = bytes.find('\n', start);
-            if (at == std::string_view::npos) break;
-            std::string_view record = bytes.substr(start, at - start);
-            const bool whole = !record.empty() && record.back() == '\r' &&
-                               record.size() == L.width() + 1 &&
-                               recordIsPlain<L>(record.substr(0, L.width()), false, days);
-            record = whole ? record.substr(0, L.width()) : std::string_view();
-            if (!before.empty() && !record.empty()) {
-                const std::string_view was = before.substr(sequence.offset, sequence.width);
-                const std::string_view is = record.substr(sequence.offset, sequence.width);
-                const auto wasNumber = fast_check::number(was);
-                const auto isNumber = fast_check::number(is);
-                if (wasNumber && isNumber && *isNumber != *wasNumber &&
-                    *isNumber > parts.back().firstSequence) {
-                    PeriodPart& next = parts.emplace_back();
-                    next.from = target + start;
-                    next.firstSequence = *isNumber;
-                    next.sequenceBefore = *wasNumber;
-                    next.sequenceTextBefore = was;
-                    PeriodPart& last = parts[parts.size() - 2];
-                    last.to = next.from;
-                    last.nextSequence = *isNumber;
-                    break;
-                }
-            }
-            before = record;
-        }
-    }
-    parts.back().to = whole.size();
-    return parts;
-}
 
 class FolderChecker {
   public:
@@ -283,16 +216,9 @@ class FolderChecker {
     // lane of its own; false when it is not.
     template <const RecordLayout& L>
     bool checkInParts(const CommunicationFile& file) {
-        constexpr std::uint64_t LEAST_PART = std::uint64_t{4} << 20;
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned count = std::min(4U, std::max(1U, cores / 2));
-        if (count < 2) return false;
         auto whole = std::make_unique<LineReader>(folder_ / file.name);
-        if (whole->status() != LineReader::Status::Open || whole->size() < 2 * LEAST_PART)
-            return false;
-        std::vector<PeriodPart> parts = periodParts<L>(
-            *whole,
-            static_cast<unsigned>(std::min<std::uint64_t>(count, whole->size() / LEAST_PART)));
+        if (whole->status() != LineReader::Status::Open) return false;
+        std::vector<PeriodPart> parts = recordParts<L, PeriodPart>(*whole);
         if (parts.size() < 2) return false;
         partsFile_ = std::move(whole);
         parts_ = std::move(parts);

@@ -303,5 +303,34 @@ TEST(CommunicationDiffCli, ExitStatusAndReportSaySameDifferentOrNotCompared) {
     EXPECT_EQ(runCli("--diff " + before.path().string() + " /nonexistent-folder", true).status, 2);
 }
 
+// Files of running days long enough to be read in parts: the trains whose
+// days changed, wherever they stand in the file, are told, and only they.
+TEST(CommunicationDiff, LongFilesOfRunningDaysAreComparedWhole) {
+    constexpr int TRAINS = 700;  // every day of the period: over 10 MB of records
+    const auto plan = [](std::string_view fewerDays) {
+        std::vector<PlannedTrain> trains;
+        for (int i = 0; i < TRAINS; ++i) {
+            TrainSpec spec = headerOf(5000 + i, 12, 10, "17001", "17010");
+            spec.fromYear = 2010, spec.fromMonth = 12;
+            spec.toMonth = 12;
+            if (fewerDays.find("," + std::to_string(i) + ",") != std::string_view::npos)
+                spec.vector[100 + i % 50] = '0';
+            trains.push_back({spec,
+                              {{"17001", "PORTO DI LEVANTE", at(6, 0), at(6, 0), 0},
+                               {"17010", "SAN LORENZO", at(7, 0), at(7, 0), 78500}}});
+        }
+        return trains;
+    };
+    TempFolder before, after;
+    write(plan(""), before.path());
+    write(plan(",0,349,350,699,"), after.path());
+    const auto told = [](int train) {
+        return std::to_string(5000 + train) + " 17001-17010 cambiato giorni";
+    };
+    EXPECT_EQ(summary(compareCommunications(before.path(), after.path())),
+              (std::vector<std::string>{told(0), told(349), told(350), told(699)}));
+    EXPECT_TRUE(compareCommunications(after.path(), after.path()).same());
+}
+
 }  // namespace
 }  // namespace sarvello::testing
