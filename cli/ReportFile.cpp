@@ -292,6 +292,8 @@ class Temporary {
             if (error != 0) {
                 pending::drop(slot_);
                 slot_ = -1;
+            } else {
+                pending::made(slot_);
             }
         }
         return error;

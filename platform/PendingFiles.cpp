@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <time.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -17,10 +20,14 @@ struct Slot {
     // FREE, CLAIMED while a thread fills name, then the folder's descriptor,
     // set last, once name is complete.
     std::atomic<int> dirfd{FREE};
+    // From add until made or drop: the file may appear under name at any moment.
+    std::atomic<bool> creating{false};
     char name[NAME_MAX + 1] = {};
 };
 constexpr int SLOTS = 16;
 Slot slots[SLOTS];
+// The slot whose file this thread is making, or -1.
+thread_local int ownCreating = -1;
 
 // Normal: a signal removes what is pending and ends the program. Placing: the
 // signal waits for endPlacing. Ending: a signal's cleanup has begun.
@@ -43,6 +50,25 @@ void removePending() {
         if (const int dirfd = slot.dirfd.load(); dirfd >= 0) ::unlinkat(dirfd, slot.name, 0);
 }
 
+// Waits until no other thread is between making a file and saying so, as
+// long as a second at most (such a thread may need a lock that the thread
+// the signal interrupted holds): a file made after removePending looked is
+// then there for it to remove.
+void awaitOtherMakers() {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        bool busy = false;
+        for (int i = 0; i < SLOTS; ++i)
+            if (i != ownCreating && slots[i].creating.load()) busy = true;
+        if (!busy) return;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= 1) return;
+        ::sched_yield();
+    }
+}
+
 // The signal's default action, from inside its handler (where it is blocked) or not.
 [[noreturn]] void endBy(int signal) {
     ::signal(signal, SIG_DFL);
@@ -63,6 +89,8 @@ void writeNotice(const char* text) {
 }
 
 void removePendingAndEnd(int signal) {
+    removePending();
+    awaitOtherMakers();
     removePending();
     writeNotice(placed.load() ? placedNotice.load() : notice.load());
     endBy(signal);
@@ -115,13 +143,23 @@ int add(const os::Handle& folder, const char* name) {
         int expected = FREE;
         if (!slot.dirfd.compare_exchange_strong(expected, CLAIMED)) continue;
         std::memcpy(slot.name, name, length + 1);
+        slot.creating.store(true);
+        ownCreating = i;
         slot.dirfd.store(dirfd);
+        if (state.load() == ENDING) {
+            // A signal's cleanup that began meanwhile may not have seen the
+            // mark: the file is not made, and the program is ending.
+            drop(i);
+            for (;;) ::pause();
+        }
         return i;
     }
     return -1;
 }
 
 void made(int slot) {
+    if (slot >= 0 && slot < SLOTS) slots[slot].creating.store(false);
+    ownCreating = -1;
     if (state.load() != ENDING) return;
     if (slot >= 0 && slot < SLOTS)
         if (const int dirfd = slots[slot].dirfd.load(); dirfd >= 0)
@@ -131,7 +169,10 @@ void made(int slot) {
 }
 
 void drop(int slot) {
-    if (slot >= 0 && slot < SLOTS) slots[slot].dirfd.store(FREE);
+    if (slot < 0 || slot >= SLOTS) return;
+    slots[slot].creating.store(false);
+    if (ownCreating == slot) ownCreating = -1;
+    slots[slot].dirfd.store(FREE);
 }
 
 void beginPlacing() {

@@ -27,7 +27,9 @@ namespace pending {
 
 // Records name in folder (which must stay open until drop) as made by this
 // run, before the file is made; returns the slot for made and drop, or -1
-// when all slots are taken. Any thread may add and drop.
+// when all slots are taken. Any thread may add and drop. Every add is
+// followed by made (the file is there) or drop (it was not made): until
+// then a signal's cleanup waits for the file before it removes it.
 int add(const os::Handle& folder, const char* name);
 // Once the file of slot is made: a signal's cleanup begun meanwhile on
 // another thread may have looked before the file was there, so it is removed

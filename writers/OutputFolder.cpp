@@ -111,6 +111,7 @@ bool OutputFolder::open(std::span<const std::string_view> finalNames,
     }
     lockOurs_ = true;
     lockSlot_ = pending::add(dir_, LOCK_FILE_NAME.data());
+    pending::made(lockSlot_);
     if (unread) {
         cannotCreate(LOCK_FILE_NAME, systemReason(unread));
         return false;
