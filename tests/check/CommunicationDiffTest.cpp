@@ -310,12 +310,12 @@ TEST(CommunicationDiff, LongFilesOfRunningDaysAreComparedWhole) {
     const auto plan = [](std::string_view fewerDays) {
         std::vector<PlannedTrain> trains;
         for (int i = 0; i < TRAINS; ++i) {
-            TrainSpec spec = headerOf(5000 + i, 12, 10, "17001", "17010");
-            spec.fromYear = 2010, spec.fromMonth = 12;
-            spec.toMonth = 12;
+            TrainSpec header = headerOf(5000 + i, 12, 10, "17001", "17010");
+            header.fromYear = 2010, header.fromMonth = 12;
+            header.toMonth = 12;
             if (fewerDays.find("," + std::to_string(i) + ",") != std::string_view::npos)
-                spec.vector[100 + i % 50] = '0';
-            trains.push_back({spec,
+                header.vector[100 + i % 50] = '0';
+            trains.push_back({header,
                               {{"17001", "PORTO DI LEVANTE", at(6, 0), at(6, 0), 0},
                                {"17010", "SAN LORENZO", at(7, 0), at(7, 0), 78500}}});
         }

@@ -651,11 +651,11 @@ TEST(FolderCheck, ALongFileOfRunningDaysGivesTheFindingsOfTheWhole) {
         Timetable timetable;
         setExamplePeriod(timetable);
         for (int i = 0; i < TRAINS; ++i) {
-            TrainSpec spec;
-            spec.number = 1000 + i;
-            spec.fromYear = 2010, spec.fromMonth = 12, spec.fromDay = 12;
-            spec.toYear = 2011, spec.toMonth = 12, spec.toDay = 10;
-            TrainRecord& train = addTrain(timetable, spec);
+            TrainSpec header;
+            header.number = 1000 + i;
+            header.fromYear = 2010, header.fromMonth = 12, header.fromDay = 12;
+            header.toYear = 2011, header.toMonth = 12, header.toDay = 10;
+            TrainRecord& train = addTrain(timetable, header);
             addTransit(train, 1, "17001", "PORTO DI LEVANTE", at(6, 40), at(6, 42), 0);
             addTransit(train, 2, "17010", "SAN LORENZO", at(7, 57), at(7, 59), 78500);
         }
