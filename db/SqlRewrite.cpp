@@ -245,6 +245,28 @@ class Rewrite {
 
     const std::string& engineOrdered() const { return out_.engineOrdered; }
 
+    // The WHERE's terms, when each is "name.column = name.column" and they
+    // are joined by AND; none for no WHERE.
+    void equalities(const Clauses& c) {
+        std::vector<ColumnEquality> terms;
+        if (c.where) {
+            const std::size_t end = c.order ? c.order : tokens_.size();
+            for (std::size_t i = c.where + 1;; i += 8) {
+                if (i + 7 > end || !isSymbol(i + 1, '.') || !isSymbol(i + 3, '=') ||
+                    !isSymbol(i + 5, '.'))
+                    return;
+                for (std::size_t w : {i, i + 2, i + 4, i + 6})
+                    if (tokens_[w].type != Token::Type::Word || isKeyword(sql_, tokens_[w], "AND") ||
+                        std::isdigit(static_cast<unsigned char>(sql_[tokens_[w].begin])))
+                        return;
+                terms.push_back({word(i), word(i + 2), word(i + 4), word(i + 6)});
+                if (i + 7 == end) break;
+                if (!isKeyword(sql_, tokens_[i + 7], "AND")) return;
+            }
+        }
+        out_.equalities = std::move(terms);
+    }
+
   private:
     bool isUnsupported(const Token& t) const {
         for (std::string_view keyword :
@@ -253,6 +275,10 @@ class Rewrite {
             if (isKeyword(sql_, t, keyword)) return true;
         return false;
     }
+    bool isSymbol(std::size_t i, char symbol) const {
+        return tokens_[i].type == Token::Type::Other && sql_[tokens_[i].begin] == symbol;
+    }
+    std::string word(std::size_t i) const { return std::string(text(sql_, tokens_[i], tokens_[i])); }
     static bool isName(const Token& t) {
         return t.type == Token::Type::Word || t.type == Token::Type::Quoted;
     }
@@ -305,6 +331,7 @@ EngineSql rewriteForEngine(std::string_view sql) {
     rewrite.joinInOrder(*clauses, *from);
     if (!rewrite.resultColumns(*clauses)) return passedOn(std::string(sql));
     if (!rewrite.orderKeys(*clauses)) return passedOn(rewrite.engineOrdered());
+    rewrite.equalities(*clauses);
     return rewrite.finish(*from);
 }
 

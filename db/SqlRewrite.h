@@ -7,6 +7,7 @@
 // is applied to the snapshot afterwards by a stable sort, so that its ties
 // keep that order.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ namespace sarvello {
 struct SortKey {
     int column;  // result column holding the key
     bool descending;
+};
+
+// One term "a.x = b.y" of a WHERE, each side as written: the name the FROM
+// list gives its table, and the column.
+struct ColumnEquality {
+    std::string leftTable, leftColumn, rightTable, rightColumn;
 };
 
 struct EngineSql {
@@ -35,6 +42,9 @@ struct EngineSql {
     // statement reading only some of those columns is made.
     std::vector<std::string> columnSql;
     std::string fromSql;
+    // When the row ids are there and the WHERE is only equalities of two
+    // qualified columns joined by AND (or there is no WHERE): those terms.
+    std::optional<std::vector<ColumnEquality>> equalities;
 };
 
 // Statements outside the simple form "SELECT ... FROM t [AS a], ... [WHERE ...]

@@ -38,6 +38,7 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
     }
     findSources(sql.columnSql);
     prepareReading(sql);
+    planHashJoin(sql);
     std::vector<int> every(sources_.size());
     for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i);
     everyField_ = planFor(every);
@@ -49,6 +50,19 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
 SqlStatement::~SqlStatement() {
     if (reading_ != select_) sqlite3_finalize(reading_);
     sqlite3_finalize(select_);
+}
+
+void SqlStatement::planHashJoin(const EngineSql& sql) {
+    // Rows of row numbers only, one for each table of the FROM list.
+    if (!sql.equalities || references_.empty() || references_.size() != rowIds_.size() ||
+        !copiedRead_.empty())
+        return;
+    std::vector<HashJoin::Table> tables;
+    for (const Reference& reference : references_) {
+        if (reference.name.empty()) return;
+        tables.push_back({reference.mirror, reference.name});
+    }
+    hashJoin_ = HashJoin::plan(tables, *sql.equalities);
 }
 
 void SqlStatement::prepareReading(const EngineSql& sql) {
@@ -187,8 +201,14 @@ void SqlStatement::takeSnapshot() {
     fixedRows_.clear();
     // Rows of row numbers only all have one size: they are kept side by side.
     fixedSize_ = copiedRead_.empty() && !references_.empty() ? 4 * references_.size() : 0;
-    std::vector<unsigned char> row;  // the row being copied
     rowIdsInOrder_ = references_.size() == rowIds_.size();
+    hashJoined_ = hashJoin_ && hashJoin_->rows(fixedRows_);
+    if (hashJoined_) {
+        fixedRows_.shrink_to_fit();
+        if (rowCount() > UINT32_MAX) throw EngineError("troppe righe nel risultato");
+        return;
+    }
+    std::vector<unsigned char> row;  // the row being copied
     sqlite3_stmt* const st = reading_;
     sqlite3_reset(st);
     int rc;

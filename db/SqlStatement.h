@@ -10,12 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "db/HashJoin.h"
 #include "db/SqlRewrite.h"
 #include "db/VariantType.h"
 #include "model/Arena.h"
@@ -44,6 +46,11 @@ class SqlStatement {
     // The threads the snapshot's sort may use (before open): as many as the
     // machine has cores, up to a few, unless a test sets them.
     void setSortThreads(unsigned threads) { sortThreads_ = threads; }
+    // Leaves the joins to the engine's own loops even where the hash join
+    // could find the rows (before open): to compare the two.
+    void joinByEngine() { hashJoin_.reset(); }
+    // Whether the last open found its rows by the hash join.
+    bool hashJoined() const { return hashJoined_; }
 
     // A field of the current row: its kind and, as the kind has it, its value.
     struct Field {
@@ -87,6 +94,8 @@ class SqlStatement {
     // the engine takes it; else the rows are read from select_.
     void prepareReading(const EngineSql& sql);
     void takeSnapshot();
+    // The hash join, when the statement is one it can answer.
+    void planHashJoin(const EngineSql& sql);
     void storeRow(const std::vector<unsigned char>& row);
     std::size_t rowCount() const;
     const unsigned char* rowAt(std::size_t i) const;  // in the query's order once sorted
@@ -127,6 +136,8 @@ class SqlStatement {
     std::vector<int> copiedRead_;  // per copied field, its column in reading_
     std::string readFailure_;
     bool rowIdsInOrder_ = false;  // the snapshot came in nested-loop order
+    std::optional<HashJoin> hashJoin_;
+    bool hashJoined_ = false;
     unsigned sortThreads_;
 
     // The snapshot: each row the row number of each reference (four bytes

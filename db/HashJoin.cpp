@@ -1,0 +1,253 @@
+#include "db/HashJoin.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+
+#include "db/JetMirror.h"
+#include "db/MirrorField.h"
+#include "db/VariantType.h"
+
+namespace sarvello {
+namespace {
+
+unsigned char folded(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Names as the engine matches them: ignoring the case of ASCII letters.
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(static_cast<unsigned char>(x)) == folded(static_cast<unsigned char>(y));
+           });
+}
+
+// The engine's equality of two texts ignoring case: of one length, and alike
+// but for the case of ASCII letters up to the end, or up to a place where
+// both have a zero byte (there its comparison stops).
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == 0) return y == 0;
+        if (folded(x) != folded(y)) return false;
+    }
+    return true;
+}
+
+std::uint64_t mixed(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+// Equal values (as above) hash alike: a text up to its first zero byte, folded.
+std::uint64_t hashOf(const unsigned char* f) {
+    if (mirror_field::kind(f) == MirrorKind::Integer)
+        return mixed(static_cast<std::uint64_t>(mirror_field::integer(f)));
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : mirror_field::bytes(f)) {
+        if (c == '\0') break;
+        h = (h ^ folded(static_cast<unsigned char>(c))) * 0x100000001b3ULL;
+    }
+    return mixed(h);
+}
+
+const unsigned char* fieldOf(const JetMirror& mirror, std::uint32_t row, std::size_t column) {
+    const unsigned char* f = mirror.row(row);
+    for (std::size_t i = 0; i < column; ++i) f = mirror_field::next(f);
+    return f;
+}
+
+// The rows of one column of a table by the hash of their values, each
+// hash's rows in storage order; rows whose value is null are in none.
+class Lookup {
+  public:
+    // False when a value is of another kind than the compared one.
+    bool build(const JetMirror& mirror, std::size_t column, MirrorKind kind) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+        for (std::uint32_t r = 0; r < mirror.rowCount(); ++r) {
+            const unsigned char* f = fieldOf(mirror, r, column);
+            const MirrorKind k = mirror_field::kind(f);
+            if (k == MirrorKind::Null) continue;
+            if (k != kind) return false;
+            keyed.emplace_back(hashOf(f), r);
+        }
+        slots_.assign(std::bit_ceil(2 * keyed.size() + 2), Slot{});
+        mask_ = slots_.size() - 1;
+        for (const auto& [hash, row] : keyed) ++slotFor(hash).end;
+        std::uint32_t at = 0;
+        for (Slot& slot : slots_) {
+            slot.begin = at;
+            at += slot.end;
+            slot.end = slot.begin;
+        }
+        rows_.resize(keyed.size());
+        for (const auto& [hash, row] : keyed) rows_[slotFor(hash).end++] = row;
+        return true;
+    }
+
+    // The rows whose value may equal one of that hash, in storage order.
+    std::pair<const std::uint32_t*, const std::uint32_t*> rowsFor(std::uint64_t hash) const {
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return {nullptr, nullptr};
+            if (slot.hash == hash) return {rows_.data() + slot.begin, rows_.data() + slot.end};
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;  // while building, first the count
+        bool used = false;
+    };
+    Slot& slotFor(std::uint64_t hash) {
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (!slot.used) {
+                slot.used = true;
+                slot.hash = hash;
+                return slot;
+            }
+            if (slot.hash == hash) return slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::vector<std::uint32_t> rows_;
+};
+
+std::optional<std::size_t> columnNamed(const JetMirror& mirror, std::string_view name) {
+    std::optional<std::size_t> found;
+    const auto& columns = mirror.table().columns();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (sameName(columns[c].name, name)) {
+            if (found) return std::nullopt;
+            found = c;
+        }
+    return found;
+}
+
+bool isIntegerColumn(JetType type) {
+    return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
+           type == JetType::Long || type == JetType::BigInt;
+}
+
+}  // namespace
+
+std::optional<HashJoin> HashJoin::plan(const std::vector<Table>& tables,
+                                       const std::vector<ColumnEquality>& equalities) {
+    HashJoin join;
+    for (const Table& table : tables) join.mirrors_.push_back(table.mirror);
+    const auto sideOf = [&](const std::string& table,
+                            const std::string& column) -> std::optional<Side> {
+        std::optional<Side> found;
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            if (sameName(tables[t].name, table)) {
+                if (found) return std::nullopt;
+                const auto c = columnNamed(*tables[t].mirror, column);
+                if (!c) return std::nullopt;
+                found = Side{t, *c};
+            }
+        return found;
+    };
+    const auto typeOf = [&](const Side& side) {
+        return join.mirrors_[side.table]->table().columns()[side.column].type;
+    };
+    for (const ColumnEquality& e : equalities) {
+        auto left = sideOf(e.leftTable, e.leftColumn);
+        auto right = sideOf(e.rightTable, e.rightColumn);
+        if (!left || !right) return std::nullopt;
+        if (left->table > right->table) std::swap(left, right);
+        const JetType a = typeOf(*left);
+        const JetType b = typeOf(*right);
+        // Text columns are declared to compare ignoring case.
+        const auto isText = [](JetType t) {
+            return variantTypeOfDeclared(declaredTypeOf(t)) == VariantType::Bstr;
+        };
+        if (isText(a) && isText(b))
+            join.conditions_.push_back({*left, *right, MirrorKind::Text});
+        else if (isIntegerColumn(a) && isIntegerColumn(b))
+            join.conditions_.push_back({*left, *right, MirrorKind::Integer});
+        else
+            return std::nullopt;
+    }
+    return join;
+}
+
+bool HashJoin::rows(std::vector<unsigned char>& out) const {
+    const std::size_t tables = mirrors_.size();
+    // Each table after the first is reached through the first equality with a
+    // table before it, when there is one; each equality is checked once both
+    // its rows are chosen.
+    struct Step {
+        const Condition* through = nullptr;
+        Lookup lookup;
+        std::vector<const Condition*> checks;
+    };
+    std::vector<Step> steps(tables);
+    for (const Condition& c : conditions_) {
+        Step& step = steps[c.second.table];
+        step.checks.push_back(&c);
+        if (step.through == nullptr && c.first.table < c.second.table) step.through = &c;
+    }
+    // Every compared value is checked for its kind before any row is joined.
+    for (const Condition& c : conditions_)
+        for (const Side& side : {c.first, c.second}) {
+            const JetMirror& mirror = *mirrors_[side.table];
+            for (std::uint32_t r = 0; r < mirror.rowCount(); ++r) {
+                const MirrorKind k = mirror_field::kind(fieldOf(mirror, r, side.column));
+                if (k != MirrorKind::Null && k != c.kind) return false;
+            }
+        }
+    for (Step& step : steps)
+        if (step.through != nullptr &&
+            !step.lookup.build(*mirrors_[step.through->second.table], step.through->second.column,
+                               step.through->kind))
+            return false;
+
+    std::vector<std::uint32_t> chosen(tables);
+    const auto holds = [&](const Condition& c) {
+        const unsigned char* a = fieldOf(*mirrors_[c.first.table], chosen[c.first.table],
+                                         c.first.column);
+        const unsigned char* b = fieldOf(*mirrors_[c.second.table], chosen[c.second.table],
+                                         c.second.column);
+        const MirrorKind kind = mirror_field::kind(a);
+        if (kind == MirrorKind::Null || mirror_field::kind(b) == MirrorKind::Null) return false;
+        if (kind == MirrorKind::Integer) return mirror_field::integer(a) == mirror_field::integer(b);
+        return equalIgnoringCase(mirror_field::bytes(a), mirror_field::bytes(b));
+    };
+    const std::function<void(std::size_t)> join = [&](std::size_t t) {
+        if (t == tables) {
+            for (const std::uint32_t row : chosen) mirror_field::appendRaw(out, row);
+            return;
+        }
+        const auto take = [&](std::uint32_t row) {
+            chosen[t] = row;
+            for (const Condition* c : steps[t].checks)
+                if (!holds(*c)) return;
+            join(t + 1);
+        };
+        const Step& step = steps[t];
+        if (step.through == nullptr) {
+            for (std::uint32_t r = 0; r < mirrors_[t]->rowCount(); ++r) take(r);
+            return;
+        }
+        const Side& known = step.through->first;
+        const unsigned char* f = fieldOf(*mirrors_[known.table], chosen[known.table], known.column);
+        if (mirror_field::kind(f) == MirrorKind::Null) return;
+        const auto [begin, end] = step.lookup.rowsFor(hashOf(f));
+        for (const std::uint32_t* r = begin; r != end; ++r) take(*r);
+    };
+    join(0);
+    return true;
+}
+
+}  // namespace sarvello
