@@ -1,6 +1,7 @@
 #include "db/HashJoin.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -18,9 +19,9 @@ unsigned char folded(unsigned char c) {
 
 // Names as the engine matches them: ignoring the case of ASCII letters.
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded(static_cast<unsigned char>(x)) == folded(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(static_cast<unsigned char>(x)) ==
+                      folded(static_cast<unsigned char>(y));
            });
 }
 
@@ -58,6 +59,12 @@ std::uint64_t hashOf(const unsigned char* f) {
     return mixed(h);
 }
 
+// A value's hash, or none for a null.
+struct Key {
+    std::uint64_t hash = 0;
+    bool present = false;
+};
+
 const unsigned char* fieldOf(const JetMirror& mirror, std::uint32_t row, std::size_t column) {
     const unsigned char* f = mirror.row(row);
     for (std::size_t i = 0; i < column; ++i) f = mirror_field::next(f);
@@ -90,6 +97,12 @@ class Lookup {
         rows_.resize(keyed.size());
         for (const auto& [hash, row] : keyed) rows_[slotFor(hash).end++] = row;
         return true;
+    }
+
+    // Asks the cache for the slot of that hash (inlined: a call that only
+    // asks the cache counts as one without effects, which the compiler drops).
+    [[gnu::always_inline]] void fetchSlot(std::uint64_t hash) const {
+        __builtin_prefetch(&slots_[hash & mask_]);
     }
 
     // The rows whose value may equal one of that hash, in storage order.
@@ -215,38 +228,70 @@ bool HashJoin::rows(std::vector<unsigned char>& out) const {
 
     std::vector<std::uint32_t> chosen(tables);
     const auto holds = [&](const Condition& c) {
-        const unsigned char* a = fieldOf(*mirrors_[c.first.table], chosen[c.first.table],
-                                         c.first.column);
-        const unsigned char* b = fieldOf(*mirrors_[c.second.table], chosen[c.second.table],
-                                         c.second.column);
+        const unsigned char* a =
+            fieldOf(*mirrors_[c.first.table], chosen[c.first.table], c.first.column);
+        const unsigned char* b =
+            fieldOf(*mirrors_[c.second.table], chosen[c.second.table], c.second.column);
         const MirrorKind kind = mirror_field::kind(a);
         if (kind == MirrorKind::Null || mirror_field::kind(b) == MirrorKind::Null) return false;
-        if (kind == MirrorKind::Integer) return mirror_field::integer(a) == mirror_field::integer(b);
+        if (kind == MirrorKind::Integer)
+            return mirror_field::integer(a) == mirror_field::integer(b);
         return equalIgnoringCase(mirror_field::bytes(a), mirror_field::bytes(b));
     };
-    const std::function<void(std::size_t)> join = [&](std::size_t t) {
+    const auto keyOf = [&](const Side& side, std::uint32_t row) {
+        const unsigned char* f = fieldOf(*mirrors_[side.table], row, side.column);
+        return mirror_field::kind(f) == MirrorKind::Null ? Key{} : Key{hashOf(f), true};
+    };
+    // join(t, key): the rows of table t on, with the rows before chosen; key,
+    // when given, that of t's lookup.
+    std::function<void(std::size_t, std::optional<Key>)> join;
+    const auto take = [&](std::size_t t, std::uint32_t row, std::optional<Key> next) {
+        chosen[t] = row;
+        for (const Condition* c : steps[t].checks)
+            if (!holds(*c)) return;
+        join(t + 1, next);
+    };
+    join = [&](std::size_t t, std::optional<Key> key) {
         if (t == tables) {
             for (const std::uint32_t row : chosen) mirror_field::appendRaw(out, row);
             return;
         }
-        const auto take = [&](std::uint32_t row) {
-            chosen[t] = row;
-            for (const Condition* c : steps[t].checks)
-                if (!holds(*c)) return;
-            join(t + 1);
-        };
         const Step& step = steps[t];
         if (step.through == nullptr) {
-            for (std::uint32_t r = 0; r < mirrors_[t]->rowCount(); ++r) take(r);
+            for (std::uint32_t r = 0; r < mirrors_[t]->rowCount(); ++r) take(t, r, std::nullopt);
             return;
         }
-        const Side& known = step.through->first;
-        const unsigned char* f = fieldOf(*mirrors_[known.table], chosen[known.table], known.column);
-        if (mirror_field::kind(f) == MirrorKind::Null) return;
-        const auto [begin, end] = step.lookup.rowsFor(hashOf(f));
-        for (const std::uint32_t* r = begin; r != end; ++r) take(*r);
+        if (!key) key = keyOf(step.through->first, chosen[step.through->first.table]);
+        if (!key->present) return;
+        const auto [begin, end] = step.lookup.rowsFor(key->hash);
+        for (const std::uint32_t* r = begin; r != end; ++r) take(t, *r, std::nullopt);
     };
-    join(0);
+    if (tables < 2 || steps[1].through == nullptr || steps[1].through->first.table != 0) {
+        join(0, std::nullopt);
+        return true;
+    }
+    // The first table's rows come in storage order, each leading to rows of
+    // the second all over its copy: each row's lookup is asked of the cache a
+    // few rows ahead, its slot first, then the row that slot leads to.
+    constexpr std::uint32_t AHEAD = 16;
+    std::array<Key, 2 * AHEAD> keys;
+    const Side& known = steps[1].through->first;
+    const Lookup& lookup = steps[1].lookup;
+    const JetMirror& second = *mirrors_[1];
+    const auto outerRows = static_cast<std::uint32_t>(mirrors_[0]->rowCount());
+    for (std::uint32_t r = 0; r < AHEAD && r < outerRows; ++r) keys[r] = keyOf(known, r);
+    for (std::uint32_t r = 0; r < outerRows; ++r) {
+        if (r + AHEAD < outerRows) {
+            const Key& k = keys[(r + AHEAD) % keys.size()] = keyOf(known, r + AHEAD);
+            if (k.present) lookup.fetchSlot(k.hash);
+        }
+        if (const Key& k = keys[(r + AHEAD / 2) % keys.size()];
+            k.present && r + AHEAD / 2 < outerRows) {
+            const auto [begin, end] = lookup.rowsFor(k.hash);
+            if (begin != end) second.fetchRow(*begin);
+        }
+        take(0, r, keys[r % keys.size()]);
+    }
     return true;
 }
 

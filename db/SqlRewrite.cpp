@@ -172,7 +172,7 @@ class Rewrite {
             if (alias && !isName(*alias)) return std::nullopt;
             list.items.emplace_back(text(sql_, name, tokens_[last]));
             list.references.emplace_back(alias ? text(sql_, *alias, *alias)
-                                                : text(sql_, name, name));
+                                               : text(sql_, name, name));
         }
         if (list.items.empty()) return std::nullopt;
         return list;
@@ -187,7 +187,7 @@ class Rewrite {
         selectList_ = text(sql_, tokens_[1], tokens_[c.from - 1]);
         if (c.where)
             filter_ = " " + std::string(text(sql_, tokens_[c.where],
-                                              tokens_[(c.order ? c.order : tokens_.size()) - 1]));
+                                             tokens_[(c.order ? c.order : tokens_.size()) - 1]));
         const std::string ordering =
             c.order ? std::string(text(sql_, tokens_[c.order + 2], tokens_.back())) : std::string();
         out_.engineOrdered = "SELECT " + selectList_ + " FROM " + joined_ + filter_ + " ORDER BY " +
@@ -256,7 +256,8 @@ class Rewrite {
                     !isSymbol(i + 5, '.'))
                     return;
                 for (std::size_t w : {i, i + 2, i + 4, i + 6})
-                    if (tokens_[w].type != Token::Type::Word || isKeyword(sql_, tokens_[w], "AND") ||
+                    if (tokens_[w].type != Token::Type::Word ||
+                        isKeyword(sql_, tokens_[w], "AND") ||
                         std::isdigit(static_cast<unsigned char>(sql_[tokens_[w].begin])))
                         return;
                 terms.push_back({word(i), word(i + 2), word(i + 4), word(i + 6)});
@@ -269,16 +270,17 @@ class Rewrite {
 
   private:
     bool isUnsupported(const Token& t) const {
-        for (std::string_view keyword :
-             {"DISTINCT", "ALL", "GROUP", "HAVING", "UNION", "LIMIT", "JOIN", "INTERSECT", "EXCEPT",
-              "OFFSET", "INTO", "WINDOW"})
+        for (std::string_view keyword : {"DISTINCT", "ALL", "GROUP", "HAVING", "UNION", "LIMIT",
+                                         "JOIN", "INTERSECT", "EXCEPT", "OFFSET", "INTO", "WINDOW"})
             if (isKeyword(sql_, t, keyword)) return true;
         return false;
     }
     bool isSymbol(std::size_t i, char symbol) const {
         return tokens_[i].type == Token::Type::Other && sql_[tokens_[i].begin] == symbol;
     }
-    std::string word(std::size_t i) const { return std::string(text(sql_, tokens_[i], tokens_[i])); }
+    std::string word(std::size_t i) const {
+        return std::string(text(sql_, tokens_[i], tokens_[i]));
+    }
     static bool isName(const Token& t) {
         return t.type == Token::Type::Word || t.type == Token::Type::Quoted;
     }
@@ -293,7 +295,8 @@ class Rewrite {
                 return std::isdigit(static_cast<unsigned char>(ch));
             })) {
             const long ordinal = std::stol(term);
-            if (ordinal < 1 || ordinal > static_cast<long>(columnTexts_.size())) return std::nullopt;
+            if (ordinal < 1 || ordinal > static_cast<long>(columnTexts_.size()))
+                return std::nullopt;
             return static_cast<int>(ordinal - 1);
         }
         for (std::size_t c = 0; c < columnTexts_.size(); ++c)

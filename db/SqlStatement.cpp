@@ -403,9 +403,9 @@ void SqlStatement::findFields(const unsigned char* row, const FieldPlan& plan,
     // One walk along each row the result row joined, taking its columns in order.
     for (std::size_t walk = 0; walk < plan.walks.size(); ++walk) {
         if (plan.walks[walk].empty()) continue;
-        const unsigned char* f =
-            walk == 0 ? row + 4 * references_.size()
-                      : references_[walk - 1].mirror->row(rowNumber(row, walk - 1));
+        const unsigned char* f = walk == 0
+                                     ? row + 4 * references_.size()
+                                     : references_[walk - 1].mirror->row(rowNumber(row, walk - 1));
         std::size_t at = 0;
         for (const auto& [column, place] : plan.walks[walk]) {
             for (; at < column; ++at) f = mirror_field::next(f);
@@ -426,7 +426,8 @@ void SqlStatement::findFields(const unsigned char* row, const FieldPlan& plan,
 void SqlStatement::decodeRow() {
     fetchAhead(position_, everyField_);
     findFields(rowAt(position_), everyField_, found_.data(), made_.data());
-    for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = decodedField(found_[i], declared_[i]);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        slots_[i] = decodedField(found_[i], declared_[i]);
     slotsAt_ = position_;
 }
 

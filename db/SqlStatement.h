@@ -149,7 +149,7 @@ class SqlStatement {
     std::size_t fixedSize_ = 0;
     std::vector<unsigned char> fixedRows_;
     std::size_t position_ = 0;
-    FieldPlan everyField_;                  // every result column, each at its own place
+    FieldPlan everyField_;  // every result column, each at its own place
     std::vector<const unsigned char*> found_;
     std::vector<MadeField> made_;
     std::vector<Field> slots_;        // the current row's fields

@@ -483,6 +483,27 @@ TEST(SqlRewriteTest, OtherFormsPassUnchanged) {
     }
 }
 
+TEST(SqlRewriteTest, EqualitiesOfColumnsAreTheWheresTermsWhenNothingElseIsThere) {
+    const EngineSql joined =
+        rewriteForEngine("SELECT a.x FROM A a, B WHERE a.k = B.k AND B.m = a.m ORDER BY a.x");
+    ASSERT_TRUE(joined.equalities);
+    ASSERT_EQ(joined.equalities->size(), 2u);
+    const ColumnEquality& second = (*joined.equalities)[1];
+    EXPECT_EQ(second.leftTable + "." + second.leftColumn + "=" + second.rightTable + "." +
+                  second.rightColumn,
+              "B.m=a.m");
+    const EngineSql unfiltered = rewriteForEngine("SELECT x FROM A");
+    ASSERT_TRUE(unfiltered.equalities);
+    EXPECT_TRUE(unfiltered.equalities->empty());
+    for (const char* sql :
+         {"SELECT x FROM A, B WHERE A.k = 'x'", "SELECT x FROM A, B WHERE k = m",
+          "SELECT x FROM A, B WHERE A.k = B.k OR A.m = B.m", "SELECT x FROM A, B WHERE A.k <= B.k",
+          "SELECT x FROM A, B WHERE A.k == B.k", "SELECT x FROM A, B WHERE (A.k = B.k)",
+          "SELECT x FROM A, B WHERE A.k = B.k AND", "SELECT x FROM A, B WHERE A.k = B.k + 1",
+          "SELECT x FROM A WHERE 1.5 = 2.5", "SELECT DISTINCT x FROM A, B WHERE A.k = B.k"})
+        EXPECT_FALSE(rewriteForEngine(sql).equalities) << sql;
+}
+
 TEST(SplitOleDateTest, TakesTheDayAndFailsOutsideYears100To9999) {
     struct Case {
         double value;

@@ -62,7 +62,8 @@ std::vector<std::string> joinedStatements() {
         "SELECT Stazioni.Nome, Transiti.Treno FROM Stazioni, Transiti"
         " WHERE transiti.stazione = STAZIONI.STAZIONE AND Stazioni.Stazione = Stazioni.Stazione",
         "SELECT Classifica.Descrizione, Treni.Treno FROM Classifica, VettoriCircola, Treni"
-        " WHERE Treni.Circola = VettoriCircola.Circola AND Classifica.Classifica = Treni.Classifica",
+        " WHERE Treni.Circola = VettoriCircola.Circola AND Classifica.Classifica = "
+        "Treni.Classifica",
         "SELECT Classifica.Classifica, orario.ValidoDa FROM Classifica, orario",
     };
 }

@@ -27,14 +27,14 @@ TimetableDatabase awkwardCodes() {
     db.row("Classifica", {nullptr, "senza numero"});
     db.row("Classifica", {1, "Regionale di nuovo"});
     db.train(10, "MI", "BG").train(11, "mi", "bs", 2).train(12, "BG", "MI", 9);
-    db.row("Treni", {13, "2011-01-01T00:00:00", "2011-01-31T00:00:00", nullptr, "BG", 1, 2, 3,
-                     nullptr, 7});
+    db.row("Treni",
+           {13, "2011-01-01T00:00:00", "2011-01-31T00:00:00", nullptr, "BG", 1, 2, 3, nullptr, 7});
     int progr = 0;
-    for (const testing::json& code : {testing::json("MI"), testing::json("bg"), testing::json("BG "),
-                                      testing::json("\u00E8Z"), testing::json(""),
-                                      testing::json(std::string("a\0B", 3)),
-                                      testing::json(std::string("A\0D", 3)), testing::json(nullptr),
-                                      testing::json("1"), testing::json("XX"), testing::json("bs")})
+    for (const testing::json& code :
+         {testing::json("MI"), testing::json("bg"), testing::json("BG "), testing::json("\u00E8Z"),
+          testing::json(""), testing::json(std::string("a\0B", 3)),
+          testing::json(std::string("A\0D", 3)), testing::json(nullptr), testing::json("1"),
+          testing::json("XX"), testing::json("bs")})
         for (const int train : {10, 11, 12, 14})
             db.row("Transiti", {train, "2011-01-01T00:00:00", "2011-01-31T00:00:00", "MI", "BG",
                                 progr++ % 7, code, 100, 200, 300, "F"});
@@ -70,9 +70,10 @@ TEST(HashJoin, GivesTheEnginesRowsWhereverTheComparisonsDiffer) {
     EXPECT_TRUE(transits->hashJoined());
     const std::string zeroB("a\0B", 3), zeroD("A\0D", 3);
     const std::vector<std::string> expected = {
-        "MI=Milano", "MI=Stazione mi", "MI=Stazione Mi", "bg=Bergamo", "BG =Stazione BG ",
-        "\xE8Z=Stazione \xE8z", "=Stazione ", zeroB + "=zero B", zeroB + "=zero C",
-        zeroD + "=zero B", zeroD + "=zero C", "1=Stazione 1", "bs=Brescia", "bs=Stazione BS"};
+        "MI=Milano",        "MI=Stazione mi",       "MI=Stazione Mi",  "bg=Bergamo",
+        "BG =Stazione BG ", "\xE8Z=Stazione \xE8z", "=Stazione ",      zeroB + "=zero B",
+        zeroB + "=zero C",  zeroD + "=zero B",      zeroD + "=zero C", "1=Stazione 1",
+        "bs=Brescia",       "bs=Stazione BS"};
     EXPECT_EQ(matched, expected);
 }
 
