@@ -14,12 +14,6 @@
 namespace sarvello {
 namespace {
 
-// The writers, several at once, showing what they show in table order and
-// stopping at the first that fails.
-bool writeAll(const WriterContext& context) {
-    return writeFiles(COMMUNICATION_FILES, context, writingThreads());
-}
-
 // When the joins of the train query left out every train of Treni, why
 // (how many trains, and the tables that left them out); else empty. The
 // categories and the trains are then in the database, only no train reaches
@@ -118,8 +112,9 @@ int generateCommunication(const Timetable& timetable, const RunParameters& run) 
     const WriterContext context{
         run.folder, timetable, run.numberChangeMode, run.nonPassengerMode, run.creationDate,
         feedback,   &output};
-    const bool written =
-        output.open(COMMUNICATION_FILE_NAMES, run.database) && writeAll(context) && output.commit();
+    const bool written = output.open(COMMUNICATION_FILE_NAMES, run.database) &&
+                         writeFiles(COMMUNICATION_FILES, context, writingThreads()) &&
+                         output.commit();
     feedback.endProgress();
     return written ? 1 : 0;
 }

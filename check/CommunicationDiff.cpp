@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -258,8 +257,7 @@ class SummaryReader {
     void end() {
         for (Beside& file : besides_)
             if (file.thread) file.thread->join();
-        for (Beside& file : besides_)
-            if (file.failed) std::rethrow_exception(file.failed);
+        for (Beside& file : besides_) file.failure.rethrow();
     }
 
   private:
@@ -268,20 +266,15 @@ class SummaryReader {
     // here where there is none.
     struct Beside {
         std::unique_ptr<WorkerThread> thread;
-        std::exception_ptr failed;
+        WorkerFailure failure;
     };
 
     void beside(std::function<void()> read) {
         Beside& file = besides_.emplace_back();
         if (FileLanes::worthIt()) {
             try {
-                file.thread = std::make_unique<WorkerThread>([&file, read] {
-                    try {
-                        read();
-                    } catch (...) {
-                        file.failed = std::current_exception();
-                    }
-                });
+                file.thread =
+                    std::make_unique<WorkerThread>([&file, read] { file.failure.guard(read); });
                 return;
             } catch (const std::system_error&) {
             } catch (const std::bad_alloc&) {
@@ -370,12 +363,10 @@ class SummaryReader {
         std::deque<WorkerThread> threads;
         for (DaysPart& part : parts) {
             const auto read = [this, &whole, &path, &part] {
-                try {
+                part.failure.guard([&] {
                     LineReader reader(whole, part.from, part.to);
                     readDaysOf<L>(reader, path, part);
-                } catch (...) {
-                    part.failed = std::current_exception();
-                }
+                });
             };
             try {
                 threads.emplace_back(read);
@@ -386,15 +377,14 @@ class SummaryReader {
             }
         }
         threads.clear();  // each waited for
-        for (const DaysPart& part : parts)
-            if (part.failed) std::rethrow_exception(part.failed);
+        for (DaysPart& part : parts) part.failure.rethrow();
         for (const DaysPart& part : parts)
             for (const auto& [train, days] : part.foreign) setDays(*train, days.first, days.second);
     }
 
     struct DaysPart : RecordPart {
         std::vector<std::pair<TrainSummary*, std::pair<std::int64_t, std::int64_t>>> foreign;
-        std::exception_ptr failed;
+        WorkerFailure failure;
     };
 
     template <const RecordLayout& L>
@@ -443,17 +433,11 @@ Folder readFolder(const fs::path& path) {
 // reading lets out is let out as reading the old one, then the new one, would.
 std::pair<Folder, Folder> readFolders(const fs::path& oldFolder, const fs::path& newFolder) {
     Folder after;
-    std::exception_ptr afterFailed;
+    WorkerFailure afterFailure;
     std::optional<WorkerThread> beside;
     if (FileLanes::worthIt()) {
         try {
-            beside.emplace([&] {
-                try {
-                    after = readFolder(newFolder);
-                } catch (...) {
-                    afterFailed = std::current_exception();
-                }
-            });
+            beside.emplace([&] { afterFailure.guard([&] { after = readFolder(newFolder); }); });
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
         }
@@ -461,7 +445,7 @@ std::pair<Folder, Folder> readFolders(const fs::path& oldFolder, const fs::path&
     Folder before = readFolder(oldFolder);
     if (beside) {
         beside->join();
-        if (afterFailed) std::rethrow_exception(afterFailed);
+        afterFailure.rethrow();
     } else {
         after = readFolder(newFolder);
     }

@@ -2,11 +2,9 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "platform/FaultPoint.h"
 #include "platform/WorkerThread.h"
@@ -37,7 +35,7 @@ struct FileLanes::Lane {
     std::size_t waitingBytes = 0;
     bool ended = false;
     bool calledOff = false;
-    std::exception_ptr error;
+    WorkerFailure failure;  // read once the thread has ended
     std::unique_ptr<WorkerThread> thread;
 
     ~Lane() { callOff(); }  // the thread, if any, is joined as it goes
@@ -62,18 +60,16 @@ struct FileLanes::Lane {
     }
 
     void run() {
-        std::exception_ptr failed;
-        try {
-            faultPoint("checking " + file);
-            check([this](const Finding& finding) { wait(finding); });
-            faultPoint("checked " + file);
-        } catch (const CalledOff&) {
-        } catch (...) {
-            failed = std::current_exception();
-        }
+        failure.guard([this] {
+            try {
+                faultPoint("checking " + file);
+                check([this](const Finding& finding) { wait(finding); });
+                faultPoint("checked " + file);
+            } catch (const CalledOff&) {
+            }
+        });
         {
             const std::lock_guard lock(mutex);
-            error = failed;
             ended = true;
         }
         changed.notify_all();
@@ -81,8 +77,7 @@ struct FileLanes::Lane {
 };
 
 bool FileLanes::worthIt() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 || cores >= 2;  // unknown: most machines have them
+    return machineCores() >= 2;
 }
 
 FileLanes::FileLanes() = default;
@@ -131,7 +126,7 @@ std::int64_t FileLanes::handOn(const Report& report) {
         }
     }
     lane.thread.reset();
-    if (lane.error) std::rethrow_exception(lane.error);
+    lane.failure.rethrow();
     return count;
 }
 

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "check/FastRecordCheck.h"
 #include "check/LineReader.h"
 #include "check/RecordCheck.h"
+#include "platform/WorkerThread.h"
 #include "writers/RecordLayout.h"
 
 namespace sarvello {
@@ -39,9 +39,8 @@ struct RecordPart {
 // for every two cores, at most four.
 inline unsigned recordPartCount(std::uint64_t size) {
     constexpr std::uint64_t LEAST_PART = std::uint64_t{4} << 20;
-    const unsigned cores = std::thread::hardware_concurrency();
     const std::uint64_t count = std::min<std::uint64_t>(
-        {4, std::max(1U, cores / 2), std::max<std::uint64_t>(1, size / LEAST_PART)});
+        {4, std::max(1U, machineCores() / 2), std::max<std::uint64_t>(1, size / LEAST_PART)});
     return static_cast<unsigned>(count);
 }
 

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace sarvello {
 
 FillAhead FillAhead::forThisMachine() {
     FillAhead how;
-    // Cores not known: one thread, which any machine can carry.
-    const unsigned cores = std::thread::hardware_concurrency();
-    how.threads = cores == 0 ? 1 : std::min(cores - 1, 4U);
+    how.threads = std::min(machineCores() - 1, 4U);
     return how;
 }
 
@@ -98,7 +95,7 @@ void MirrorPrefetch::readPart(JetFile& file, Job& job, std::size_t part,
         table = nullptr;
     }
     std::optional<JetMirror::Rows> rows;
-    std::exception_ptr failure;
+    WorkerFailure failure;
     if (job.parts > 1) {
         std::optional<JetMirror::Part> read;
         try {
@@ -117,23 +114,19 @@ void MirrorPrefetch::readPart(JetFile& file, Job& job, std::size_t part,
         std::vector<JetMirror::Part> parts = std::move(job.partsRead);
         const bool failed = job.partFailed;
         lock.unlock();
-        try {
+        failure.guard([&] {
             if (table != nullptr && !failed) rows = JetMirror::joinParts(*table, std::move(parts));
             parts.clear();
             if (table != nullptr && !rows) rows = JetMirror::read(*table, &stop_);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        });
     } else {
-        try {
+        failure.guard([&] {
             if (table != nullptr) rows = JetMirror::read(*table, &stop_);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        });
     }
     if (!lock.owns_lock()) lock.lock();
     job.rows = std::move(rows);
-    job.failure = failure;
+    job.failure = std::move(failure);
     job.state = table != nullptr ? State::Read : State::Left;
 }
 
@@ -158,7 +151,7 @@ std::optional<JetMirror::Rows> MirrorPrefetch::take(std::string_view table) {
                 // Taken once: a second reading, after a failure, is the
                 // caller's own, as it would have been without the threads.
                 job->state = State::Left;
-                if (job->failure) std::rethrow_exception(std::exchange(job->failure, nullptr));
+                job->failure.rethrow();
                 std::optional<JetMirror::Rows> rows = std::move(job->rows);
                 job->rows.reset();
                 return rows;

@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -78,7 +77,7 @@ class MirrorPrefetch {
         std::vector<JetMirror::Part> partsRead;
         bool partFailed = false;
         std::optional<JetMirror::Rows> rows;
-        std::exception_ptr failure;
+        WorkerFailure failure;
     };
     void work();
     Job* nextJob();

@@ -4,12 +4,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "db/MirrorField.h"
 #include "platform/WorkerThread.h"
@@ -112,14 +110,8 @@ std::vector<RowSpan> splitRows(std::uint32_t rows, unsigned threads) {
 // system refuses, or has no memory for, leaves its part to the caller.
 void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
     if (parts == 0) return;
-    std::vector<std::exception_ptr> failures(parts);
-    const auto guarded = [&](std::size_t i) {
-        try {
-            part(i);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
+    std::vector<WorkerFailure> failures(parts);
+    const auto guarded = [&](std::size_t i) { failures[i].guard([&] { part(i); }); };
     std::vector<std::unique_ptr<WorkerThread>> threads;
     threads.reserve(parts);
     std::size_t started = 1;
@@ -133,8 +125,7 @@ void runParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
     for (std::size_t i = started; i < parts; ++i) guarded(i);
     guarded(0);
     for (const std::unique_ptr<WorkerThread>& thread : threads) thread->join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    for (WorkerFailure& failure : failures) failure.rethrow();
 }
 
 // The distinct values of a column, each numbered in the order first seen:
@@ -641,10 +632,7 @@ std::vector<std::uint32_t> sortWideRecords(const std::vector<ColumnCode>& codes,
 }  // namespace
 
 unsigned snapshotSortThreads() {
-    // Not known: one, which any machine can carry.
-    constexpr unsigned MOST = 8;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1U, MOST);
+    return std::min(machineCores(), 8U);
 }
 
 std::vector<std::uint32_t> sortedRowOrder(std::uint32_t rows, const std::vector<SortKey>& keys,

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <system_error>
+#include <thread>
 
 namespace sarvello {
 namespace {
@@ -54,6 +55,11 @@ void WorkerThread::join() {
     if (!running_) return;
     ::pthread_join(thread_, nullptr);
     running_ = false;
+}
+
+unsigned machineCores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 2 : cores;
 }
 
 }  // namespace sarvello

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -65,11 +63,11 @@ class FileLane final : public Feedback {
     }
 
     // The writer is done: its result, or what it let out.
-    void end(int writerResult, std::exception_ptr writerThrew) {
+    void end(int writerResult, WorkerFailure writerFailure) {
         {
             const std::lock_guard held(run.lock);
             result = writerResult;
-            thrown = std::move(writerThrew);
+            failure = std::move(writerFailure);
             done = true;
         }
         run.news.notify_all();
@@ -94,7 +92,7 @@ class FileLane final : public Feedback {
     int error = 0;
     bool done = false;
     int result = 0;
-    std::exception_ptr thrown;
+    WorkerFailure failure;
 
   private:
     void keep(Message message) {
@@ -137,7 +135,7 @@ bool isCalledOff(const FileLane* lane) {
 }
 
 unsigned writingThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    return std::clamp(machineCores(), 2u, 8u);
 }
 
 namespace {
@@ -264,16 +262,12 @@ class Workers {
             if (index >= files_.size()) return;
             FileLane& lane = *lanes_[index];
             int result = 0;
-            std::exception_ptr thrown;
             // Nothing a writer lets out leaves this thread: the relay lets it out.
-            try {
-                result = files_[index].writer(telling(context_, lane, &lane));
-            } catch (...) {
-                thrown = std::current_exception();
-            }
+            WorkerFailure failure;
+            failure.guard([&] { result = files_[index].writer(telling(context_, lane, &lane)); });
             // Passed here too for a writer that ended before its file's creation.
             passTurnToCreate(&lane);
-            lane.end(result, std::move(thrown));
+            lane.end(result, std::move(failure));
         }
     }
 
@@ -295,9 +289,9 @@ bool writeFiles(std::span<const CommunicationFile> files, const WriterContext& c
     for (std::size_t i = 0; i < files.size(); ++i) {
         FileLane& lane = workers.lane(i);
         const Shown shown = relay(lane, context.feedback);
-        if (lane.result == 1 && !lane.thrown) continue;
+        if (lane.result == 1 && !lane.failure.failed()) continue;
         workers.stop();
-        if (!lane.thrown && os::isSharedResourceExhausted(lane.error)) {
+        if (!lane.failure.failed() && os::isSharedResourceExhausted(lane.error)) {
             // The others' share made it fail, maybe: from this file on, one after the other.
             for (std::size_t k = i; k < files.size(); ++k) context.output->discard(files[k].name);
             Resumed resumed(context.feedback, shown);
@@ -305,7 +299,7 @@ bool writeFiles(std::span<const CommunicationFile> files, const WriterContext& c
                    writeInOrder(files.subspan(i + 1), context);
         }
         lane.showMessagesTo(context.feedback);
-        if (lane.thrown) std::rethrow_exception(lane.thrown);
+        lane.failure.rethrow();
         return false;
     }
     return true;

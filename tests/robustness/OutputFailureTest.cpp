@@ -39,12 +39,7 @@ std::string nameOf(std::size_t index) {
 class OutputFailure : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder_ = new TempFolder;
-        database_ = new fs::path(folder_->path() / "orario.mdb");
-        jet::writeDatabase(generator::sampleTimetable(), *database_);
-        timetable_ = new Timetable;
-        RecordingFeedback feedback;
-        ASSERT_EQ(loadTimetable(*database_, *timetable_, feedback), 1);
+        sample_ = new LoadedSample;
         fresh_ = new Files(writeInto("fresh", 0, CREATED));
         // The calendars do not change with the date or the trains: every old
         // file gets a line of its own, so that each differs from the new one.
@@ -54,21 +49,19 @@ class OutputFailure : public ::testing::Test {
     static void TearDownTestSuite() {
         delete old_;
         delete fresh_;
-        delete timetable_;
-        delete database_;
-        delete folder_;
+        delete sample_;
     }
 
     static Files writeInto(const char* name, int nonPassengerMode,
                            std::chrono::year_month_day created) {
-        const fs::path out = folder_->path() / name;
+        const fs::path out = sample_->folder.path() / name;
         fs::create_directory(out);
         RecordingFeedback feedback;
-        EXPECT_EQ(generateCommunication(*timetable_, {.folder = out,
-                                                      .database = *database_,
-                                                      .nonPassengerMode = nonPassengerMode,
-                                                      .creationDate = created,
-                                                      .feedback = feedback}),
+        EXPECT_EQ(generateCommunication(sample_->timetable, {.folder = out,
+                                                             .database = sample_->database,
+                                                             .nonPassengerMode = nonPassengerMode,
+                                                             .creationDate = created,
+                                                             .feedback = feedback}),
                   1);
         return filesUnder(out);
     }
@@ -84,11 +77,11 @@ class OutputFailure : public ::testing::Test {
     // Runs the generation into out; returns the messages shown.
     static std::vector<ShownMessage> generate(const fs::path& out) {
         RecordingFeedback feedback;
-        const int result = generateCommunication(*timetable_, {.folder = out,
-                                                               .database = *database_,
-                                                               .nonPassengerMode = 0,
-                                                               .creationDate = CREATED,
-                                                               .feedback = feedback});
+        const int result = generateCommunication(sample_->timetable, {.folder = out,
+                                                                      .database = sample_->database,
+                                                                      .nonPassengerMode = 0,
+                                                                      .creationDate = CREATED,
+                                                                      .feedback = feedback});
         EXPECT_EQ(result, feedback.messages.empty() ? 1 : 0);
         EXPECT_EQ(feedback.progressBegun, feedback.progressEnded);
         return feedback.messages;
@@ -115,9 +108,7 @@ class OutputFailure : public ::testing::Test {
         EXPECT_EQ(entriesOf(out), expected);
     }
 
-    static inline TempFolder* folder_ = nullptr;
-    static inline fs::path* database_ = nullptr;
-    static inline Timetable* timetable_ = nullptr;
+    static inline LoadedSample* sample_ = nullptr;
     static inline Files* fresh_ = nullptr;
     static inline Files* old_ = nullptr;
 };
@@ -251,8 +242,8 @@ TEST_P(Refused, BeforeAnythingIsWritten) {
     const fs::path out = oldFolder(work);
     const fs::path at = out / nameOf(index);
     fs::remove(at);
-    obstacle.plant(at, elsewhere.path(), *database_);
-    const FileFingerprint database = FileFingerprint::of(*database_);
+    obstacle.plant(at, elsewhere.path(), sample_->database);
+    const FileFingerprint database = FileFingerprint::of(sample_->database);
     const Files outside = filesUnder(elsewhere.path());
     const auto kind = fs::symlink_status(at).type();
 
@@ -260,7 +251,7 @@ TEST_P(Refused, BeforeAnythingIsWritten) {
     expectAsBefore(out, {nameOf(index)});
     EXPECT_EQ(fs::symlink_status(at).type(), kind);
     EXPECT_TRUE(filesUnder(elsewhere.path()) == outside);
-    EXPECT_TRUE(FileFingerprint::of(*database_) == database);
+    EXPECT_TRUE(FileFingerprint::of(sample_->database) == database);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,14 +417,14 @@ TEST_F(OutputFailure, TheDatabaseUnderAnotherSpellingIsRefused) {
         const fs::path out = work.path() / "out";
         fs::create_directory(out);
         const fs::path database = out / spelling;
-        fs::copy_file(*database_, database);
+        fs::copy_file(sample_->database, database);
         const FileFingerprint before = FileFingerprint::of(database);
         RecordingFeedback feedback;
-        EXPECT_EQ(generateCommunication(*timetable_, {.folder = out,
-                                                      .database = database,
-                                                      .nonPassengerMode = 0,
-                                                      .creationDate = CREATED,
-                                                      .feedback = feedback}),
+        EXPECT_EQ(generateCommunication(sample_->timetable, {.folder = out,
+                                                             .database = database,
+                                                             .nonPassengerMode = 0,
+                                                             .creationDate = CREATED,
+                                                             .feedback = feedback}),
                   0);
         expectOneFailure(feedback.messages, "Impossibile creare\n\n" + (out / refused).string(),
                          "il file è il database da convertire");

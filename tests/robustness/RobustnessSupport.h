@@ -55,6 +55,20 @@ inline json sampleCut(std::size_t trains) {
     return generator::keepTrains(sample, std::move(kept));
 }
 
+// The whole sample written as a database of its own and loaded, once for a
+// suite whose cases write the communication from it.
+struct LoadedSample {
+    TempFolder folder;
+    std::filesystem::path database = folder.path() / "orario.mdb";
+    Timetable timetable;
+
+    LoadedSample() {
+        jet::writeDatabase(generator::sampleTimetable(), database);
+        RecordingFeedback feedback;
+        EXPECT_EQ(loadTimetable(database, timetable, feedback), 1);
+    }
+};
+
 // The index of a column in a table of a description.
 inline std::size_t columnIndex(const json& description, const std::string& table,
                                const std::string& name) {

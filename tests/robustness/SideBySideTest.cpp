@@ -82,26 +82,15 @@ bool isSubsequence(const std::vector<int>& part, const std::vector<int>& whole) 
 
 class SideBySide : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempFolder;
-        database_ = new fs::path(folder_->path() / "orario.mdb");
-        jet::writeDatabase(generator::sampleTimetable(), *database_);
-        timetable_ = new Timetable;
-        RecordingFeedback feedback;
-        ASSERT_EQ(loadTimetable(*database_, *timetable_, feedback), 1);
-    }
-    static void TearDownTestSuite() {
-        delete timetable_;
-        delete database_;
-        delete folder_;
-    }
+    static void SetUpTestSuite() { sample_ = new LoadedSample; }
+    static void TearDownTestSuite() { delete sample_; }
 
     // The communication written into out, threads files at once, as the
     // generation writes it; false when it failed.
     static bool write(const fs::path& out, unsigned threads, Feedback& feedback) {
         OutputFolder folder(out, feedback);
-        const WriterContext context{out, *timetable_, 0, 0, CREATED, feedback, &folder};
-        return folder.open(COMMUNICATION_FILE_NAMES, *database_) &&
+        const WriterContext context{out, sample_->timetable, 0, 0, CREATED, feedback, &folder};
+        return folder.open(COMMUNICATION_FILE_NAMES, sample_->database) &&
                writeFiles(COMMUNICATION_FILES, context, threads) && folder.commit();
     }
 
@@ -118,9 +107,7 @@ class SideBySide : public ::testing::Test {
         return out;
     }
 
-    static inline TempFolder* folder_ = nullptr;
-    static inline fs::path* database_ = nullptr;
-    static inline Timetable* timetable_ = nullptr;
+    static inline LoadedSample* sample_ = nullptr;
 };
 
 TEST_F(SideBySide, ShowsWhatTheFilesOneAfterTheOtherShowFromTheCallingThread) {
