@@ -6,12 +6,14 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "db/EngineMessages.h"
 #include "db/JetMirror.h"
 #include "db/MirrorField.h"
 #include "db/SnapshotOrder.h"
 #include "db/SqlEngine.h"
+#include "platform/WorkerThread.h"
 
 namespace sarvello {
 namespace {
@@ -30,7 +32,9 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
       rowIds_(std::move(sql.rowIds)),
       keys_(std::move(sql.keys)),
       tables_(std::move(tables)),
-      sortThreads_(snapshotSortThreads()) {
+      sortThreads_(snapshotSortThreads()),
+      // Beside the reader, up to three: more wait on memory as much.
+      decodeThreads_(std::clamp(machineCores(), 2U, 4U) - 1) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
         const char* declared = sqlite3_column_decltype(select_, i);
@@ -169,6 +173,7 @@ void SqlStatement::findSources(const std::vector<std::string>& columnSql) {
 }
 
 bool SqlStatement::open() {
+    ahead_.reset();
     for (const std::string& name : tables_) {
         if (JetMirror* mirror = engine_.mirrorOf(name)) mirror->fill();
     }
@@ -187,7 +192,34 @@ bool SqlStatement::open() {
     // The engine's loops give nested-loop order already; the sort makes sure.
     if (!rowIds_.empty() && !rowIdsInOrder_) sortSnapshot(rowIds_);
     if (!keys_.empty()) sortSnapshot(keys_);
+    startDecodingAhead();
     return rowCount() != 0;
+}
+
+void SqlStatement::startDecodingAhead() {
+    // Below a few batches the threads would cost more than they save.
+    if (decodeThreads_ == 0 || rowCount() < 8 * RowsAhead<Field>::BATCH) return;
+    try {
+        // Each thread's room to work in, made here: nothing a thread does can fail.
+        struct Room {
+            std::vector<const unsigned char*> found;
+            std::vector<MadeField> made;
+        };
+        auto rooms = std::make_shared<std::vector<Room>>(
+            decodeThreads_, Room{std::vector<const unsigned char*>(sources_.size()),
+                                 std::vector<MadeField>(sources_.size())});
+        ahead_ = std::make_unique<RowsAhead<Field>>(
+            rowCount(), sources_.size(), decodeThreads_,
+            [this, rooms](unsigned thread, std::size_t first, std::size_t count, Field* out) {
+                Room& room = (*rooms)[thread];
+                for (std::size_t i = first; i < first + count; ++i, out += sources_.size())
+                    decodeInto(i, room.found.data(), room.made.data(), out);
+            });
+    } catch (const std::system_error&) {
+        ahead_.reset();  // no thread: the reader decodes each row itself
+    } catch (const std::bad_alloc&) {
+        ahead_.reset();
+    }
 }
 
 std::int64_t SqlStatement::countRows() const {
@@ -423,11 +455,15 @@ void SqlStatement::findFields(const unsigned char* row, const FieldPlan& plan,
     }
 }
 
+void SqlStatement::decodeInto(std::size_t i, const unsigned char** found, MadeField* made,
+                              Field* out) const {
+    fetchAhead(i, everyField_);
+    findFields(rowAt(i), everyField_, found, made);
+    for (std::size_t c = 0; c < sources_.size(); ++c) out[c] = decodedField(found[c], declared_[c]);
+}
+
 void SqlStatement::decodeRow() {
-    fetchAhead(position_, everyField_);
-    findFields(rowAt(position_), everyField_, found_.data(), made_.data());
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-        slots_[i] = decodedField(found_[i], declared_[i]);
+    decodeInto(position_, found_.data(), made_.data(), slots_.data());
     slotsAt_ = position_;
 }
 
@@ -436,6 +472,13 @@ const SqlStatement::Field& SqlStatement::field(int field) {
 }
 
 std::span<const SqlStatement::Field> SqlStatement::fields() {
+    if (ahead_ && position_ < rowCount()) {
+        // A row's texts lie in the tables' copies, where no cache has them:
+        // those of a row a few ahead are asked for as this one is read.
+        for (const Field& f : ahead_->ifDecoded(position_ + FETCH_AHEAD))
+            if (!f.bytes.empty()) __builtin_prefetch(f.bytes.data());
+        return ahead_->row(position_);
+    }
     if (slotsAt_ != position_) decodeRow();
     return slots_;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/HashJoin.h"
+#include "db/RowsAhead.h"
 #include "db/SqlRewrite.h"
 #include "db/VariantType.h"
 #include "model/Arena.h"
@@ -46,6 +47,10 @@ class SqlStatement {
     // The threads the snapshot's sort may use (before open): as many as the
     // machine has cores, up to a few, unless a test sets them.
     void setSortThreads(unsigned threads) { sortThreads_ = threads; }
+    // The threads that decode a large snapshot's rows ahead of its reader
+    // (before open): a few, unless a test sets them; 0: none, the reader
+    // decodes each row itself.
+    void setDecodeThreads(unsigned threads) { decodeThreads_ = threads; }
     // Leaves the joins to the engine's own loops even where the hash join
     // could find the rows (before open): to compare the two.
     void joinByEngine() { hashJoin_.reset(); }
@@ -123,6 +128,11 @@ class SqlStatement {
     static std::uint32_t rowNumber(const unsigned char* row, std::size_t reference);
     // Every field of the current row into slots_.
     void decodeRow();
+    // Every field of row i into out, with found and made to work in (sized
+    // for every result column). Safe from several threads at once.
+    void decodeInto(std::size_t i, const unsigned char** found, MadeField* made, Field* out) const;
+    // Starts decoding the rows ahead, when the snapshot is large enough.
+    void startDecodingAhead();
 
     SqlEngine& engine_;
     sqlite3_stmt* select_;
@@ -139,6 +149,7 @@ class SqlStatement {
     std::optional<HashJoin> hashJoin_;
     bool hashJoined_ = false;
     unsigned sortThreads_;
+    unsigned decodeThreads_;
 
     // The snapshot: each row the row number of each reference (four bytes
     // each), then its copied fields one after the other; rows are stored in
@@ -152,8 +163,9 @@ class SqlStatement {
     FieldPlan everyField_;  // every result column, each at its own place
     std::vector<const unsigned char*> found_;
     std::vector<MadeField> made_;
-    std::vector<Field> slots_;        // the current row's fields
-    std::size_t slotsAt_ = SIZE_MAX;  // the row they hold
+    std::vector<Field> slots_;                 // the current row's fields
+    std::size_t slotsAt_ = SIZE_MAX;           // the row they hold
+    std::unique_ptr<RowsAhead<Field>> ahead_;  // last: its threads end first
 };
 
 }  // namespace sarvello

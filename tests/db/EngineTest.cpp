@@ -41,11 +41,14 @@ class EngineTest : public ::testing::Test {
         engine = std::make_unique<SqlEngine>(file);
     }
     // The rows of a statement, each field as text ("NULL" for a null);
-    // sorted on that many threads, when given.
-    std::vector<std::string> rows(const std::string& sql, unsigned sortThreads = 0) {
+    // sorted on that many threads, when given, and decoded by the reader
+    // itself when asked.
+    std::vector<std::string> rows(const std::string& sql, unsigned sortThreads = 0,
+                                  bool decodedByReader = false) {
         std::vector<std::string> out;
         auto statement = engine->define(sql);
         if (sortThreads != 0) statement->setSortThreads(sortThreads);
+        if (decodedByReader) statement->setDecodeThreads(0);
         for (bool more = statement->open(); more; more = statement->next()) {
             std::string row;
             for (int i = 0; i < columnsOf(sql); ++i) {
@@ -273,20 +276,46 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
                 at = comma + 2;
             }
             const std::string select = "SELECT l, d, t, w, i FROM R ORDER BY ";
-            const std::vector<std::string> expected = rows(select + engineOrder);
+            // Decoded ahead on threads, from 8,192 rows; here by the reader.
+            const std::vector<std::string> expected = rows(select + engineOrder, 0, true);
             for (const unsigned threads : {1U, 4U})
                 EXPECT_EQ(rows(select + order, threads), expected) << order << ", " << threads;
         }
         // Columns of a table named twice are kept in the snapshot, not read back.
         const std::vector<std::string> expected = rows(
             "SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
-            "ORDER BY +b.t DESC, +a.l, +R.d");
+            "ORDER BY +b.t DESC, +a.l, +R.d",
+            0, true);
         for (const unsigned threads : {1U, 4U})
             EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b "
                            "WHERE R.t = a.t AND b.l = R.l ORDER BY b.t DESC, a.l, R.d",
                            threads),
                       expected)
                 << threads;
+    }
+}
+
+TEST_F(EngineTest, RowsDecodedAheadComeInOrderAndAReaderMayStopAnywhere) {
+    json rowsOfR = json::array();
+    constexpr int COUNT = 50000;
+    for (int i = 0; i < COUNT; ++i)
+        rowsOfR.push_back({(i * 7919) % COUNT, "r" + std::to_string(i)});
+    open({{"R", table({column("k", "LONG"), column("t", "TEXT", 10)}, rowsOfR)}});
+    for (const unsigned threads : {1U, 3U}) {
+        auto statement = engine->define("SELECT k, t FROM R ORDER BY k");
+        statement->setDecodeThreads(threads);
+        int expected = 0;
+        for (bool more = statement->open(); more; more = statement->next(), ++expected)
+            ASSERT_EQ(statement->integer(0), expected);
+        EXPECT_EQ(expected, COUNT);
+        // Left after a few rows, or before the first: the threads end with it.
+        for (const int read : {0, 3, 5000}) {
+            auto left = engine->define("SELECT k, t FROM R ORDER BY k");
+            left->setDecodeThreads(threads);
+            ASSERT_TRUE(left->open());
+            for (int i = 0; i < read; ++i) ASSERT_TRUE(left->next());
+            EXPECT_EQ(left->integer(0), read);
+        }
     }
 }
 
