@@ -16,6 +16,7 @@
 #include "db/JetFile.h"
 #include "db/MirrorField.h"
 #include "model/Arena.h"
+#include "platform/LargePages.h"
 
 struct sqlite3;
 
@@ -26,8 +27,12 @@ class MirrorPrefetch;
 class JetMirror {
     // The rows in blocks that never move (so that filling copies nothing);
     // each row's place is its block's number and its offset in the block.
-    static constexpr unsigned BLOCK_BITS = 20;
+    // Read out of storage order, a large copy is read from large pages: its
+    // blocks grow to one large page each (a small table's take little room).
+    static constexpr unsigned BLOCK_BITS = 21;
     static constexpr std::size_t BLOCK_SIZE = std::size_t{1} << BLOCK_BITS;
+    static_assert(BLOCK_SIZE == LARGE_PAGE_SIZE);
+    static constexpr std::size_t FIRST_BLOCK_SIZE = std::size_t{1} << 16;
     static constexpr std::size_t MAX_BLOCKS = std::size_t{1} << (32 - BLOCK_BITS);
 
   public:
@@ -43,8 +48,8 @@ class JetMirror {
     // A table's rows read whole, apart from the mirror that takes them: so
     // that they can be read on another thread, through another handle.
     struct Rows {
-        Arena blocks{BLOCK_SIZE};
-        std::vector<std::uint32_t> offsets;  // one per row
+        Arena blocks{BLOCK_SIZE, {allocateBySize, releaseBySize}, FIRST_BLOCK_SIZE};
+        std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> offsets;  // one per row
         std::uint64_t rowsBeyondCount = 0;   // the scan's (JetTable::rowsBeyondCount)
     };
     static const unsigned char* rowOf(const Rows& rows, std::size_t r) {

@@ -22,6 +22,7 @@
 #include "db/SqlRewrite.h"
 #include "db/VariantType.h"
 #include "model/Arena.h"
+#include "platform/LargePages.h"
 
 struct sqlite3_stmt;
 
@@ -153,12 +154,14 @@ class SqlStatement {
 
     // The snapshot: each row the row number of each reference (four bytes
     // each), then its copied fields one after the other; rows are stored in
-    // blocks, so that growing never copies them.
-    Arena rows_{std::size_t{1} << 20};
+    // blocks, so that growing never copies them. Sorted, they are read out
+    // of order: a large snapshot is kept in large pages.
+    Arena rows_{LARGE_PAGE_SIZE, {allocateBySize, releaseBySize}, std::size_t{1} << 16};
     std::vector<const unsigned char*> rowStart_;
     // Or, when every row is row numbers only, the rows side by side.
     std::size_t fixedSize_ = 0;
-    std::vector<unsigned char> fixedRows_;
+    using FixedRows = std::vector<unsigned char, LargePageAllocator<unsigned char>>;
+    FixedRows fixedRows_;
     std::size_t position_ = 0;
     FieldPlan everyField_;  // every result column, each at its own place
     std::vector<const unsigned char*> found_;
