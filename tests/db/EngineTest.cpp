@@ -171,6 +171,37 @@ TEST_F(EngineTest, MemosComeWholeAndTextsAsWindows1252) {
     EXPECT_EQ(s->bytes(0), std::string(9000, 'z'));
 }
 
+// Copies larger than their blocks: rows smaller and larger than the first
+// blocks, than the blocks grown to full size, and than a full block; read
+// in storage order, sorted from the copy, looked up, and kept in the snapshot.
+TEST_F(EngineTest, RowsOfEverySizeComeBackWholeFromLargeCopies) {
+    const std::size_t sizes[] = {10, 200000, 2500000, 40000, 1};
+    std::vector<std::string> memos;
+    json rowsOfG = json::array();
+    for (int i = 0; i < 15; ++i) {
+        memos.emplace_back(sizes[i % 5], static_cast<char>('a' + i));
+        rowsOfG.push_back({i, memos.back()});
+    }
+    open({{"G", table({column("n", "LONG"), column("m", "MEMO")}, rowsOfG)}});
+    const auto expectEvery = [&](const std::string& sql, std::vector<int> order) {
+        auto s = engine->define(sql);
+        bool more = s->open();
+        for (const int n : order) {
+            ASSERT_TRUE(more) << sql;
+            EXPECT_EQ(s->integer(0), n) << sql;
+            EXPECT_TRUE(s->bytes(1) == memos[static_cast<std::size_t>(n)]) << sql << ", row " << n;
+            more = s->next();
+        }
+        EXPECT_FALSE(more) << sql;
+    };
+    std::vector<int> ascending(15), descending(15);
+    for (int i = 0; i < 15; ++i) ascending[i] = i, descending[i] = 14 - i;
+    expectEvery("SELECT n, m FROM G", ascending);
+    expectEvery("SELECT n, m FROM G ORDER BY n DESC", descending);
+    expectEvery("SELECT n, m || '' FROM G ORDER BY n DESC", descending);
+    expectEvery("SELECT n, m FROM G WHERE m = '" + memos[7] + "'", {7});
+}
+
 TEST_F(EngineTest, TextComparisonIgnoresAsciiCaseAndNullEqualsNothing) {
     open({{"A", table({column("k", "TEXT", 10), column("n", "LONG")},
                       json::array({{"b", 1}, {"A", 2}, {"a", 3}, {"B", 4}, {nullptr, 5}}))},
