@@ -195,7 +195,7 @@ std::optional<HashJoin> HashJoin::plan(const std::vector<Table>& tables,
     return join;
 }
 
-bool HashJoin::rows(std::vector<unsigned char>& out) const {
+bool HashJoin::rows(RowNumberRows& out) const {
     const std::size_t tables = mirrors_.size();
     // Each table after the first is reached through the first equality with a
     // table before it, when there is one; each equality is checked once both

@@ -18,10 +18,15 @@
 
 #include "db/MirrorField.h"
 #include "db/SqlRewrite.h"
+#include "platform/LargePages.h"
 
 namespace sarvello {
 
 class JetMirror;
+
+// Rows of row numbers only, side by side, four bytes for each table: large,
+// and read out of order, so kept in large pages.
+using RowNumberRows = std::vector<unsigned char, LargePageAllocator<unsigned char>>;
 
 class HashJoin {
   public:
@@ -38,7 +43,7 @@ class HashJoin {
     // Appends each joined row to out: the number of the row of each table, in
     // FROM order, four bytes each. The tables' copies must be filled. False,
     // with out as it was, when a compared column holds a value of another kind.
-    bool rows(std::vector<unsigned char>& out) const;
+    bool rows(RowNumberRows& out) const;
 
   private:
     struct Side {

@@ -34,8 +34,8 @@ namespace mirror_field {
 
 inline constexpr std::size_t SHORT_TEXT_MAX = 255 - MIRROR_SHORT_TEXT;
 
-template <typename T>
-void appendRaw(std::vector<unsigned char>& out, const T& value) {
+template <typename T, typename Allocator>
+void appendRaw(std::vector<unsigned char, Allocator>& out, const T& value) {
     const std::size_t at = out.size();
     out.resize(at + sizeof value);
     std::memcpy(out.data() + at, &value, sizeof value);

@@ -342,7 +342,7 @@ void SqlStatement::sortSnapshot(const std::vector<SortKey>& keys) {
     if (order.empty()) return;
     // The rows themselves put in order: no index to keep beside them.
     if (fixedSize_) {
-        FixedRows sorted(fixedRows_.size());
+        RowNumberRows sorted(fixedRows_.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             std::memcpy(sorted.data() + i * fixedSize_, rowAt(order[i]), fixedSize_);
         fixedRows_.swap(sorted);

@@ -160,8 +160,7 @@ class SqlStatement {
     std::vector<const unsigned char*> rowStart_;
     // Or, when every row is row numbers only, the rows side by side.
     std::size_t fixedSize_ = 0;
-    using FixedRows = std::vector<unsigned char, LargePageAllocator<unsigned char>>;
-    FixedRows fixedRows_;
+    RowNumberRows fixedRows_;
     std::size_t position_ = 0;
     FieldPlan everyField_;  // every result column, each at its own place
     std::vector<const unsigned char*> found_;
