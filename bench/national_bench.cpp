@@ -19,7 +19,7 @@
 // load is timed as sarvello-cli runs it, listing the rows it leaves out, and once more without that
 // list, for the list's cost. Beside them, mdb-export dumping the same eight tables, the
 // tool a user would otherwise reach for. Every figure is the median of the runs, the runs
-// interleaved.
+// interleaved: each scale's and order's first runs, then their second, and so on.
 
 #include <CLI/CLI.hpp>
 
@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,66 +189,71 @@ double timeMdbExport(const fs::path& database, const fs::path& dump) {
     return seconds;
 }
 
-ScaleFigures measureScale(const Options& options, double scale, const std::string& order) {
-    ScaleFigures f;
-    f.scale = scale;
-    f.order = order;
-    f.runs = options.runs > 0 ? options.runs : 5;
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "%g-%s", scale, order.c_str());
-    const fs::path database = options.folder / ("national-x" + std::string(tag) + ".mdb");
-    const fs::path categories = options.folder / "passenger-categories.txt";
-    const fs::path out = options.folder / ("out-x" + std::string(tag));
-    const fs::path dump = options.folder / ("dump-x" + std::string(tag) + ".csv");
-    fs::create_directories(out);
+// One scale and order: its database generated once, then measured run after
+// run, each run between the other scales' and orders' runs, so that a machine
+// that grows busier or quieter meanwhile weighs on every figure alike.
+class ScaleMeasure {
+  public:
+    ScaleMeasure(const Options& options, double scale, const std::string& order)
+        : options_(options) {
+        f_.scale = scale;
+        f_.order = order;
+        f_.runs = options.runs > 0 ? options.runs : 5;
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "%g-%s", scale, order.c_str());
+        database_ = options.folder / ("national-x" + std::string(tag) + ".mdb");
+        const fs::path categories = options.folder / "passenger-categories.txt";
+        out_ = options.folder / ("out-x" + std::string(tag));
+        dump_ = options.folder / ("dump-x" + std::string(tag) + ".csv");
+        fs::create_directories(out_);
 
-    const long trains = std::lround(NATIONAL_TRAINS * scale);
-    std::fprintf(stderr, "scale %g, %s: generating %ld trains...\n", scale, order.c_str(), trains);
-    const ChildRun generated =
-        mustRun({TIMETABLE_GEN, "--trains", std::to_string(trains), "--storage-order", order,
-                 "--passenger-categories", categories.string(), database.string()});
-    if (std::sscanf(generated.output.c_str(), "%*[^:]: %*[^:]: %ld trains, %ld transits", &f.trains,
-                    &f.transits) != 2)
-        throw std::runtime_error("unexpected generator output: " + generated.output);
-    f.databaseBytes = fs::file_size(database);
+        const long trains = std::lround(NATIONAL_TRAINS * scale);
+        std::fprintf(stderr, "scale %g, %s: generating %ld trains...\n", scale, order.c_str(),
+                     trains);
+        const ChildRun generated =
+            mustRun({TIMETABLE_GEN, "--trains", std::to_string(trains), "--storage-order", order,
+                     "--passenger-categories", categories.string(), database_.string()});
+        if (std::sscanf(generated.output.c_str(), "%*[^:]: %*[^:]: %ld trains, %ld transits",
+                        &f_.trains, &f_.transits) != 2)
+            throw std::runtime_error("unexpected generator output: " + generated.output);
+        f_.databaseBytes = fs::file_size(database_);
 
-    std::vector<std::string> cli = {SARVELLO_CLI,      database.string(),
-                                    out.string(),      "--quiet",
-                                    "--creation-date", std::to_string(CREATION_YEAR) + "0101"};
-    for (const std::string& category : readLines(categories)) {
-        cli.push_back("--passenger-category");
-        cli.push_back(category);
+        cli_ = {SARVELLO_CLI, database_.string(), out_.string(),
+                "--quiet",    "--creation-date",  std::to_string(CREATION_YEAR) + "0101"};
+        for (const std::string& category : readLines(categories)) {
+            cli_.push_back("--passenger-category");
+            cli_.push_back(category);
+        }
+        halves_ = {options.self, "--halves", database_.string(), out_.string(),
+                   categories.string()};
+
+        // A first conversion warms the page cache and gives the output sizes.
+        removeOutputs(out_);
+        mustRun(cli_);
+        for (const CommunicationFile& file : COMMUNICATION_FILES) {
+            cliSizes_.push_back(fs::file_size(out_ / file.name));
+            plain_.push_back({out_ / std::string("PLAIN_").append(file.name), cliSizes_.back()});
+            f_.outputBytes += cliSizes_.back();
+        }
+        removeOutputs(out_);
+        scan_ = scanSourceTables(database_);
+        if (scan_.skippedRows != 0)
+            std::fprintf(stderr, "  note: %lld deleted or moved rows skipped by the scan floor\n",
+                         static_cast<long long>(scan_.skippedRows));
     }
-    const std::vector<std::string> halves = {options.self, "--halves", database.string(),
-                                             out.string(), categories.string()};
 
-    // A first conversion warms the page cache and gives the output sizes.
-    removeOutputs(out);
-    mustRun(cli);
-    std::vector<PlainFile> plain;
-    std::vector<std::uintmax_t> cliSizes;
-    for (const CommunicationFile& file : COMMUNICATION_FILES) {
-        cliSizes.push_back(fs::file_size(out / file.name));
-        plain.push_back({out / std::string("PLAIN_").append(file.name), cliSizes.back()});
-        f.outputBytes += cliSizes.back();
-    }
-    const ScanResult scan = scanSourceTables(database);
-    if (scan.skippedRows != 0)
-        std::fprintf(stderr, "  note: %lld deleted or moved rows skipped by the scan floor\n",
-                     static_cast<long long>(scan.skippedRows));
-
-    std::vector<double> e2e, peak, load, loadWithoutReport, write, check, diff, halvesPeak, scanFloor,
-        writeFloor, mdbExport;
-    for (int r = 0; r < f.runs; ++r) {
-        std::fprintf(stderr, "  run %d of %d\n", r + 1, f.runs);
-        removeOutputs(out);
-        const ChildRun whole = mustRun(cli);
-        e2e.push_back(whole.wallSeconds);
-        peak.push_back(static_cast<double>(whole.maxRssKiB));
+    // Run r of the runs.
+    void run(int r) {
+        std::fprintf(stderr, "scale %g, %s: run %d of %d\n", f_.scale, f_.order.c_str(), r + 1,
+                     f_.runs);
+        removeOutputs(out_);
+        const ChildRun whole = mustRun(cli_);
+        e2e_.push_back(whole.wallSeconds);
+        peak_.push_back(static_cast<double>(whole.maxRssKiB));
 
         double l = 0, w = 0, c = 0, d = 0;
         auto runHalves = [&](const std::vector<std::string>& argv) {
-            removeOutputs(out);
+            removeOutputs(out_);
             const ChildRun split = mustRun(argv);
             const auto at = split.output.find("halves ");
             if (at == std::string::npos ||
@@ -257,61 +263,79 @@ ScaleFigures measureScale(const Options& options, double scale, const std::strin
             return split;
         };
         // Which of the two loads runs first changes from run to run.
-        std::vector<std::string> plainHalves = halves;
+        std::vector<std::string> plainHalves = halves_;
         plainHalves.push_back("--without-report");
         if (r % 2) {
             runHalves(plainHalves);
-            loadWithoutReport.push_back(l);
+            loadWithoutReport_.push_back(l);
         }
-        const ChildRun split = runHalves(halves);
-        load.push_back(l);
-        write.push_back(w);
-        check.push_back(c);
-        diff.push_back(d);
-        halvesPeak.push_back(static_cast<double>(split.maxRssKiB));
+        const ChildRun split = runHalves(halves_);
+        load_.push_back(l);
+        write_.push_back(w);
+        check_.push_back(c);
+        diff_.push_back(d);
+        halvesPeak_.push_back(static_cast<double>(split.maxRssKiB));
         if (r % 2 == 0) {
             runHalves(plainHalves);
-            loadWithoutReport.push_back(l);
+            loadWithoutReport_.push_back(l);
         }
-        for (std::size_t i = 0; i < cliSizes.size(); ++i)
-            if (fs::file_size(out / COMMUNICATION_FILES[i].name) != cliSizes[i])
+        for (std::size_t i = 0; i < cliSizes_.size(); ++i)
+            if (fs::file_size(out_ / COMMUNICATION_FILES[i].name) != cliSizes_[i])
                 throw std::runtime_error(
                     std::string("--halves wrote another ").append(COMMUNICATION_FILES[i].name));
 
-        removeOutputs(out);
+        removeOutputs(out_);
         auto start = Clock::now();
-        if (!writePlain(plain)) throw std::runtime_error("plain write failed in " + out.string());
-        writeFloor.push_back(secondsSince(start));
+        if (!writePlain(plain_)) throw std::runtime_error("plain write failed in " + out_.string());
+        writeFloor_.push_back(secondsSince(start));
+        removeOutputs(out_);
 
         start = Clock::now();
-        const ScanResult again = scanSourceTables(database);
-        scanFloor.push_back(secondsSince(start));
-        if (again.checksum != scan.checksum) throw std::runtime_error("scan floor not repeatable");
+        const ScanResult again = scanSourceTables(database_);
+        scanFloor_.push_back(secondsSince(start));
+        if (again.checksum != scan_.checksum) throw std::runtime_error("scan floor not repeatable");
 
-        mdbExport.push_back(timeMdbExport(database, dump));
+        mdbExport_.push_back(timeMdbExport(database_, dump_));
     }
-    removeOutputs(out);
-    fs::remove(out);
-    if (!options.keep) fs::remove(database);
 
-    f.endToEnd = median(e2e);
-    f.peakKiB = median(peak);
-    f.load = median(load);
-    f.loadWithoutReport = median(loadWithoutReport);
-    f.write = median(write);
-    f.check = median(check);
-    f.diff = median(diff);
-    f.halvesPeakKiB = median(halvesPeak);
-    f.scanFloor = median(scanFloor);
-    f.writeFloor = median(writeFloor);
-    f.mdbExport = median(mdbExport);
-    std::fprintf(stderr,
-                 "  %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f s, write %.3f s, "
-                 "check %.3f s; mdb-export %.3f s\n",
-                 static_cast<long>(scan.rows), static_cast<long long>(scan.fields), f.endToEnd,
-                 f.peakKiB / 1024, f.load, f.write, f.check, f.mdbExport);
-    return f;
-}
+    // The medians; the database and the folder removed.
+    ScaleFigures finish() {
+        removeOutputs(out_);
+        fs::remove(out_);
+        if (!options_.keep) fs::remove(database_);
+        f_.endToEnd = median(e2e_);
+        f_.peakKiB = median(peak_);
+        f_.load = median(load_);
+        f_.loadWithoutReport = median(loadWithoutReport_);
+        f_.write = median(write_);
+        f_.check = median(check_);
+        f_.diff = median(diff_);
+        f_.halvesPeakKiB = median(halvesPeak_);
+        f_.scanFloor = median(scanFloor_);
+        f_.writeFloor = median(writeFloor_);
+        f_.mdbExport = median(mdbExport_);
+        std::fprintf(stderr,
+                     "scale %g, %s: %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f "
+                     "s, write %.3f s, check %.3f s; mdb-export %.3f s\n",
+                     f_.scale, f_.order.c_str(), static_cast<long>(scan_.rows),
+                     static_cast<long long>(scan_.fields), f_.endToEnd, f_.peakKiB / 1024, f_.load,
+                     f_.write, f_.check, f_.mdbExport);
+        return f_;
+    }
+
+    int runs() const { return f_.runs; }
+
+  private:
+    const Options& options_;
+    ScaleFigures f_;
+    fs::path database_, out_, dump_;
+    std::vector<std::string> cli_, halves_;
+    std::vector<PlainFile> plain_;
+    std::vector<std::uintmax_t> cliSizes_;
+    ScanResult scan_;
+    std::vector<double> e2e_, peak_, load_, loadWithoutReport_, write_, check_, diff_, halvesPeak_,
+        scanFloor_, writeFloor_, mdbExport_;
+};
 
 void printFigures(const std::vector<ScaleFigures>& all) {
     constexpr double MB = 1e6;
@@ -485,10 +509,14 @@ int main(int argc, char** argv) {
         options.folder = fs::absolute(folder);
         fs::create_directories(options.folder);
         const auto started = Clock::now();
-        std::vector<ScaleFigures> all;
+        std::vector<std::unique_ptr<ScaleMeasure>> measures;
         for (double scale : options.scales)
             for (const std::string& order : options.orders)
-                all.push_back(measureScale(options, scale, order));
+                measures.push_back(std::make_unique<ScaleMeasure>(options, scale, order));
+        for (int r = 0; r < measures.front()->runs(); ++r)
+            for (const auto& measure : measures) measure->run(r);
+        std::vector<ScaleFigures> all;
+        for (const auto& measure : measures) all.push_back(measure->finish());
         printFigures(all);
         failedGuards = checkGuards(all);
         std::printf("\n%s, %.0f s in all\n", options.folder.c_str(), secondsSince(started));
