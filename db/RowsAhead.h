@@ -21,7 +21,7 @@ namespace sarvello {
 template <typename Field>
 class RowsAhead {
   public:
-    static constexpr std::size_t BATCH = 1024;  // rows
+    static constexpr std::size_t BATCH = 256;  // rows
     // decode(thread, first, count, out): the fields of rows first.. into out,
     // row after row; called from the threads at once (each with its number),
     // so it must be safe to be, and it must not throw.

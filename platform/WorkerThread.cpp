@@ -1,7 +1,6 @@
 #include "platform/WorkerThread.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <system_error>
 #include <thread>
@@ -14,14 +13,14 @@ namespace {
 constexpr std::size_t STACK_SIZE = std::size_t{1} << 19;
 
 // Each thread's first allocation would give it an arena of its own, which
-// reserves 64 MB of address space: where that space is limited (ulimit -v),
-// the program's threads share the one arena instead, and a run that fits in
-// the limit one file at a time fits in it several at once.
-void shareTheArenaWhereSpaceIsLimited() {
+// reserves 64 MB of address space and keeps what the thread frees for that
+// thread alone: the program's threads share the one arena instead, so that
+// what one frees another takes, the peak is that of the work itself, and a
+// run that fits in a limited address space (ulimit -v) one file at a time
+// fits in it several at once. Its threads allocate seldom, in large pieces.
+void shareTheArena() {
     static const bool once = [] {
-        rlimit space{};
-        if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
-            ::mallopt(M_ARENA_MAX, 1);
+        ::mallopt(M_ARENA_MAX, 1);
         return true;
     }();
     static_cast<void>(once);
@@ -36,7 +35,7 @@ void* runWork(void* work) {
 
 WorkerThread::WorkerThread(std::function<void()> work)
     : work_(std::make_unique<std::function<void()>>(std::move(work))) {
-    shareTheArenaWhereSpaceIsLimited();
+    shareTheArena();
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes))
         throw std::system_error(error, std::generic_category());

@@ -21,7 +21,7 @@ namespace sarvello {
 
 class TextFile {
   public:
-    static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 20;
+    static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 18;
 
     TextFile();
     TextFile(const TextFile&) = delete;
