@@ -155,6 +155,8 @@ struct ScaleFigures {
     double peakKiB = 0;
     double halvesPeakKiB = 0;
     double mdbExport = 0;  // mdb-export dumping the eight tables, one process each
+    // The same figures run by run (these medians are of them).
+    std::vector<ScaleFigures> each;
 };
 
 void removeOutputs(const fs::path& folder) {
@@ -296,6 +298,20 @@ class ScaleMeasure {
         if (again.checksum != scan_.checksum) throw std::runtime_error("scan floor not repeatable");
 
         mdbExport_.push_back(timeMdbExport(database_, dump_));
+
+        ScaleFigures one = f_;
+        one.endToEnd = e2e_.back();
+        one.peakKiB = peak_.back();
+        one.load = load_.back();
+        one.loadWithoutReport = loadWithoutReport_.back();
+        one.write = write_.back();
+        one.check = check_.back();
+        one.diff = diff_.back();
+        one.halvesPeakKiB = halvesPeak_.back();
+        one.scanFloor = scanFloor_.back();
+        one.writeFloor = writeFloor_.back();
+        one.mdbExport = mdbExport_.back();
+        each_.push_back(std::move(one));
     }
 
     // The medians; the database and the folder removed.
@@ -314,6 +330,7 @@ class ScaleMeasure {
         f_.scanFloor = median(scanFloor_);
         f_.writeFloor = median(writeFloor_);
         f_.mdbExport = median(mdbExport_);
+        f_.each = each_;
         std::fprintf(stderr,
                      "scale %g, %s: %ld rows, %lld fields scanned; cli %.3f s %.0f MiB; load %.3f "
                      "s, write %.3f s, check %.3f s; mdb-export %.3f s\n",
@@ -335,6 +352,7 @@ class ScaleMeasure {
     ScanResult scan_;
     std::vector<double> e2e_, peak_, load_, loadWithoutReport_, write_, check_, diff_, halvesPeak_,
         scanFloor_, writeFloor_, mdbExport_;
+    std::vector<ScaleFigures> each_;
 };
 
 void printFigures(const std::vector<ScaleFigures>& all) {
@@ -403,6 +421,18 @@ constexpr double GROWTH_SCALE = 4;
 
 // Prints every guard's ratio at every scale, a "!" beside each that is over
 // its limit, then each guard's verdict. Returns how many guards failed.
+// A guard's ratio: the median of its ratios run by run, each of a run's
+// figures beside the same run's others (and scale 1's of the same round),
+// measured within seconds of each other, so that the machine's changes in
+// speed between runs cancel out.
+double ratioOf(const Guard& g, const ScaleFigures& f, const ScaleFigures& unit) {
+    if (f.each.empty() || f.each.size() != unit.each.size()) return g.ratio(f, unit);
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < f.each.size(); ++r)
+        ratios.push_back(g.ratio(f.each[r], unit.each[r]));
+    return median(ratios);
+}
+
 int checkGuards(const std::vector<ScaleFigures>& all) {
     auto unitOf = [&](const ScaleFigures& of) -> const ScaleFigures* {
         const auto one = std::find_if(all.begin(), all.end(), [&](const auto& f) {
@@ -434,7 +464,7 @@ int checkGuards(const std::vector<ScaleFigures>& all) {
                 std::printf(" %*s ", width(g), "-");
                 continue;
             }
-            const double ratio = g.ratio(f, unit ? *unit : f);
+            const double ratio = ratioOf(g, f, unit ? *unit : f);
             const bool held = !g.growth || f.scale == GROWTH_SCALE;
             if (held && (!measured[i] || ratio > worst[i])) {
                 worst[i] = ratio;

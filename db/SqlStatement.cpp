@@ -22,6 +22,8 @@ namespace {
 // a snapshot's rows lead to rows of its tables all over their copies.
 constexpr std::size_t FETCH_AHEAD = 12;
 
+constexpr std::size_t DECODE_AHEAD_FROM_ROWS = std::size_t{1} << 17;
+
 }  // namespace
 
 SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sql,
@@ -34,7 +36,8 @@ SqlStatement::SqlStatement(SqlEngine& engine, sqlite3_stmt* select, EngineSql sq
       tables_(std::move(tables)),
       sortThreads_(snapshotSortThreads()),
       // Beside the reader, up to three: more wait on memory as much.
-      decodeThreads_(std::clamp(machineCores(), 2U, 4U) - 1) {
+      decodeThreads_(std::clamp(machineCores(), 2U, 4U) - 1),
+      decodeAheadFrom_(DECODE_AHEAD_FROM_ROWS) {
     const int columns = sqlite3_column_count(select_);
     for (int i = 0; i < columns; ++i) {
         const char* declared = sqlite3_column_decltype(select_, i);
@@ -197,8 +200,10 @@ bool SqlStatement::open() {
 }
 
 void SqlStatement::startDecodingAhead() {
-    // Below a few batches the threads would cost more than they save.
-    if (decodeThreads_ == 0 || rowCount() < 8 * RowsAhead<Field>::BATCH) return;
+    // Below some 100,000 rows the tables' copies mostly lie in the
+    // processor's caches, where reading a row is hardly waiting for memory,
+    // and the threads would cost more than they save.
+    if (decodeThreads_ == 0 || rowCount() < decodeAheadFrom_) return;
     try {
         // Each thread's room to work in, made here: nothing a thread does can fail.
         struct Room {

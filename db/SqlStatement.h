@@ -49,9 +49,12 @@ class SqlStatement {
     // machine has cores, up to a few, unless a test sets them.
     void setSortThreads(unsigned threads) { sortThreads_ = threads; }
     // The threads that decode a large snapshot's rows ahead of its reader
-    // (before open): a few, unless a test sets them; 0: none, the reader
-    // decodes each row itself.
-    void setDecodeThreads(unsigned threads) { decodeThreads_ = threads; }
+    // (before open): a few, unless a test sets them, and then on any
+    // snapshot of a few batches; 0: none, the reader decodes each row itself.
+    void setDecodeThreads(unsigned threads) {
+        decodeThreads_ = threads;
+        decodeAheadFrom_ = 4 * RowsAhead<Field>::BATCH;
+    }
     // Leaves the joins to the engine's own loops even where the hash join
     // could find the rows (before open): to compare the two.
     void joinByEngine() { hashJoin_.reset(); }
@@ -151,6 +154,7 @@ class SqlStatement {
     bool hashJoined_ = false;
     unsigned sortThreads_;
     unsigned decodeThreads_;
+    std::size_t decodeAheadFrom_;  // rows
 
     // The snapshot: each row the row number of each reference (four bytes
     // each), then its copied fields one after the other; rows are stored in

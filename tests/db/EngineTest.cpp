@@ -41,14 +41,14 @@ class EngineTest : public ::testing::Test {
         engine = std::make_unique<SqlEngine>(file);
     }
     // The rows of a statement, each field as text ("NULL" for a null);
-    // sorted on that many threads, when given, and decoded by the reader
-    // itself when asked.
+    // sorted on that many threads, when given, and decoded on that many
+    // ahead of the reader (0: by the reader itself).
     std::vector<std::string> rows(const std::string& sql, unsigned sortThreads = 0,
-                                  bool decodedByReader = false) {
+                                  unsigned decodeThreads = 3) {
         std::vector<std::string> out;
         auto statement = engine->define(sql);
         if (sortThreads != 0) statement->setSortThreads(sortThreads);
-        if (decodedByReader) statement->setDecodeThreads(0);
+        statement->setDecodeThreads(decodeThreads);
         for (bool more = statement->open(); more; more = statement->next()) {
             std::string row;
             for (int i = 0; i < columnsOf(sql); ++i) {
@@ -307,8 +307,8 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
                 at = comma + 2;
             }
             const std::string select = "SELECT l, d, t, w, i FROM R ORDER BY ";
-            // Decoded ahead on threads, from 8,192 rows; here by the reader.
-            const std::vector<std::string> expected = rows(select + engineOrder, 0, true);
+            // Decoded ahead on threads, from a few batches; here by the reader.
+            const std::vector<std::string> expected = rows(select + engineOrder, 0, 0);
             for (const unsigned threads : {1U, 4U})
                 EXPECT_EQ(rows(select + order, threads), expected) << order << ", " << threads;
         }
@@ -316,7 +316,7 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
         const std::vector<std::string> expected = rows(
             "SELECT R.i, a.l, b.t FROM R, S AS a, S AS b WHERE R.t = a.t AND b.l = R.l "
             "ORDER BY +b.t DESC, +a.l, +R.d",
-            0, true);
+            0, 0);
         for (const unsigned threads : {1U, 4U})
             EXPECT_EQ(rows("SELECT R.i, a.l, b.t FROM R, S AS a, S AS b "
                            "WHERE R.t = a.t AND b.l = R.l ORDER BY b.t DESC, a.l, R.d",
