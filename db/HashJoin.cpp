@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "db/ColumnLookup.h"
 #include "db/JetMirror.h"
 #include "db/MirrorField.h"
 #include "db/VariantType.h"
@@ -39,102 +40,10 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::uint64_t mixed(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
-}
-
-// Equal values (as above) hash alike: a text up to its first zero byte, folded.
-std::uint64_t hashOf(const unsigned char* f) {
-    if (mirror_field::kind(f) == MirrorKind::Integer)
-        return mixed(static_cast<std::uint64_t>(mirror_field::integer(f)));
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : mirror_field::bytes(f)) {
-        if (c == '\0') break;
-        h = (h ^ folded(static_cast<unsigned char>(c))) * 0x100000001b3ULL;
-    }
-    return mixed(h);
-}
-
 // A value's hash, or none for a null.
 struct Key {
     std::uint64_t hash = 0;
     bool present = false;
-};
-
-const unsigned char* fieldOf(const JetMirror& mirror, std::uint32_t row, std::size_t column) {
-    const unsigned char* f = mirror.row(row);
-    for (std::size_t i = 0; i < column; ++i) f = mirror_field::next(f);
-    return f;
-}
-
-// The rows of one column of a table by the hash of their values, each
-// hash's rows in storage order; rows whose value is null are in none.
-class Lookup {
-  public:
-    // False when a value is of another kind than the compared one.
-    bool build(const JetMirror& mirror, std::size_t column, MirrorKind kind) {
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-        for (std::uint32_t r = 0; r < mirror.rowCount(); ++r) {
-            const unsigned char* f = fieldOf(mirror, r, column);
-            const MirrorKind k = mirror_field::kind(f);
-            if (k == MirrorKind::Null) continue;
-            if (k != kind) return false;
-            keyed.emplace_back(hashOf(f), r);
-        }
-        slots_.assign(std::bit_ceil(2 * keyed.size() + 2), Slot{});
-        mask_ = slots_.size() - 1;
-        for (const auto& [hash, row] : keyed) ++slotFor(hash).end;
-        std::uint32_t at = 0;
-        for (Slot& slot : slots_) {
-            slot.begin = at;
-            at += slot.end;
-            slot.end = slot.begin;
-        }
-        rows_.resize(keyed.size());
-        for (const auto& [hash, row] : keyed) rows_[slotFor(hash).end++] = row;
-        return true;
-    }
-
-    // Asks the cache for the slot of that hash (inlined: a call that only
-    // asks the cache counts as one without effects, which the compiler drops).
-    [[gnu::always_inline]] void fetchSlot(std::uint64_t hash) const {
-        __builtin_prefetch(&slots_[hash & mask_]);
-    }
-
-    // The rows whose value may equal one of that hash, in storage order.
-    std::pair<const std::uint32_t*, const std::uint32_t*> rowsFor(std::uint64_t hash) const {
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const Slot& slot = slots_[i];
-            if (!slot.used) return {nullptr, nullptr};
-            if (slot.hash == hash) return {rows_.data() + slot.begin, rows_.data() + slot.end};
-        }
-    }
-
-  private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;  // while building, first the count
-        bool used = false;
-    };
-    Slot& slotFor(std::uint64_t hash) {
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            Slot& slot = slots_[i];
-            if (!slot.used) {
-                slot.used = true;
-                slot.hash = hash;
-                return slot;
-            }
-            if (slot.hash == hash) return slot;
-        }
-    }
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    std::vector<std::uint32_t> rows_;
 };
 
 std::optional<std::size_t> columnNamed(const JetMirror& mirror, std::string_view name) {
@@ -202,7 +111,7 @@ bool HashJoin::rows(RowNumberRows& out) const {
     // its rows are chosen.
     struct Step {
         const Condition* through = nullptr;
-        Lookup lookup;
+        ColumnLookup lookup;
         std::vector<const Condition*> checks;
     };
     std::vector<Step> steps(tables);
@@ -223,7 +132,7 @@ bool HashJoin::rows(RowNumberRows& out) const {
     for (Step& step : steps)
         if (step.through != nullptr &&
             !step.lookup.build(*mirrors_[step.through->second.table], step.through->second.column,
-                               step.through->kind))
+                               step.through->kind, true))
             return false;
 
     std::vector<std::uint32_t> chosen(tables);
@@ -240,7 +149,8 @@ bool HashJoin::rows(RowNumberRows& out) const {
     };
     const auto keyOf = [&](const Side& side, std::uint32_t row) {
         const unsigned char* f = fieldOf(*mirrors_[side.table], row, side.column);
-        return mirror_field::kind(f) == MirrorKind::Null ? Key{} : Key{hashOf(f), true};
+        return mirror_field::kind(f) == MirrorKind::Null ? Key{}
+                                                         : Key{ColumnLookup::hashOf(f), true};
     };
     // join(t, key): the rows of table t on, with the rows before chosen; key,
     // when given, that of t's lookup.
@@ -263,8 +173,7 @@ bool HashJoin::rows(RowNumberRows& out) const {
         }
         if (!key) key = keyOf(step.through->first, chosen[step.through->first.table]);
         if (!key->present) return;
-        const auto [begin, end] = step.lookup.rowsFor(key->hash);
-        for (const std::uint32_t* r = begin; r != end; ++r) take(t, *r, std::nullopt);
+        for (const std::uint32_t r : step.lookup.rowsFor(key->hash)) take(t, r, std::nullopt);
     };
     if (tables < 2 || steps[1].through == nullptr || steps[1].through->first.table != 0) {
         join(0, std::nullopt);
@@ -276,7 +185,7 @@ bool HashJoin::rows(RowNumberRows& out) const {
     constexpr std::uint32_t AHEAD = 16;
     std::array<Key, 2 * AHEAD> keys;
     const Side& known = steps[1].through->first;
-    const Lookup& lookup = steps[1].lookup;
+    const ColumnLookup& lookup = steps[1].lookup;
     const JetMirror& second = *mirrors_[1];
     const auto outerRows = static_cast<std::uint32_t>(mirrors_[0]->rowCount());
     for (std::uint32_t r = 0; r < AHEAD && r < outerRows; ++r) keys[r] = keyOf(known, r);
@@ -287,8 +196,8 @@ bool HashJoin::rows(RowNumberRows& out) const {
         }
         if (const Key& k = keys[(r + AHEAD / 2) % keys.size()];
             k.present && r + AHEAD / 2 < outerRows) {
-            const auto [begin, end] = lookup.rowsFor(k.hash);
-            if (begin != end) second.fetchRow(*begin);
+            if (const auto rows = lookup.rowsFor(k.hash); !rows.empty())
+                second.fetchRow(rows.front());
         }
         take(0, r, keys[r % keys.size()]);
     }

@@ -17,16 +17,6 @@
 namespace sarvello {
 namespace {
 
-// The key of a text under NOCASE: ASCII letters folded, up to the first zero
-// byte (where the engine's own comparison stops too).
-void foldKey(std::string_view text, std::string& key) {
-    key.clear();
-    for (char c : text) {
-        if (c == '\0') break;
-        key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-}
-
 bool isTextType(JetType type) {
     return type == JetType::Text || type == JetType::Memo;
 }
@@ -35,8 +25,6 @@ bool isIntegerType(JetType type) {
     return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
            type == JetType::Long || type == JetType::BigInt;
 }
-
-const std::vector<std::uint32_t> NO_ROWS;
 
 // The kind a value is held as: the engine holds no NaN, and a value it is
 // given as NaN reads as null.
@@ -176,33 +164,19 @@ bool JetMirror::indexable(std::size_t c) const {
 
 void JetMirror::buildIndex(std::size_t c) {
     Index& index = indexes_[c];
-    std::string key;
-    for (std::size_t r = 0; r < rowCount_; ++r) {
-        const unsigned char* f = row(r);
-        for (std::size_t i = 0; i < c; ++i) f = mirror_field::next(f);
-        const auto number = static_cast<std::uint32_t>(r);
-        const MirrorKind kind = mirror_field::kind(f);
-        if (kind == MirrorKind::Text) {
-            foldKey(mirror_field::bytes(f), key);
-            index.texts[key].push_back(number);
-        } else if (kind == MirrorKind::Integer) {
-            index.integers[mirror_field::integer(f)].push_back(number);
-        }
-    }
+    index.texts.build(*this, c, MirrorKind::Text, false);
+    index.integers.build(*this, c, MirrorKind::Integer, false);
     index.built = true;
 }
 
-const std::vector<std::uint32_t>& JetMirror::rowsWithText(std::size_t c, std::string_view text) {
+std::span<const std::uint32_t> JetMirror::rowsWithText(std::size_t c, std::string_view text) {
     if (!indexes_[c].built) buildIndex(c);
-    foldKey(text, key_);
-    auto it = indexes_[c].texts.find(key_);
-    return it == indexes_[c].texts.end() ? NO_ROWS : it->second;
+    return indexes_[c].texts.rowsFor(ColumnLookup::hashOfText(text));
 }
 
-const std::vector<std::uint32_t>& JetMirror::rowsWithInteger(std::size_t c, std::int64_t value) {
+std::span<const std::uint32_t> JetMirror::rowsWithInteger(std::size_t c, std::int64_t value) {
     if (!indexes_[c].built) buildIndex(c);
-    auto it = indexes_[c].integers.find(value);
-    return it == indexes_[c].integers.end() ? NO_ROWS : it->second;
+    return indexes_[c].integers.rowsFor(ColumnLookup::hashOfInteger(value));
 }
 
 namespace {
@@ -212,7 +186,8 @@ struct MirrorVtab : sqlite3_vtab {
 };
 
 struct MirrorCursor : sqlite3_vtab_cursor {
-    const std::vector<std::uint32_t>* rows = nullptr;  // null: every row
+    std::span<const std::uint32_t> rows;  // those looked up, when lookedUp
+    bool lookedUp = false;
     std::size_t position = 0;
     std::size_t end = 0;
     // The field last read: columns are mostly read in order, so the next one
@@ -284,7 +259,7 @@ int startScan(sqlite3_vtab_cursor* base, int idxNum, int argc, sqlite3_value** a
     auto* cursor = static_cast<MirrorCursor*>(base);
     JetMirror& mirror = *vtabOf(base)->mirror;
     mirror.fill();
-    cursor->rows = nullptr;
+    cursor->lookedUp = false;
     cursor->position = 0;
     cursor->end = mirror.rowCount();
     if (idxNum >= 0 && argc == 1) {
@@ -293,25 +268,29 @@ int startScan(sqlite3_vtab_cursor* base, int idxNum, int argc, sqlite3_value** a
                           mirror.table().columns()[column].type == JetType::Memo;
         switch (sqlite3_value_type(argv[0])) {
             case SQLITE_NULL:
-                cursor->rows = &NO_ROWS;
+                cursor->rows = {};
+                cursor->lookedUp = true;
                 break;
             case SQLITE_TEXT:
                 if (text) {
                     // The bytes as they are: asking for a text would make the
                     // engine copy a value of ours to end it with a zero.
                     const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
-                    cursor->rows = &mirror.rowsWithText(
+                    cursor->rows = mirror.rowsWithText(
                         column, {p, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))});
+                    cursor->lookedUp = true;
                 }
                 break;
             case SQLITE_INTEGER:
-                if (!text)
-                    cursor->rows = &mirror.rowsWithInteger(column, sqlite3_value_int64(argv[0]));
+                if (!text) {
+                    cursor->rows = mirror.rowsWithInteger(column, sqlite3_value_int64(argv[0]));
+                    cursor->lookedUp = true;
+                }
                 break;
             default:
                 break;  // another kind of value: every row, the engine compares
         }
-        if (cursor->rows) cursor->end = cursor->rows->size();
+        if (cursor->lookedUp) cursor->end = cursor->rows.size();
     }
     return SQLITE_OK;
 }
@@ -341,7 +320,7 @@ int eof(sqlite3_vtab_cursor* base) {
 }
 
 std::size_t currentRow(const MirrorCursor* cursor) {
-    return cursor->rows ? (*cursor->rows)[cursor->position] : cursor->position;
+    return cursor->lookedUp ? cursor->rows[cursor->position] : cursor->position;
 }
 
 int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int c) {

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "db/ColumnLookup.h"
 #include "db/JetFile.h"
 #include "db/MirrorField.h"
 #include "model/Arena.h"
@@ -50,7 +51,7 @@ class JetMirror {
     struct Rows {
         Arena blocks{BLOCK_SIZE, {allocateBySize, releaseBySize}, FIRST_BLOCK_SIZE};
         std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> offsets;  // one per row
-        std::uint64_t rowsBeyondCount = 0;   // the scan's (JetTable::rowsBeyondCount)
+        std::uint64_t rowsBeyondCount = 0;  // the scan's (JetTable::rowsBeyondCount)
     };
     static const unsigned char* rowOf(const Rows& rows, std::size_t r) {
         const std::uint32_t at = rows.offsets[r];
@@ -87,8 +88,8 @@ class JetMirror {
     bool indexable(std::size_t c) const;
     // The rows, in storage order, whose column c may equal the text (compared
     // ignoring ASCII case) or the integer; the engine checks each one itself.
-    const std::vector<std::uint32_t>& rowsWithText(std::size_t c, std::string_view text);
-    const std::vector<std::uint32_t>& rowsWithInteger(std::size_t c, std::int64_t value);
+    std::span<const std::uint32_t> rowsWithText(std::size_t c, std::string_view text);
+    std::span<const std::uint32_t> rowsWithInteger(std::size_t c, std::int64_t value);
 
   private:
     void buildIndex(std::size_t c);
@@ -104,11 +105,9 @@ class JetMirror {
     Rows rows_;
     struct Index {
         bool built = false;
-        std::unordered_map<std::string, std::vector<std::uint32_t>> texts;
-        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> integers;
+        ColumnLookup texts, integers;
     };
     std::vector<Index> indexes_;
-    std::string key_;
 };
 
 // Registers the virtual-table module "jetmirror" on the connection. Its tables
