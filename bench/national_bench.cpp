@@ -34,6 +34,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Conversion.h"
@@ -264,23 +265,27 @@ class ScaleMeasure {
                 throw std::runtime_error("unexpected --halves output: " + split.output);
             return split;
         };
-        // Which of the two loads runs first changes from run to run.
+        // The load with the list and without, twice, in the order with,
+        // without, without, with (or the other way round every other run):
+        // a machine that speeds up or slows down meanwhile weighs on both
+        // alike.
         std::vector<std::string> plainHalves = halves_;
         plainHalves.push_back("--without-report");
-        if (r % 2) {
-            runHalves(plainHalves);
-            loadWithoutReport_.push_back(l);
+        double withList = 0, withoutList = 0;
+        bool halvesKept = false;  // the rest of the first run with the list
+        for (int k = 0; k < 4; ++k) {
+            const bool plain = (k == 1 || k == 2) != (r % 2 == 1);
+            const ChildRun split = runHalves(plain ? plainHalves : halves_);
+            (plain ? withoutList : withList) += l / 2;
+            if (!plain && !std::exchange(halvesKept, true)) {
+                write_.push_back(w);
+                check_.push_back(c);
+                diff_.push_back(d);
+                halvesPeak_.push_back(static_cast<double>(split.maxRssKiB));
+            }
         }
-        const ChildRun split = runHalves(halves_);
-        load_.push_back(l);
-        write_.push_back(w);
-        check_.push_back(c);
-        diff_.push_back(d);
-        halvesPeak_.push_back(static_cast<double>(split.maxRssKiB));
-        if (r % 2 == 0) {
-            runHalves(plainHalves);
-            loadWithoutReport_.push_back(l);
-        }
+        load_.push_back(withList);
+        loadWithoutReport_.push_back(withoutList);
         for (std::size_t i = 0; i < cliSizes_.size(); ++i)
             if (fs::file_size(out_ / COMMUNICATION_FILES[i].name) != cliSizes_[i])
                 throw std::runtime_error(
