@@ -50,4 +50,14 @@ struct RunningDay {
     std::int32_t year;
 };
 
+// The same as a Timetable keeps it, by the million in a national one: four
+// bytes each. Its dates are those of a period, years 100 to 9999.
+struct TrainDay {
+    std::int8_t day;
+    std::int8_t month;
+    std::int16_t year;
+    operator RunningDay() const { return {day, month, year}; }
+};
+static_assert(sizeof(TrainDay) == 4);
+
 }  // namespace sarvello

@@ -44,7 +44,7 @@ std::int32_t monthLength(std::int32_t month, std::int32_t year) {
 // vector character is '1', computed on day numbers rather than day by day.
 void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, int fromYear,
                         int toDay, int toMonth, int toYear, std::string_view runningVector,
-                        std::vector<RunningDay>& days) {
+                        std::vector<TrainDay>& days) {
     const Date start = timetable.periodStartDate();
     const Date end = timetable.periodEndDate();
     const Date from = Date::fromFields(fromYear, fromMonth, fromDay);
@@ -66,7 +66,9 @@ void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, 
     // Day by day, the month's length looked up when the month changes.
     std::int32_t length = monthLength(d.month, d.year);
     for (long long i = first; i <= last; ++i) {
-        if (runningVector[static_cast<std::size_t>(i)] == '1') days.push_back(d);
+        if (runningVector[static_cast<std::size_t>(i)] == '1')
+            days.push_back({static_cast<std::int8_t>(d.day), static_cast<std::int8_t>(d.month),
+                            static_cast<std::int16_t>(d.year)});
         if (++d.day <= length) continue;
         d.day = 1;
         if (++d.month > 12) {

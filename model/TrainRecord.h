@@ -95,7 +95,7 @@ struct TrainRecord {
     std::string contractToCode;
     std::int32_t contractDepartureMinute = -1;
     std::int32_t contractArrivalMinute = -1;
-    std::vector<RunningDay> runningDays;
+    std::vector<TrainDay> runningDays;
     std::vector<NumberChangeRecord> numberChanges;
     std::vector<TransitRecord> transits;
     TextPool* texts;  // the timetable's, for the transits' texts
@@ -123,6 +123,6 @@ std::string validityText(int year, int month, int day);
 // that lie inside the validity (inclusive).
 void computeRunningDays(const Timetable& timetable, int fromDay, int fromMonth, int fromYear,
                         int toDay, int toMonth, int toYear, std::string_view runningVector,
-                        std::vector<RunningDay>& days);
+                        std::vector<TrainDay>& days);
 
 }  // namespace sarvello

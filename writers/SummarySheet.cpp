@@ -140,7 +140,7 @@ class RunningDaySummary {
         for (MonthCount& entry : months_) entry.count = 0;
         RunningDay earliest = NO_EARLIEST_DAY;
         RunningDay latest = NO_LATEST_DAY;
-        const std::vector<RunningDay>& days = train.runningDays;
+        const std::vector<TrainDay>& days = train.runningDays;
         // A run of days of one month at a time: inside it only the day
         // changes, so its least and greatest are compared with the span once.
         for (std::size_t i = 0; i < days.size();) {
@@ -151,8 +151,8 @@ class RunningDaySummary {
             const std::size_t start = i;
             for (++i; i < days.size() && days[i].month == monthNumber && days[i].year == year;
                  ++i) {
-                firstDay = std::min(firstDay, days[i].day);
-                lastDay = std::max(lastDay, days[i].day);
+                firstDay = std::min<int>(firstDay, days[i].day);
+                lastDay = std::max<int>(lastDay, days[i].day);
             }
             if (MonthCount* month = find(days[start])) month->count += static_cast<int>(i - start);
             const RunningDay low{firstDay, monthNumber, year};

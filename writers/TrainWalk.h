@@ -84,7 +84,7 @@ void walkTrains(const WriterContext& context, RecordOutput& out, Visit&& visit) 
             static_assert(
                 std::is_invocable_r_v<bool, Visit&, const WalkedTrain&, const RunningDay&>,
                 "a file counted in running days is visited day by day");
-            for (const RunningDay& day : train.runningDays) {
+            for (const RunningDay day : train.runningDays) {
                 out.advance();
                 if (walked.included && !visit(walked, day)) return;
             }

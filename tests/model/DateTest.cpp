@@ -98,9 +98,9 @@ std::vector<RunningDay> runningDays(const char* start, const char* end, int fd, 
                                     int td, int tm, int ty, const std::string& vector) {
     Timetable t;
     t.setPeriod(start, end);
-    std::vector<RunningDay> days;
+    std::vector<sarvello::TrainDay> days;
     sarvello::computeRunningDays(t, fd, fm, fy, td, tm, ty, vector, days);
-    return days;
+    return {days.begin(), days.end()};
 }
 }  // namespace
 
@@ -169,8 +169,9 @@ TEST(RunningDays, AgreeWithTheDayByDayWalk) {
                 (d.after(from) || d.sameDay(from)) && (d.before(to) || d.sameDay(to)))
                 expected.push_back({d.day(), d.month(), d.year()});
         });
-        std::vector<RunningDay> actual;
-        sarvello::computeRunningDays(t, fd, fm, fy, td, tm, ty, vector, actual);
+        std::vector<sarvello::TrainDay> kept;
+        sarvello::computeRunningDays(t, fd, fm, fy, td, tm, ty, vector, kept);
+        const std::vector<RunningDay> actual(kept.begin(), kept.end());
         ASSERT_EQ(actual.size(), expected.size()) << start << ' ' << end;
         for (std::size_t i = 0; i < actual.size(); ++i) {
             ASSERT_EQ(actual[i].day, expected[i].day);
