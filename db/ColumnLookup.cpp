@@ -28,8 +28,7 @@ std::uint64_t ColumnLookup::hashOfText(std::string_view text) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const char c : text) {
         if (c == '\0') break;
-        const auto u = static_cast<unsigned char>(c);
-        h = (h ^ (u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u)) * 0x100000001b3ULL;
+        h = (h ^ foldedAscii(static_cast<unsigned char>(c))) * 0x100000001b3ULL;
     }
     return mixed(h);
 }
@@ -43,16 +42,22 @@ std::uint64_t ColumnLookup::hashOf(const unsigned char* f) {
                                                         : hashOfText(mirror_field::bytes(f));
 }
 
-bool ColumnLookup::build(const JetMirror& mirror, std::size_t column, MirrorKind kind,
-                         bool othersRefused) {
+bool ColumnLookup::sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == 0) return y == 0;
+        if (foldedAscii(x) != foldedAscii(y)) return false;
+    }
+    return true;
+}
+
+void ColumnLookup::build(const JetMirror& mirror, std::size_t column, MirrorKind kind) {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     for (std::uint32_t r = 0; r < mirror.rowCount(); ++r) {
         const unsigned char* f = fieldOf(mirror, r, column);
-        const MirrorKind k = mirror_field::kind(f);
-        if (k == kind)
-            keyed.emplace_back(hashOf(f), r);
-        else if (k != MirrorKind::Null && othersRefused)
-            return false;
+        if (mirror_field::kind(f) == kind) keyed.emplace_back(hashOf(f), r);
     }
     slots_.assign(std::bit_ceil(2 * keyed.size() + 2), Slot{});
     mask_ = slots_.size() - 1;
@@ -65,7 +70,6 @@ bool ColumnLookup::build(const JetMirror& mirror, std::size_t column, MirrorKind
     }
     rows_.resize(keyed.size());
     for (const auto& [hash, row] : keyed) rows_[slotFor(hash).end++] = row;
-    return true;
 }
 
 ColumnLookup::Slot& ColumnLookup::slotFor(std::uint64_t hash) {

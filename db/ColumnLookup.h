@@ -18,6 +18,11 @@ namespace sarvello {
 
 class JetMirror;
 
+// An ASCII capital as its small letter; any other byte as it is.
+constexpr unsigned char foldedAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // Field number column of row row of a copy (MirrorField.h).
 const unsigned char* fieldOf(const JetMirror& mirror, std::uint32_t row, std::size_t column);
 
@@ -27,11 +32,14 @@ class ColumnLookup {
     static std::uint64_t hashOfInteger(std::int64_t value);
     // A Text or Integer field's.
     static std::uint64_t hashOf(const unsigned char* field);
+    // The engine's equality of two texts so compared: of one length, and
+    // alike but for the case of ASCII letters up to the end, or up to a place
+    // where both have a zero byte.
+    static bool sameText(std::string_view a, std::string_view b);
 
-    // The rows whose value is of that kind (Text or Integer); nulls are in
-    // none. A value of another kind: with othersRefused, false (the lookup
-    // is then not to be used), else the row is in none either.
-    bool build(const JetMirror& mirror, std::size_t column, MirrorKind kind, bool othersRefused);
+    // The rows whose value is of that kind (Text or Integer); nulls and
+    // values of another kind are in none.
+    void build(const JetMirror& mirror, std::size_t column, MirrorKind kind);
 
     // Asks the cache for the slot of that hash (inlined: a call that only
     // asks the cache counts as one without effects, which the compiler drops).

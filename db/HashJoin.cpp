@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <functional>
 
 #include "db/ColumnLookup.h"
@@ -14,30 +12,12 @@
 namespace sarvello {
 namespace {
 
-unsigned char folded(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // Names as the engine matches them: ignoring the case of ASCII letters.
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded(static_cast<unsigned char>(x)) ==
-                      folded(static_cast<unsigned char>(y));
+               return foldedAscii(static_cast<unsigned char>(x)) ==
+                      foldedAscii(static_cast<unsigned char>(y));
            });
-}
-
-// The engine's equality of two texts ignoring case: of one length, and alike
-// but for the case of ASCII letters up to the end, or up to a place where
-// both have a zero byte (there its comparison stops).
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x == 0) return y == 0;
-        if (folded(x) != folded(y)) return false;
-    }
-    return true;
 }
 
 // A value's hash, or none for a null.
@@ -55,11 +35,6 @@ std::optional<std::size_t> columnNamed(const JetMirror& mirror, std::string_view
             found = c;
         }
     return found;
-}
-
-bool isIntegerColumn(JetType type) {
-    return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
-           type == JetType::Long || type == JetType::BigInt;
 }
 
 }  // namespace
@@ -96,7 +71,7 @@ std::optional<HashJoin> HashJoin::plan(const std::vector<Table>& tables,
         };
         if (isText(a) && isText(b))
             join.conditions_.push_back({*left, *right, MirrorKind::Text});
-        else if (isIntegerColumn(a) && isIntegerColumn(b))
+        else if (isIntegerType(a) && isIntegerType(b))
             join.conditions_.push_back({*left, *right, MirrorKind::Integer});
         else
             return std::nullopt;
@@ -120,7 +95,8 @@ bool HashJoin::rows(RowNumberRows& out) const {
         step.checks.push_back(&c);
         if (step.through == nullptr && c.first.table < c.second.table) step.through = &c;
     }
-    // Every compared value is checked for its kind before any row is joined.
+    // Every compared value is checked for its kind before any row is joined:
+    // the lookups then hold every value that can be equal.
     for (const Condition& c : conditions_)
         for (const Side& side : {c.first, c.second}) {
             const JetMirror& mirror = *mirrors_[side.table];
@@ -130,10 +106,9 @@ bool HashJoin::rows(RowNumberRows& out) const {
             }
         }
     for (Step& step : steps)
-        if (step.through != nullptr &&
-            !step.lookup.build(*mirrors_[step.through->second.table], step.through->second.column,
-                               step.through->kind, true))
-            return false;
+        if (step.through != nullptr)
+            step.lookup.build(*mirrors_[step.through->second.table], step.through->second.column,
+                              step.through->kind);
 
     std::vector<std::uint32_t> chosen(tables);
     const auto holds = [&](const Condition& c) {
@@ -145,7 +120,7 @@ bool HashJoin::rows(RowNumberRows& out) const {
         if (kind == MirrorKind::Null || mirror_field::kind(b) == MirrorKind::Null) return false;
         if (kind == MirrorKind::Integer)
             return mirror_field::integer(a) == mirror_field::integer(b);
-        return equalIgnoringCase(mirror_field::bytes(a), mirror_field::bytes(b));
+        return ColumnLookup::sameText(mirror_field::bytes(a), mirror_field::bytes(b));
     };
     const auto keyOf = [&](const Side& side, std::uint32_t row) {
         const unsigned char* f = fieldOf(*mirrors_[side.table], row, side.column);

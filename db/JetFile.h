@@ -38,6 +38,12 @@ enum class JetType {
     Unknown,
 };
 
+// The types whose values are whole numbers, held as integers.
+constexpr bool isIntegerType(JetType type) {
+    return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
+           type == JetType::Long || type == JetType::BigInt;
+}
+
 struct JetColumn {
     std::string name;  // UTF-8, as libmdb gives it
     JetType type;      // a calculated column's: its result's

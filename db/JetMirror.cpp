@@ -21,11 +21,6 @@ bool isTextType(JetType type) {
     return type == JetType::Text || type == JetType::Memo;
 }
 
-bool isIntegerType(JetType type) {
-    return type == JetType::Boolean || type == JetType::Byte || type == JetType::Integer ||
-           type == JetType::Long || type == JetType::BigInt;
-}
-
 // The kind a value is held as: the engine holds no NaN, and a value it is
 // given as NaN reads as null.
 JetValue::Kind heldKind(const JetValue& v) {
@@ -164,8 +159,8 @@ bool JetMirror::indexable(std::size_t c) const {
 
 void JetMirror::buildIndex(std::size_t c) {
     Index& index = indexes_[c];
-    index.texts.build(*this, c, MirrorKind::Text, false);
-    index.integers.build(*this, c, MirrorKind::Integer, false);
+    index.texts.build(*this, c, MirrorKind::Text);
+    index.integers.build(*this, c, MirrorKind::Integer);
     index.built = true;
 }
 

@@ -221,9 +221,9 @@ void SqlStatement::startDecodingAhead() {
                     decodeInto(i, room.found.data(), room.made.data(), out);
             });
     } catch (const std::system_error&) {
-        ahead_.reset();  // no thread: the reader decodes each row itself
+        // No thread, or no memory for one: the reader decodes each row itself.
     } catch (const std::bad_alloc&) {
-        ahead_.reset();
+        // The same.
     }
 }
 
