@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "platform/FaultPoint.h"
 #include "platform/Text1252.h"
@@ -107,10 +108,12 @@ void noteNonPassengerTrains(const Timetable& timetable, int nonPassengerMode,
                             LeftOutReport& report) {
     faultPoint("left-out-list");
     if (nonPassengerMode != 1) return;
+    const auto start = std::chrono::steady_clock::now();
     for (const TrainRecord& train : timetable.trains())
         if (timetable.isPassengerCategory(train.category) != 1)
             report.add({LeftOutReason::NonPassengerCategory, "Treni", trainKeyOf(train.key()),
                         "Classifica.Descrizione", ReportValue::of(train.category), {}});
+    report.searchTime += std::chrono::steady_clock::now() - start;
 }
 
 std::string rowCountText(const RowCountNotice& notice) {

@@ -16,8 +16,8 @@
 // the folder just written (sarvello-cli --check), which must find nothing; the scan floor (every
 // field of every row of the eight source tables read through libmdb, see ScanFloor.h); the write
 // floor (the same byte counts written plainly into the same folder and flushed to the disk). The
-// load is timed as sarvello-cli runs it, listing the rows it leaves out, and once more without that
-// list, for the list's cost. Beside them, mdb-export dumping the same eight tables, the
+// load is timed as sarvello-cli runs it, listing the rows it leaves out; the list's cost is the
+// time the load says it spent looking for them. Beside them, mdb-export dumping the same eight tables, the
 // tool a user would otherwise reach for. Every figure is the median of the runs, the runs
 // interleaved: each scale's and order's first runs, then their second, and so on.
 
@@ -86,15 +86,13 @@ class QuietFeedback : public Feedback {
 };
 
 // The child of --halves: the two drivers as sarvello-cli runs them, each
-// timed; without the list of left-out rows when asked.
-int runHalves(const fs::path& database, const fs::path& folder, const fs::path& categories,
-              bool withoutReport) {
+// timed, and the part of the load that listed the left-out rows.
+int runHalves(const fs::path& database, const fs::path& folder, const fs::path& categories) {
     QuietFeedback feedback;
     Timetable timetable;
     LeftOutReport leftOut;
     auto start = Clock::now();
-    if (loadTimetable(database, timetable, feedback, withoutReport ? nullptr : &leftOut) != 1)
-        return 1;
+    if (loadTimetable(database, timetable, feedback, &leftOut) != 1) return 1;
     double load = secondsSince(start);
     std::vector<std::string> chosen = readLines(categories);
     std::sort(chosen.begin(), chosen.end());
@@ -108,11 +106,10 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
                                           .feedback = feedback}) != 1)
         return 1;
     const double write = secondsSince(start);
-    if (!withoutReport) {
-        start = Clock::now();
-        noteNonPassengerTrains(timetable, 1, leftOut);
-        load += secondsSince(start);
-    }
+    start = Clock::now();
+    noteNonPassengerTrains(timetable, 1, leftOut);
+    load += secondsSince(start);
+    const double list = std::chrono::duration<double>(leftOut.searchTime).count();
     start = Clock::now();
     const std::int64_t findings = checkCommunicationFolder(folder, [](const Finding& f) {
         std::fprintf(stderr, "%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
@@ -124,7 +121,8 @@ int runHalves(const fs::path& database, const fs::path& folder, const fs::path& 
     start = Clock::now();
     if (!compareCommunications(folder, folder).same()) return 1;
     const double diff = secondsSince(start);
-    std::printf("halves load %.6f write %.6f check %.6f diff %.6f\n", load, write, check, diff);
+    std::printf("halves load %.6f list %.6f write %.6f check %.6f diff %.6f\n", load, list, write,
+                check, diff);
     return 0;
 }
 
@@ -147,7 +145,7 @@ struct ScaleFigures {
     int runs = 0;
     double scanFloor = 0;
     double load = 0;
-    double loadWithoutReport = 0;
+    double list = 0;  // the part of the load that listed the left-out rows
     double writeFloor = 0;
     double write = 0;
     double check = 0;  // the check of the written folder
@@ -254,38 +252,21 @@ class ScaleMeasure {
         e2e_.push_back(whole.wallSeconds);
         peak_.push_back(static_cast<double>(whole.maxRssKiB));
 
-        double l = 0, w = 0, c = 0, d = 0;
-        auto runHalves = [&](const std::vector<std::string>& argv) {
-            removeOutputs(out_);
-            const ChildRun split = mustRun(argv);
-            const auto at = split.output.find("halves ");
-            if (at == std::string::npos ||
-                std::sscanf(split.output.c_str() + at,
-                            "halves load %lf write %lf check %lf diff %lf", &l, &w, &c, &d) != 4)
-                throw std::runtime_error("unexpected --halves output: " + split.output);
-            return split;
-        };
-        // The load with the list and without, twice, in the order with,
-        // without, without, with (or the other way round every other run):
-        // a machine that speeds up or slows down meanwhile weighs on both
-        // alike.
-        std::vector<std::string> plainHalves = halves_;
-        plainHalves.push_back("--without-report");
-        double withList = 0, withoutList = 0;
-        bool halvesKept = false;  // the rest of the first run with the list
-        for (int k = 0; k < 4; ++k) {
-            const bool plain = (k == 1 || k == 2) != (r % 2 == 1);
-            const ChildRun split = runHalves(plain ? plainHalves : halves_);
-            (plain ? withoutList : withList) += l / 2;
-            if (!plain && !std::exchange(halvesKept, true)) {
-                write_.push_back(w);
-                check_.push_back(c);
-                diff_.push_back(d);
-                halvesPeak_.push_back(static_cast<double>(split.maxRssKiB));
-            }
-        }
-        load_.push_back(withList);
-        loadWithoutReport_.push_back(withoutList);
+        removeOutputs(out_);
+        const ChildRun split = mustRun(halves_);
+        double l = 0, list = 0, w = 0, c = 0, d = 0;
+        const auto at = split.output.find("halves ");
+        if (at == std::string::npos ||
+            std::sscanf(split.output.c_str() + at,
+                        "halves load %lf list %lf write %lf check %lf diff %lf", &l, &list, &w, &c,
+                        &d) != 5)
+            throw std::runtime_error("unexpected --halves output: " + split.output);
+        load_.push_back(l);
+        list_.push_back(list);
+        write_.push_back(w);
+        check_.push_back(c);
+        diff_.push_back(d);
+        halvesPeak_.push_back(static_cast<double>(split.maxRssKiB));
         for (std::size_t i = 0; i < cliSizes_.size(); ++i)
             if (fs::file_size(out_ / COMMUNICATION_FILES[i].name) != cliSizes_[i])
                 throw std::runtime_error(
@@ -308,7 +289,7 @@ class ScaleMeasure {
         one.endToEnd = e2e_.back();
         one.peakKiB = peak_.back();
         one.load = load_.back();
-        one.loadWithoutReport = loadWithoutReport_.back();
+        one.list = list_.back();
         one.write = write_.back();
         one.check = check_.back();
         one.diff = diff_.back();
@@ -327,7 +308,7 @@ class ScaleMeasure {
         f_.endToEnd = median(e2e_);
         f_.peakKiB = median(peak_);
         f_.load = median(load_);
-        f_.loadWithoutReport = median(loadWithoutReport_);
+        f_.list = median(list_);
         f_.write = median(write_);
         f_.check = median(check_);
         f_.diff = median(diff_);
@@ -355,7 +336,7 @@ class ScaleMeasure {
     std::vector<PlainFile> plain_;
     std::vector<std::uintmax_t> cliSizes_;
     ScanResult scan_;
-    std::vector<double> e2e_, peak_, load_, loadWithoutReport_, write_, check_, diff_, halvesPeak_,
+    std::vector<double> e2e_, peak_, load_, list_, write_, check_, diff_, halvesPeak_,
         scanFloor_, writeFloor_, mdbExport_;
     std::vector<ScaleFigures> each_;
 };
@@ -366,17 +347,17 @@ void printFigures(const std::vector<ScaleFigures>& all) {
         "\nNational-scale conversion, median of the runs (times in seconds, sizes in MB)\n\n");
     std::printf("%6s %-8s %7s %8s %6s %6s %4s | %6s %6s %6s %6s %6s %6s %6s %6s %6s | %7s %6s\n",
                 "scale", "order", "trains", "transits", "db", "output", "runs", "scan", "load",
-                "load0", "wfloor", "write", "check", "diff", "e2e", "export", "peak", "halves");
+                "list", "wfloor", "write", "check", "diff", "e2e", "export", "peak", "halves");
     for (const auto& f : all)
         std::printf(
             "%6g %-8s %7ld %8ld %6.1f %6.1f %4d | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f "
             "%6.3f | %7.1f %6.1f\n",
             f.scale, f.order.c_str(), f.trains, f.transits,
             static_cast<double>(f.databaseBytes) / MB, static_cast<double>(f.outputBytes) / MB,
-            f.runs, f.scanFloor, f.load, f.loadWithoutReport, f.writeFloor, f.write, f.check,
+            f.runs, f.scanFloor, f.load, f.list, f.writeFloor, f.write, f.check,
             f.diff, f.endToEnd, f.mdbExport, f.peakKiB * 1024 / MB, f.halvesPeakKiB * 1024 / MB);
     std::printf(
-        "(load0: the load without the list of left-out rows; diff: the written folder compared "
+        "(list: the part of the load that listed the left-out rows; diff: the written folder compared "
         "with itself; export: mdb-export dumping the eight tables)\n");
 }
 
@@ -414,7 +395,7 @@ const Guard GUARDS[] = {
          return (f.peakKiB * 1024 - FIXED_MEMORY_BYTES) / static_cast<double>(f.databaseBytes);
      }},
     {"list", "left-out list / load without it", 0.1, false,
-     [](const ScaleFigures& f, const ScaleFigures&) { return f.load / f.loadWithoutReport - 1; }},
+     [](const ScaleFigures& f, const ScaleFigures&) { return f.list / (f.load - f.list); }},
     {"time/t1", "end to end at 4 x / at 1 x", 4.3, true,
      [](const ScaleFigures& f, const ScaleFigures& unit) { return f.endToEnd / unit.endToEnd; }},
     {"mem/m1", "peak memory at 4 x / at 1 x", 4.3, true,
@@ -526,11 +507,8 @@ int main(int argc, char** argv) {
     app.add_option("--runs", options.runs, "runs per scale and order (default 5)")
         ->check(CLI::Range(1, 100));
     app.add_flag("--keep", options.keep, "keep the generated databases");
-    bool withoutReport = false;
-    app.add_flag("--without-report", withoutReport,
-                 "(internal, with --halves) load without listing the left-out rows");
     CLI11_PARSE(app, argc, argv);
-    if (!halves.empty()) return runHalves(halves[0], halves[1], halves[2], withoutReport);
+    if (!halves.empty()) return runHalves(halves[0], halves[1], halves[2]);
 
     bool ownFolder = false;
     int failedGuards = 0;

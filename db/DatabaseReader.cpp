@@ -1,5 +1,7 @@
 #include "db/DatabaseReader.h"
 
+#include <chrono>
+
 #include "db/JetFile.h"
 #include "db/LeftOutRows.h"
 #include "db/Queries.h"
@@ -104,7 +106,9 @@ void DatabaseReader::noteLeftOutRowsIn(LeftOutReport& report) {
 
 void DatabaseReader::findLeftOutRows(const Timetable& timetable) {
     if (!impl_->engine || !impl_->leftOut) return;
+    const auto start = std::chrono::steady_clock::now();
     sarvello::findLeftOutRows(*impl_->engine, timetable, *impl_->leftOut);
+    impl_->leftOut->searchTime += std::chrono::steady_clock::now() - start;
     for (const JetRowCountNotice& notice : impl_->file.rowCountNotices())
         impl_->leftOut->rowCounts.push_back({notice.table,
                                              static_cast<std::int64_t>(notice.declared),

@@ -12,6 +12,7 @@
 // the same place of the row before it as one byte.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -144,6 +145,9 @@ class LeftOutReport {
     std::vector<std::string> checksNotRun;
     // The tables read that held more rows than they count.
     std::vector<RowCountNotice> rowCounts;
+    // How long looking for these rows took (the further statements and the
+    // trains of other categories), apart from the load they are part of.
+    std::chrono::steady_clock::duration searchTime{};
 
   private:
     struct Packed;
