@@ -9,17 +9,17 @@
 //   national_bench [--folder DIR] [--scales 0.25,0.5,1,2,4] [--orders ordered,shuffled]
 //                  [--runs N] [--keep]
 //
-// Scale 1 is about 12,000 trains with 25 transits each over a 364-day period.
-// For each scale and order: sarvello-cli as a whole process (wall time, peak resident
-// memory); its two halves, load and write, timed inside one process of this
-// program (--halves, run as a child), and in the same process the check of
-// the folder just written (sarvello-cli --check), which must find nothing; the scan floor (every
-// field of every row of the eight source tables read through libmdb, see ScanFloor.h); the write
-// floor (the same byte counts written plainly into the same folder and flushed to the disk). The
-// load is timed as sarvello-cli runs it, listing the rows it leaves out; the list's cost is the
-// time the load says it spent looking for them. Beside them, mdb-export dumping the same eight tables, the
-// tool a user would otherwise reach for. Every figure is the median of the runs, the runs
-// interleaved: each scale's and order's first runs, then their second, and so on.
+// Scale 1 is about 12,000 trains with 25 transits each over a 364-day period. For each scale and
+// order: sarvello-cli as a whole process, three times back to back (wall time, peak resident
+// memory, the median of the three); its two halves, load and write, timed inside one process of
+// this program (--halves, run as a child), and in the same process the check of the folder just
+// written (sarvello-cli --check), which must find nothing; the scan floor (every field of every row
+// of the eight source tables read through libmdb, see ScanFloor.h); the write floor (the same byte
+// counts written plainly into the same folder and flushed to the disk). The load is timed as
+// sarvello-cli runs it, listing the rows it leaves out; the list's cost is the time the load says
+// it spent looking for them. Beside them, mdb-export dumping the same eight tables, the tool a user
+// would otherwise reach for. Every figure is the median of the runs, the runs interleaved: each
+// scale's and order's first runs, then their second, and so on.
 
 #include <CLI/CLI.hpp>
 
@@ -55,6 +55,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int NATIONAL_TRAINS = 12000;
 constexpr int CREATION_YEAR = 2026;
+constexpr int CONVERSIONS_PER_RUN = 3;  // back to back in each run, their median taken
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -247,10 +248,19 @@ class ScaleMeasure {
     void run(int r) {
         std::fprintf(stderr, "scale %g, %s: run %d of %d\n", f_.scale, f_.order.c_str(), r + 1,
                      f_.runs);
-        removeOutputs(out_);
-        const ChildRun whole = mustRun(cli_);
-        e2e_.push_back(whole.wallSeconds);
-        peak_.push_back(static_cast<double>(whole.maxRssKiB));
+        // The conversion three times back to back, the median of each figure
+        // taken: one conversion's time moves by a fifth from one to the next
+        // on a busy machine, and the growth guards set one scale's against
+        // another's.
+        std::vector<double> wall, peak;
+        for (int k = 0; k < CONVERSIONS_PER_RUN; ++k) {
+            removeOutputs(out_);
+            const ChildRun whole = mustRun(cli_);
+            wall.push_back(whole.wallSeconds);
+            peak.push_back(static_cast<double>(whole.maxRssKiB));
+        }
+        e2e_.push_back(median(wall));
+        peak_.push_back(median(peak));
 
         removeOutputs(out_);
         const ChildRun split = mustRun(halves_);
