@@ -17,9 +17,9 @@
 // of the eight source tables read through libmdb, see ScanFloor.h); the write floor (the same byte
 // counts written plainly into the same folder and flushed to the disk). The load is timed as
 // sarvello-cli runs it, listing the rows it leaves out; the list's cost is the time the load says
-// it spent looking for them. Beside them, mdb-export dumping the same eight tables, the tool a user
-// would otherwise reach for. Every figure is the median of the runs, the runs interleaved: each
-// scale's and order's first runs, then their second, and so on.
+// it spent looking for them. Beside them, mdb-export dumping the same eight tables (three times as
+// well), the tool a user would otherwise reach for. Every figure is the median of the runs, the
+// runs interleaved: each scale's and order's first runs, then their second, and so on.
 
 #include <CLI/CLI.hpp>
 
@@ -55,7 +55,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int NATIONAL_TRAINS = 12000;
 constexpr int CREATION_YEAR = 2026;
-constexpr int CONVERSIONS_PER_RUN = 3;  // back to back in each run, their median taken
+// The conversion and mdb-export, each so many times back to back in a run, the
+// median taken: one conversion's time moves by a fifth from one to the next on
+// a busy machine, and the guards set it against the other scales' and
+// mdb-export's.
+constexpr int REPEATS_PER_RUN = 3;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -248,12 +252,8 @@ class ScaleMeasure {
     void run(int r) {
         std::fprintf(stderr, "scale %g, %s: run %d of %d\n", f_.scale, f_.order.c_str(), r + 1,
                      f_.runs);
-        // The conversion three times back to back, the median of each figure
-        // taken: one conversion's time moves by a fifth from one to the next
-        // on a busy machine, and the growth guards set one scale's against
-        // another's.
         std::vector<double> wall, peak;
-        for (int k = 0; k < CONVERSIONS_PER_RUN; ++k) {
+        for (int k = 0; k < REPEATS_PER_RUN; ++k) {
             removeOutputs(out_);
             const ChildRun whole = mustRun(cli_);
             wall.push_back(whole.wallSeconds);
@@ -293,7 +293,9 @@ class ScaleMeasure {
         scanFloor_.push_back(secondsSince(start));
         if (again.checksum != scan_.checksum) throw std::runtime_error("scan floor not repeatable");
 
-        mdbExport_.push_back(timeMdbExport(database_, dump_));
+        std::vector<double> exports;
+        for (int k = 0; k < REPEATS_PER_RUN; ++k) exports.push_back(timeMdbExport(database_, dump_));
+        mdbExport_.push_back(median(exports));
 
         ScaleFigures one = f_;
         one.endToEnd = e2e_.back();
