@@ -42,7 +42,9 @@ int threeWay(const T& a, const T& b) {
     return a == b ? 0 : a < b ? -1 : 1;
 }
 
-// Texts compare as the NOCASE collation does: ASCII letters folded, then bytes.
+// Texts compare as the NOCASE collation does: ASCII letters folded, byte by
+// byte up to the end of the shorter or a zero byte both have at one place
+// (the bytes after it are not looked at), then by length.
 int compareNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -51,6 +53,7 @@ int compareNoCase(std::string_view a, std::string_view b) {
         if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
         if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
         if (x != y) return x < y ? -1 : 1;
+        if (x == 0) break;
     }
     return threeWay(a.size(), b.size());
 }

@@ -281,7 +281,13 @@ TEST_F(EngineTest, SnapshotSortGivesTheEnginesOrder) {
         SCOPED_TRACE(count);
         const json longs = {0, 1, -1, 7, 2147483647, -2147483647 - 1, nullptr};
         const json reals = {0.0, -0.0, 0.5, -2.25, 3.0, 1e12, -1e-300, nullptr};
-        const json texts = {"a", "A", "b", "B", "ab", "aB", "", "z", "\u00e0", "\u00c0", nullptr};
+        json texts = {"a", "A", "b", "B", "ab", "aB", "", "z", "\u00e0", "\u00c0", nullptr};
+        // Texts with zero bytes: the collation looks no further than one both
+        // have at one place, and then at the lengths.
+        using namespace std::string_view_literals;
+        for (const std::string_view zero :
+             {"a\0b"sv, "A\0c"sv, "a\0"sv, "\0z"sv, "\0"sv, "a\0bc"sv})
+            texts.push_back(std::string(zero));
         const json dates = {"2011-06-12T00:00:00", "2011-06-12T12:00:00", "1899-12-30T00:00:00",
                             "1850-01-01T00:00:00", nullptr};
         json rowsOfR = json::array(), rowsOfS = json::array();
