@@ -4,7 +4,9 @@
 // mostly waiting for memory, which the threads do while the reader builds on
 // the rows before. Batch by batch, each thread its own batches in turn, into
 // a ring of slots the reader frees as it moves on; the reader takes the rows
-// in order, each as soon as its batch is there.
+// in order, each as soon as its batch is there. The threads are woken when
+// the reader reaches a multiple of their number of batches, not at every
+// batch: waking one is dear, and costs the reader most on a busy machine.
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +31,11 @@ class RowsAhead {
 
     // Throws std::system_error or std::bad_alloc when a thread cannot start.
     RowsAhead(std::size_t rows, std::size_t columns, unsigned threads, Decode decode)
-        : rows_(rows), columns_(columns), decode_(std::move(decode)), slots_(2 * threads) {
+        : rows_(rows),
+          columns_(columns),
+          decode_(std::move(decode)),
+          slots_(2 * threads),
+          wakeEvery_(static_cast<std::int32_t>(threads)) {
         for (Slot& slot : slots_) slot.fields.resize(BATCH * columns);
         try {
             for (unsigned t = 0; t < threads; ++t)
@@ -47,13 +53,13 @@ class RowsAhead {
     // The fields of row r, r at least the row asked before; valid until a
     // row of a later batch is asked.
     std::span<const Field> row(std::size_t r) {
-        const auto batch = static_cast<std::int64_t>(r / BATCH);
-        if (batch != reading_.load(std::memory_order_relaxed)) {
+        const auto batch = static_cast<std::int32_t>(r / BATCH);
+        if (const std::int32_t was = reading_.load(std::memory_order_relaxed); batch != was) {
             reading_.store(batch, std::memory_order_release);
-            reading_.notify_all();
+            if (batch / wakeEvery_ != was / wakeEvery_) reading_.notify_all();
         }
         Slot& slot = slots_[static_cast<std::size_t>(batch) % slots_.size()];
-        for (std::int64_t held = slot.batch.load(std::memory_order_acquire); held != batch;
+        for (std::int32_t held = slot.batch.load(std::memory_order_acquire); held != batch;
              held = slot.batch.load(std::memory_order_acquire))
             slot.batch.wait(held, std::memory_order_acquire);
         return {slot.fields.data() + (r % BATCH) * columns_, columns_};
@@ -63,7 +69,7 @@ class RowsAhead {
     // further than a batch past the row asked last.
     std::span<const Field> ifDecoded(std::size_t r) const {
         if (r >= rows_) return {};
-        const auto batch = static_cast<std::int64_t>(r / BATCH);
+        const auto batch = static_cast<std::int32_t>(r / BATCH);
         const Slot& slot = slots_[static_cast<std::size_t>(batch) % slots_.size()];
         if (slot.batch.load(std::memory_order_acquire) != batch) return {};
         return {slot.fields.data() + (r % BATCH) * columns_, columns_};
@@ -72,15 +78,22 @@ class RowsAhead {
   private:
     struct Slot {
         std::vector<Field> fields;
-        std::atomic<std::int64_t> batch{-1};  // the batch it holds
+        // 32 bits: a wait on it is one on its own address, which wakes no
+        // one waiting on another.
+        std::atomic<std::int32_t> batch{-1};  // the batch it holds
     };
 
     void work(unsigned thread, unsigned threads) {
-        const auto batches = static_cast<std::int64_t>((rows_ + BATCH - 1) / BATCH);
-        const auto ring = static_cast<std::int64_t>(slots_.size());
-        for (std::int64_t b = thread; b < batches; b += threads) {
-            // The slot is free once the reader is past the batch it held.
-            for (std::int64_t at = reading_.load(std::memory_order_acquire); b >= at + ring;
+        const auto batches = static_cast<std::int32_t>((rows_ + BATCH - 1) / BATCH);
+        const auto ring = static_cast<std::int32_t>(slots_.size());
+        const auto step = static_cast<std::int32_t>(threads);
+        for (auto b = static_cast<std::int32_t>(thread); b < batches; b += step) {
+            // The slot is free once the reader is past the batch it held. A
+            // thread asleep for it is woken at the next multiple of wakeEvery_
+            // the reader reaches: of the ring's 2 x wakeEvery_ batches between
+            // the slot's freeing and the reader's need of this batch, at least
+            // one is such a multiple.
+            for (std::int32_t at = reading_.load(std::memory_order_acquire); b >= at + ring;
                  at = reading_.load(std::memory_order_acquire)) {
                 if (stopping_.load(std::memory_order_acquire)) return;
                 reading_.wait(at, std::memory_order_acquire);
@@ -97,7 +110,7 @@ class RowsAhead {
     void stop() {
         stopping_.store(true, std::memory_order_release);
         // Wakes every thread waiting for the reader.
-        reading_.fetch_add(slots_.size() + 1, std::memory_order_acq_rel);
+        reading_.fetch_add(static_cast<std::int32_t>(slots_.size() + 1), std::memory_order_acq_rel);
         reading_.notify_all();
         for (const auto& thread : threads_) thread->join();
     }
@@ -106,7 +119,8 @@ class RowsAhead {
     const std::size_t columns_;
     const Decode decode_;
     std::vector<Slot> slots_;
-    std::atomic<std::int64_t> reading_{0};  // the batch the reader is in
+    const std::int32_t wakeEvery_;
+    std::atomic<std::int32_t> reading_{0};  // the batch the reader is in
     std::atomic<bool> stopping_{false};
     std::vector<std::unique_ptr<WorkerThread>> threads_;  // last: they end first
 };
