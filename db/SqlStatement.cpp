@@ -22,7 +22,7 @@ namespace {
 // a snapshot's rows lead to rows of its tables all over their copies.
 constexpr std::size_t FETCH_AHEAD = 12;
 
-constexpr std::size_t DECODE_AHEAD_FROM_ROWS = std::size_t{1} << 17;
+constexpr std::size_t DECODE_AHEAD_FROM_ROWS = std::size_t{1} << 14;
 
 }  // namespace
 
@@ -200,9 +200,8 @@ bool SqlStatement::open() {
 }
 
 void SqlStatement::startDecodingAhead() {
-    // Below some 100,000 rows the tables' copies mostly lie in the
-    // processor's caches, where reading a row is hardly waiting for memory,
-    // and the threads would cost more than they save.
+    // Below some 16,000 rows the threads would cost more than they save:
+    // starting them, and the tail of rows the reader waits for at the end.
     if (decodeThreads_ == 0 || rowCount() < decodeAheadFrom_) return;
     try {
         // Each thread's room to work in, made here: nothing a thread does can fail.
