@@ -42,17 +42,6 @@ std::uint64_t ColumnLookup::hashOf(const unsigned char* f) {
                                                         : hashOfText(mirror_field::bytes(f));
 }
 
-bool ColumnLookup::sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x == 0) return y == 0;
-        if (foldedAscii(x) != foldedAscii(y)) return false;
-    }
-    return true;
-}
-
 void ColumnLookup::build(const JetMirror& mirror, std::size_t column, MirrorKind kind) {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     for (std::uint32_t r = 0; r < mirror.rowCount(); ++r) {

@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "db/MirrorField.h"
+#include "db/NoCase.h"
 
 namespace sarvello {
 
 class JetMirror;
-
-// An ASCII capital as its small letter; any other byte as it is.
-constexpr unsigned char foldedAscii(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 // Field number column of row row of a copy (MirrorField.h).
 const unsigned char* fieldOf(const JetMirror& mirror, std::uint32_t row, std::size_t column);
@@ -32,10 +28,10 @@ class ColumnLookup {
     static std::uint64_t hashOfInteger(std::int64_t value);
     // A Text or Integer field's.
     static std::uint64_t hashOf(const unsigned char* field);
-    // The engine's equality of two texts so compared: of one length, and
-    // alike but for the case of ASCII letters up to the end, or up to a place
-    // where both have a zero byte.
-    static bool sameText(std::string_view a, std::string_view b);
+    // The engine's equality of two texts so compared (NoCase.h).
+    static bool sameText(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && compareNoCase(a, b) == 0;
+    }
 
     // The rows whose value is of that kind (Text or Integer); nulls and
     // values of another kind are in none.

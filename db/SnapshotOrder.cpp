@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "db/MirrorField.h"
+#include "db/NoCase.h"
 #include "platform/WorkerThread.h"
 
 namespace sarvello {
@@ -40,22 +41,6 @@ namespace {
 template <typename T>
 int threeWay(const T& a, const T& b) {
     return a == b ? 0 : a < b ? -1 : 1;
-}
-
-// Texts compare as the NOCASE collation does: ASCII letters folded, byte by
-// byte up to the end of the shorter or a zero byte both have at one place
-// (the bytes after it are not looked at), then by length.
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
-        if (x == 0) break;
-    }
-    return threeWay(a.size(), b.size());
 }
 
 int compareBytes(std::string_view a, std::string_view b) {
