@@ -42,7 +42,6 @@ std::atomic<bool> placed{false};
 int noticeDescriptor = -1;
 bool noticeOnLineOfItsOwn = false;  // a terminal, where "^C" ends the line
 
-constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void removePending() {
@@ -110,7 +109,7 @@ void installInterruptCleanup(const char* interruptNotice, int descriptor) {
     notice.store(interruptNotice);
     noticeDescriptor = descriptor;
     noticeOnLineOfItsOwn = descriptor >= 0 && ::isatty(descriptor) == 1;
-    for (int signal : INTERRUPTS) {
+    for (int signal : INTERRUPT_SIGNALS) {
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
@@ -119,7 +118,7 @@ void installInterruptCleanup(const char* interruptNotice, int descriptor) {
         // A signal put off while the files are placed returns to the calls it interrupted.
         action.sa_flags = SA_RESTART;
         ::sigemptyset(&action.sa_mask);
-        for (int other : INTERRUPTS) ::sigaddset(&action.sa_mask, other);
+        for (int other : INTERRUPT_SIGNALS) ::sigaddset(&action.sa_mask, other);
         ::sigaction(signal, &action, nullptr);
     }
     ::signal(SIGXFSZ, SIG_IGN);

@@ -1,9 +1,12 @@
 #include "platform/WorkerThread.h"
 
 #include <malloc.h>
+#include <signal.h>
 
 #include <system_error>
 #include <thread>
+
+#include "platform/PendingFiles.h"
 
 namespace sarvello {
 namespace {
@@ -40,7 +43,15 @@ WorkerThread::WorkerThread(std::function<void()> work)
     if (const int error = ::pthread_attr_init(&attributes))
         throw std::system_error(error, std::generic_category());
     ::pthread_attr_setstacksize(&attributes, STACK_SIZE);
+    // The signals that end the program are taken by the run's own thread,
+    // never by a worker, which may be ending inside the allocator where the
+    // cleanup cannot run: the thread starts with them blocked.
+    sigset_t interrupts, previous;
+    ::sigemptyset(&interrupts);
+    for (const int signal : INTERRUPT_SIGNALS) ::sigaddset(&interrupts, signal);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     const int error = ::pthread_create(&thread_, &attributes, runWork, work_.get());
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::pthread_attr_destroy(&attributes);
     if (error) throw std::system_error(error, std::generic_category());
     running_ = true;
