@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/InterruptSignals.h"
+
 namespace sarvello {
 namespace {
 

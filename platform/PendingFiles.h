@@ -5,14 +5,9 @@
 // interrupted run leaves nothing of its own behind. Everything here may run
 // in a signal handler: fixed slots, atomics, unlinkat.
 
-#include <csignal>
-
 #include "platform/FileSystem.h"
 
 namespace sarvello {
-
-// The signals that ask the program to end, which the handler takes up.
-inline constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Installs the handler in a program's main, before the run: on one of the
 // three signals it removes the pending files, writes its notice (may be

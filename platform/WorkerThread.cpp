@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/PendingFiles.h"
+#include "platform/InterruptSignals.h"
 
 namespace sarvello {
 namespace {

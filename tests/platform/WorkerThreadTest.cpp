@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/PendingFiles.h"
+#include "platform/InterruptSignals.h"
 
 namespace sarvello {
 namespace {
